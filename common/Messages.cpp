@@ -1,0 +1,80 @@
+#include "Messages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace Msg {
+
+namespace {
+Responder &responder()
+{
+    static Responder r;
+    return r;
+}
+
+QMessageBox::Icon boxIcon(Icon icon)
+{
+    switch (icon) {
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Confirmation:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+void setTestResponder(Responder r)
+{
+    responder() = std::move(r);
+}
+
+void show(QWidget *parent, const QString &text, Icon icon)
+{
+    if (responder()) {
+        responder()({text, icon});
+        return;
+    }
+    QMessageBox box(boxIcon(icon), QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool ask(QWidget *parent, const QString &text)
+{
+    if (responder())
+        return responder()({text, Icon::Confirmation}) == Answer::Yes;
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+Recorder::Recorder()
+{
+    setTestResponder([this](const Shown &s) {
+        m_shown.append(s);
+        if (s.icon != Icon::Confirmation)
+            return Answer::Ok;
+        return m_answers.isEmpty() ? Answer::Yes : m_answers.takeFirst();
+    });
+}
+
+Recorder::~Recorder()
+{
+    setTestResponder(nullptr);
+}
+
+QStringList Recorder::texts() const
+{
+    QStringList out;
+    for (const auto &s : m_shown)
+        out << s.text;
+    return out;
+}
+
+} // namespace Msg

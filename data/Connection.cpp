@@ -1,0 +1,201 @@
+#include "Connection.h"
+
+#include "Errors.h"
+#include "Money.h"
+
+#include <QDate>
+#include <QSqlError>
+
+namespace {
+
+QString messageOf(const QSqlError &e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("ฐานข้อมูลแจ้งข้อผิดพลาดโดยไม่ระบุรายละเอียด");
+    return text;
+}
+
+bool isLost(const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("2006") || code == QLatin1String("2013");
+}
+
+} // namespace
+
+QVariant toSqlValue(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<Money>())
+        return value.value<Money>().toDecimalString();
+    return value;
+}
+
+Connection::Connection(const QString &connectionName) : m_name(connectionName)
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
+}
+
+Connection::~Connection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void Connection::setHost(const QString &host)
+{
+    if (host != m_host) {
+        close();
+        m_host = host;
+    }
+}
+
+void Connection::setPort(int port)
+{
+    if (port != m_port) {
+        close();
+        m_port = port;
+    }
+}
+
+void Connection::setSocket(const QString &socketPath)
+{
+    if (socketPath != m_socket) {
+        close();
+        m_socket = socketPath;
+    }
+}
+
+void Connection::setUsername(const QString &user)
+{
+    if (user != m_user) {
+        close();
+        m_user = user;
+    }
+}
+
+void Connection::setPassword(const QString &password)
+{
+    if (password != m_password) {
+        close();
+        m_password = password;
+    }
+}
+
+void Connection::setDatabase(const QString &database)
+{
+    if (database == m_database)
+        return;
+    m_database = database;
+    if (isOpen()) {
+        // Reopening selects the new database; nothing of the old session is needed.
+        close();
+        open();
+    }
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool Connection::isOpen() const
+{
+    return database().isOpen();
+}
+
+void Connection::open()
+{
+    QSqlDatabase db = database();
+    if (db.isOpen() && !m_broken)
+        return;
+    db.close();
+    db.setHostName(m_host);
+    db.setPort(m_port);
+    db.setUserName(m_user);
+    db.setPassword(m_password);
+    db.setDatabaseName(m_database);
+    QString options = QStringLiteral("CLIENT_FOUND_ROWS=1;MYSQL_OPT_CONNECT_TIMEOUT=10");
+    if (!m_socket.isEmpty())
+        options += QStringLiteral(";UNIX_SOCKET=") + m_socket;
+    db.setConnectOptions(options);
+    const bool ok = db.open();
+    if (!ok) {
+        const QSqlError e = db.lastError();
+        db.close();
+        throw DbError(messageOf(e), e.nativeErrorCode());
+    }
+    m_broken = false;
+}
+
+void Connection::close()
+{
+    QSqlDatabase db = database();
+    db.close();
+    m_broken = false;
+}
+
+void Connection::ensureOpen()
+{
+    if (m_broken || !isOpen()) {
+        close();
+        open();
+    }
+}
+
+QSqlQuery Connection::tryExec(const QString &sql, const Bindings &bindings, QSqlError *error)
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(sql)) {
+        *error = q.lastError();
+        return QSqlQuery();
+    }
+    for (const auto &b : bindings)
+        q.bindValue(QLatin1Char(':') + b.first, toSqlValue(b.second));
+    if (!q.exec()) {
+        *error = q.lastError();
+        return QSqlQuery();
+    }
+    *error = QSqlError();
+    return q;
+}
+
+QSqlQuery Connection::exec(const QString &sql, const Bindings &bindings, Kind kind)
+{
+    ensureOpen();
+    if (kind == Kind::Write) {
+        // A cheap round trip first: a session the server dropped is replaced before the write
+        // is sent, so the write itself is never sent twice.
+        QSqlQuery ping(database());
+        if (!ping.exec(QStringLiteral("select 1"))) {
+            if (!isLost(ping.lastError()))
+                throw DbError(messageOf(ping.lastError()), ping.lastError().nativeErrorCode());
+            close();
+            open();
+        }
+    }
+    QSqlError error;
+    QSqlQuery q = tryExec(sql, bindings, &error);
+    if (error.type() == QSqlError::NoError)
+        return q;
+    if (isLost(error)) {
+        m_broken = true;
+        if (kind == Kind::Read) {
+            close();
+            open();
+            q = tryExec(sql, bindings, &error);
+            if (error.type() == QSqlError::NoError)
+                return q;
+            if (isLost(error))
+                m_broken = true;
+        }
+    }
+    throw DbError(messageOf(error), error.nativeErrorCode());
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+using Bindings = QList<QPair<QString, QVariant>>;
+
+// The program's one connection to its MySQL-compatible server.
+//
+// Every statement finds the connection open: after a statement failed because the server went
+// away (client errors 2006 and 2013), or when a cheap check before a write fails, the connection
+// is closed and opened again, and statements are prepared anew. A read that failed that way is
+// retried once on the new session; a write is sent once and never again, since the server may
+// already have applied it.
+class Connection
+{
+public:
+    explicit Connection(const QString &connectionName = QStringLiteral("tamsaron"));
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void setHost(const QString &host);
+    void setPort(int port);
+    void setSocket(const QString &socketPath);
+    // A different user name or password closes an open connection; the same value keeps it.
+    void setUsername(const QString &user);
+    void setPassword(const QString &password);
+    // A different database on an open connection switches to it.
+    void setDatabase(const QString &database);
+
+    QString host() const { return m_host; }
+    int port() const { return m_port; }
+    QString username() const { return m_user; }
+    QString databaseName() const { return m_database; }
+
+    // Throws DbError with the server's message when the connection cannot be opened.
+    void open();
+    void close();
+    bool isOpen() const;
+
+    enum class Kind { Read, Write };
+    // Prepares the statement, binds the values by name and runs it. Throws DbError.
+    QSqlQuery exec(const QString &sql, const Bindings &bindings, Kind kind);
+    // The session's own handle, for metadata only.
+    QSqlDatabase database() const;
+
+private:
+    void ensureOpen();
+    QSqlQuery tryExec(const QString &sql, const Bindings &bindings, QSqlError *error);
+
+    QString m_name;
+    QString m_host = QStringLiteral("localhost");
+    int m_port = 3306;
+    QString m_socket;
+    QString m_user;
+    QString m_password;
+    QString m_database;
+    bool m_broken = false;
+};
+
+// Binds a value the way the server takes it without loss: amounts as decimal text.
+QVariant toSqlValue(const QVariant &value);

@@ -1,0 +1,483 @@
+#include "Dataset.h"
+
+#include "Errors.h"
+#include "Money.h"
+
+#include <QDate>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+FieldType inferType(QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::SChar:
+        return FieldType::Integer;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return FieldType::BigInt;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // Every DECIMAL of the schema and every sum of one is an amount.
+        return FieldType::Money;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return FieldType::Date;
+    default:
+        return FieldType::Text;
+    }
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+QString quoted(const QString &identifier)
+{
+    QString id = identifier;
+    id.replace(QLatin1Char('`'), QLatin1String("``"));
+    return QLatin1Char('`') + id + QLatin1Char('`');
+}
+
+} // namespace
+
+QString firstTableOf(const QString &sql)
+{
+    int depth = 0;
+    QChar quote;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && (c == QLatin1Char('f') || c == QLatin1Char('F')) && i + 4 <= n &&
+                   sql.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0 &&
+                   (i == 0 || !isWordChar(sql[i - 1])) && (i + 4 == n || !isWordChar(sql[i + 4]))) {
+            qsizetype j = i + 4;
+            while (j < n && sql[j].isSpace())
+                ++j;
+            qsizetype k = j;
+            while (k < n && isWordChar(sql[k]))
+                ++k;
+            return sql.mid(j, k - j);
+        }
+    }
+    return QString();
+}
+
+Dataset::Dataset(Connection *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
+
+void Dataset::setSql(const QString &sql)
+{
+    m_sql = sql;
+    m_table = firstTableOf(sql);
+    m_key = primaryKeyOf(m_table);
+}
+
+void Dataset::setFields(const QList<FieldDef> &fields)
+{
+    m_fields = fields;
+}
+
+void Dataset::setMacro(const QString &name, const Condition &condition)
+{
+    m_macros.insert(name, condition);
+}
+
+void Dataset::setParam(const QString &name, const QVariant &value)
+{
+    for (auto &p : m_params) {
+        if (p.first == name) {
+            p.second = value;
+            return;
+        }
+    }
+    m_params.append({name, value});
+}
+
+void Dataset::setColumnsFrom(const QSqlRecord &record)
+{
+    m_columns.clear();
+    m_index.clear();
+    QHash<QString, int> seen;
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField f = record.field(i);
+        Column c;
+        const QString base = f.name();
+        const int times = seen.value(base, 0);
+        seen.insert(base, times + 1);
+        c.name = times == 0 ? base : base + QLatin1Char('_') + QString::number(times);
+        c.type = inferType(f.metaType());
+        c.readOnly = true;
+        for (const FieldDef &d : m_fields) {
+            if (d.name == c.name) {
+                c.type = d.type;
+                c.size = d.size;
+                c.required = d.required;
+                c.readOnly = d.readOnly;
+                c.declared = true;
+                break;
+            }
+        }
+        m_index.insert(c.name, int(m_columns.size()));
+        m_columns.append(c);
+    }
+}
+
+QVariant Dataset::readValue(const QVariant &raw, FieldType type) const
+{
+    if (raw.isNull())
+        return QVariant();
+    switch (type) {
+    case FieldType::Integer:
+        return raw.toInt();
+    case FieldType::BigInt:
+        return raw.toLongLong();
+    case FieldType::Money: {
+        const auto m = Money::parse(raw.toString());
+        if (!m)
+            throw AppError(QStringLiteral("อ่านจำนวนเงิน \"%1\" จากฐานข้อมูลไม่ได้").arg(raw.toString()));
+        return QVariant::fromValue(*m);
+    }
+    case FieldType::Date:
+        return raw.toDate();
+    case FieldType::Text:
+        return raw.toString();
+    }
+    return raw;
+}
+
+void Dataset::load(bool keepCurrent)
+{
+    const QVariant key = keepCurrent ? currentKey() : QVariant();
+    Q_EMIT aboutToReset();
+    m_rows.clear();
+    m_current = -1;
+    m_pending.clear();
+    try {
+        QSqlQuery q = m_connection->exec(expandMacros(m_sql, m_macros), m_params, Connection::Kind::Read);
+        setColumnsFrom(q.record());
+        const int n = int(m_columns.size());
+        if (q.size() > 0)
+            m_rows.reserve(q.size());
+        // Consecutive equal texts share one string: joined project columns repeat on every row.
+        QVector<QString> last(n);
+        QVector<FieldType> types(n);
+        for (int c = 0; c < n; ++c)
+            types[c] = m_columns[c].type;
+        while (q.next()) {
+            Row r(n);
+            for (int c = 0; c < n; ++c) {
+                const QVariant raw = q.value(c);
+                if (types[c] == FieldType::Text && !raw.isNull()) {
+                    QString s = raw.toString();
+                    if (s == last[c])
+                        s = last[c];
+                    else
+                        last[c] = s;
+                    r[c] = s;
+                } else {
+                    r[c] = readValue(raw, types[c]);
+                }
+            }
+            m_rows.append(std::move(r));
+        }
+        m_rows.squeeze();
+    } catch (...) {
+        m_rows.clear();
+        m_state = State::Browse;
+        Q_EMIT wasReset();
+        throw;
+    }
+    m_state = State::Browse;
+    if (!m_rows.isEmpty()) {
+        const int found = key.isNull() ? -1 : findKey(key);
+        m_current = found >= 0 ? found : 0;
+    }
+    Q_EMIT wasReset();
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT currentRowChanged(m_current);
+}
+
+void Dataset::open()
+{
+    load(false);
+}
+
+void Dataset::refresh()
+{
+    load(true);
+}
+
+void Dataset::openEmpty()
+{
+    Q_EMIT aboutToReset();
+    m_rows.clear();
+    m_current = -1;
+    m_pending.clear();
+    QSqlRecord rec;
+    {
+        const QString sql = QStringLiteral("select * from %1 where 1 = 0").arg(quoted(m_table));
+        QSqlQuery q = m_connection->exec(sql, {}, Connection::Kind::Read);
+        rec = q.record();
+    }
+    setColumnsFrom(rec);
+    m_state = State::Browse;
+    Q_EMIT wasReset();
+    Q_EMIT stateChanged(m_state);
+}
+
+void Dataset::close()
+{
+    Q_EMIT aboutToReset();
+    m_rows.clear();
+    m_columns.clear();
+    m_index.clear();
+    m_current = -1;
+    m_pending.clear();
+    m_state = State::Inactive;
+    Q_EMIT wasReset();
+    Q_EMIT stateChanged(m_state);
+}
+
+void Dataset::requireActive() const
+{
+    if (m_state == State::Inactive)
+        throw AppError(QStringLiteral("ชุดข้อมูลยังไม่ได้เปิด"));
+}
+
+void Dataset::setCurrentRow(int row)
+{
+    if (row < -1 || row >= rowCount())
+        row = -1;
+    if (row == m_current)
+        return;
+    m_current = row;
+    Q_EMIT currentRowChanged(m_current);
+}
+
+QVariant Dataset::currentKey() const
+{
+    const int k = indexOf(m_key);
+    if (m_current < 0 || k < 0)
+        return QVariant();
+    return m_rows[m_current][k];
+}
+
+int Dataset::findKey(const QVariant &key) const
+{
+    const int k = indexOf(m_key);
+    if (k < 0 || key.isNull())
+        return -1;
+    for (int r = 0; r < rowCount(); ++r) {
+        if (m_rows[r][k] == key)
+            return r;
+    }
+    return -1;
+}
+
+QVariant Dataset::fieldValue(const QString &name) const
+{
+    const int c = indexOf(name);
+    if (c < 0)
+        return QVariant();
+    if (m_state == State::Insert || m_state == State::Edit)
+        return m_pending.value(c);
+    if (m_current < 0)
+        return QVariant();
+    return m_rows[m_current][c];
+}
+
+void Dataset::setFieldValue(const QString &name, const QVariant &value)
+{
+    if (m_state != State::Insert && m_state != State::Edit)
+        throw AppError(QStringLiteral("ชุดข้อมูลไม่ได้อยู่ในสถานะเพิ่มหรือแก้ไข"));
+    const int c = indexOf(name);
+    if (c < 0)
+        throw AppError(QStringLiteral("ไม่พบฟิลด์ \"%1\"").arg(name));
+    if (m_columns[c].readOnly)
+        throw AppError(QStringLiteral("ฟิลด์ \"%1\" แก้ไขไม่ได้").arg(name));
+    QVariant v = value;
+    if (v.isValid() && !v.isNull()) {
+        switch (m_columns[c].type) {
+        case FieldType::Integer:
+            v = value.toInt();
+            break;
+        case FieldType::BigInt:
+            v = value.toLongLong();
+            break;
+        case FieldType::Money:
+            if (value.metaType() != QMetaType::fromType<Money>()) {
+                const auto m = Money::parse(value.toString());
+                if (!m)
+                    throw AppError(QStringLiteral("\"%1\" ไม่ใช่จำนวนเงินที่ถูกต้อง").arg(value.toString()));
+                v = QVariant::fromValue(*m);
+            }
+            break;
+        case FieldType::Date:
+            v = value.metaType().id() == QMetaType::QDateTime ? QVariant(value.toDateTime().date())
+                                                               : QVariant(value.toDate());
+            break;
+        case FieldType::Text:
+            v = value.toString();
+            break;
+        }
+    } else {
+        v = QVariant();
+    }
+    if (m_pending.value(c) == v && m_pending.value(c).isNull() == v.isNull())
+        return;
+    m_pending[c] = v;
+    Q_EMIT fieldChanged(name);
+}
+
+void Dataset::setState(State s)
+{
+    if (s == m_state)
+        return;
+    m_state = s;
+    Q_EMIT stateChanged(s);
+}
+
+void Dataset::append()
+{
+    requireActive();
+    if (m_state != State::Browse)
+        cancel();
+    m_pending = Row(columnCount());
+    setState(State::Insert);
+}
+
+void Dataset::edit()
+{
+    requireActive();
+    if (m_current < 0)
+        throw AppError(QStringLiteral("ไม่มีรายการให้แก้ไข"));
+    m_pending = m_rows[m_current];
+    setState(State::Edit);
+}
+
+void Dataset::cancel()
+{
+    if (m_state != State::Insert && m_state != State::Edit)
+        return;
+    m_pending.clear();
+    setState(State::Browse);
+}
+
+void Dataset::checkPending() const
+{
+    for (int c = 0; c < columnCount(); ++c) {
+        const Column &col = m_columns[c];
+        if (!col.declared || col.readOnly || col.name == m_key)
+            continue;
+        const QVariant &v = m_pending[c];
+        if (col.required && (v.isNull() || (col.type == FieldType::Text && v.toString().isEmpty())))
+            throw AppError(QStringLiteral("ต้องระบุค่าของฟิลด์ \"%1\"").arg(col.name));
+        if (col.type == FieldType::Text && col.size > 0 && !v.isNull() && v.toString().size() > col.size)
+            throw AppError(QStringLiteral("ข้อความของฟิลด์ \"%1\" ยาวเกิน %2 ตัวอักษร").arg(col.name).arg(col.size));
+    }
+}
+
+void Dataset::post()
+{
+    if (m_state != State::Insert && m_state != State::Edit)
+        return;
+    if (m_table.isEmpty() || m_key.isEmpty())
+        throw AppError(QStringLiteral("บันทึกรายการนี้ไม่ได้: ไม่รู้จักตารางของรายการ"));
+    checkPending();
+    const int k = indexOf(m_key);
+    QStringList names;
+    QStringList marks;
+    Bindings binds;
+    for (int c = 0; c < columnCount(); ++c) {
+        const Column &col = m_columns[c];
+        if (!col.declared || col.readOnly || col.name == m_key)
+            continue;
+        // A new row writes only the columns that have a value, so column defaults apply.
+        if (m_state == State::Insert && m_pending[c].isNull())
+            continue;
+        const QString p = QStringLiteral("p%1").arg(c);
+        names << quoted(col.name);
+        marks << QLatin1Char(':') + p;
+        binds.append({p, m_pending[c]});
+    }
+    if (m_state == State::Insert) {
+        QStringList parts;
+        const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(quoted(m_table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        QSqlQuery q = m_connection->exec(sql, binds, Connection::Kind::Write);
+        const QVariant id = q.lastInsertId();
+        Row r = m_pending;
+        if (k >= 0 && id.isValid())
+            r[k] = readValue(id, m_columns[k].type);
+        const int at = rowCount();
+        Q_EMIT rowAboutToBeInserted(at);
+        m_rows.append(r);
+        m_pending.clear();
+        Q_EMIT rowInserted(at);
+        m_state = State::Browse;
+        setCurrentRow(at);
+        Q_EMIT stateChanged(m_state);
+        return;
+    }
+    if (k < 0 || m_pending[k].isNull())
+        throw AppError(QStringLiteral("บันทึกรายการนี้ไม่ได้: ไม่พบรหัสของรายการ"));
+    QStringList sets;
+    for (int i = 0; i < names.size(); ++i)
+        sets << names[i] + QStringLiteral(" = ") + marks[i];
+    binds.append({QStringLiteral("key"), m_pending[k]});
+    if (sets.isEmpty()) {
+        // Nothing declared to write: still make sure the row exists.
+        sets << quoted(m_key) + QStringLiteral(" = ") + quoted(m_key);
+    }
+    const QString sql = QStringLiteral("update %1 set %2 where %3 = :key")
+                            .arg(quoted(m_table), sets.join(QStringLiteral(", ")), quoted(m_key));
+    QSqlQuery q = m_connection->exec(sql, binds, Connection::Kind::Write);
+    // The connection counts matched rows, so an unchanged save still counts one.
+    if (q.numRowsAffected() < 1)
+        throw AppError(QStringLiteral("ไม่พบรายการนี้ในฐานข้อมูลแล้ว อาจถูกลบไปก่อนหน้านี้"));
+    m_rows[m_current] = m_pending;
+    m_pending.clear();
+    m_state = State::Browse;
+    Q_EMIT rowUpdated(m_current);
+    Q_EMIT stateChanged(m_state);
+}
+
+void Dataset::deleteCurrent()
+{
+    requireActive();
+    if (m_current < 0)
+        return;
+    const QVariant key = currentKey();
+    if (m_key.isEmpty() || key.isNull())
+        throw AppError(QStringLiteral("ลบรายการนี้ไม่ได้: ไม่พบรหัสของรายการ"));
+    const QString sql = QStringLiteral("delete from %1 where %2 = :key").arg(quoted(m_table), quoted(m_key));
+    m_connection->exec(sql, {{QStringLiteral("key"), key}}, Connection::Kind::Write);
+    const int at = m_current;
+    Q_EMIT rowAboutToBeRemoved(at);
+    m_rows.removeAt(at);
+    Q_EMIT rowRemoved(at);
+    m_current = -1;
+    setCurrentRow(qMin(at, rowCount() - 1));
+    if (m_current == -1)
+        Q_EMIT currentRowChanged(-1);
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "Condition.h"
+#include "Connection.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+enum class FieldType { Integer, BigInt, Text, Money, Date };
+
+// A field a dataset declares: the columns a window reads and writes, with the rules of the
+// schema. Only declared, writable fields are ever written.
+struct FieldDef
+{
+    QString name;
+    FieldType type = FieldType::Text;
+    int size = 0; // characters, for text
+    bool required = false;
+    bool readOnly = false;
+};
+
+// One column of a dataset's rows, as the statement returned it.
+struct Column
+{
+    QString name; // a repeated name gets "_1", "_2" appended
+    FieldType type = FieldType::Text;
+    int size = 0;
+    bool required = false;
+    bool readOnly = true;
+    bool declared = false;
+};
+
+using Row = QVector<QVariant>;
+
+// The rows of one statement, read once and in order into memory, with the editing rules the
+// windows rely on: inserts and updates go to the first table after `from`, rows are found by
+// that table's primary key, columns of joined tables are read-only, required fields are checked
+// before any SQL runs, and a failed post leaves the row pending as it was.
+//
+// Values are typed: Money for amounts, QDate for dates, int or qlonglong for integers, QString
+// for text; a column without a value holds a null QVariant.
+class Dataset : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Insert, Edit };
+
+    explicit Dataset(Connection *connection, QObject *parent = nullptr);
+
+    void setSql(const QString &sql);
+    QString sql() const { return m_sql; }
+    void setFields(const QList<FieldDef> &fields);
+    void setMacro(const QString &name, const Condition &condition);
+    void setParam(const QString &name, const QVariant &value);
+
+    // Runs the statement and reads all its rows. Throws DbError; on failure the dataset keeps
+    // no rows. The first row becomes current.
+    void open();
+    // Takes the columns from the first table's metadata without reading any row: enough to
+    // insert a new record.
+    void openEmpty();
+    // Runs the statement again, keeping the current row when it still exists.
+    void refresh();
+    void close();
+    bool isActive() const { return m_state != State::Inactive; }
+
+    State state() const { return m_state; }
+    QString tableName() const { return m_table; }
+    QString keyName() const { return m_key; }
+
+    int rowCount() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int columnCount() const { return int(m_columns.size()); }
+    const Column &column(int index) const { return m_columns[index]; }
+    const QVector<Column> &columns() const { return m_columns; }
+    int indexOf(const QString &name) const { return m_index.value(name, -1); }
+    const QVariant &value(int row, int column) const { return m_rows[row][column]; }
+    const Row &row(int row) const { return m_rows[row]; }
+
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row);
+    // The key of the current row, or a null value without one.
+    QVariant currentKey() const;
+    int findKey(const QVariant &key) const;
+
+    // The current row's field, or the pending one while inserting or editing.
+    QVariant fieldValue(const QString &name) const;
+    // Only while inserting or editing. Throws AppError for a read-only or unknown field.
+    void setFieldValue(const QString &name, const QVariant &value);
+
+    void append();
+    void edit();
+    // Writes the pending row. Throws AppError or DbError and then stays in its state.
+    void post();
+    void cancel();
+    // Deletes the current row from the first table. Throws; the row stays on failure.
+    void deleteCurrent();
+
+Q_SIGNALS:
+    void aboutToReset();
+    void wasReset();
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowUpdated(int row);
+    void currentRowChanged(int row);
+    void stateChanged(Dataset::State state);
+    void fieldChanged(const QString &name);
+
+private:
+    void requireActive() const;
+    void load(bool keepCurrent);
+    void setColumnsFrom(const class QSqlRecord &record);
+    QVariant readValue(const QVariant &raw, FieldType type) const;
+    void checkPending() const;
+    void setState(State s);
+
+    Connection *m_connection;
+    QString m_sql;
+    QList<FieldDef> m_fields;
+    QHash<QString, Condition> m_macros;
+    Bindings m_params;
+    QString m_table;
+    QString m_key;
+
+    QVector<Column> m_columns;
+    QHash<QString, int> m_index;
+    QVector<Row> m_rows;
+    int m_current = -1;
+    State m_state = State::Inactive;
+    Row m_pending;
+};
+
+// The first table named after `from` at the top level of the statement (not in a sub-query).
+QString firstTableOf(const QString &sql);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// The one kind of failure the program raises: a message a person can read. Handlers let it
+// travel to the default error report, which shows the message in an error box.
+class AppError : public std::exception
+{
+public:
+    explicit AppError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// A failure reported by the database server or its client library.
+class DbError : public AppError
+{
+public:
+    DbError(QString message, QString nativeCode) : AppError(std::move(message)), m_code(std::move(nativeCode)) {}
+    const QString &nativeCode() const { return m_code; }
+    bool isConnectionLost() const { return m_code == QLatin1String("2006") || m_code == QLatin1String("2013"); }
+
+private:
+    QString m_code;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class QLocale;
+
+// An exact amount of baht with four decimal places, held as ten-thousandths in 64 bits.
+// Amounts come from DECIMAL(18,4) columns as text and go back as text; they never pass
+// through floating point.
+class Money
+{
+public:
+    static constexpr std::int64_t Scale = 10000;
+
+    constexpr Money() = default;
+    static constexpr Money fromUnits(std::int64_t tenThousandths) { return Money(tenThousandths); }
+    static constexpr Money fromBaht(std::int64_t baht) { return Money(baht * Scale); }
+
+    // Parses "-1234.5", "1,234.56", "  12 " and similar. Digits beyond the fourth decimal are
+    // rounded half away from zero. Returns nothing for anything else or for an amount that does
+    // not fit a DECIMAL(18,4) column.
+    static std::optional<Money> parse(const QString &text);
+    // Like parse, but for text typed with the locale's separators.
+    static std::optional<Money> parse(const QString &text, const QLocale &locale);
+
+    constexpr std::int64_t units() const { return m_units; }
+    constexpr bool isZero() const { return m_units == 0; }
+
+    // "1234.5600": the text the database takes without loss.
+    QString toDecimalString() const;
+    // Thousands separators, exactly two decimals, leading minus (",0.00;-,0.00").
+    QString toDisplayString() const;
+    QString toDisplayString(const QLocale &locale) const;
+    // The nearest double: only for writers of formats that store binary numbers (the spreadsheet).
+    double toDouble() const;
+
+    // this * num / den, rounded to the nearest ten-thousandth, halves away from zero.
+    Money mulDiv(std::int64_t num, std::int64_t den) const;
+    // Rounded to whole satang (two decimals), halves away from zero.
+    Money roundedToSatang() const;
+
+    friend constexpr Money operator+(Money a, Money b) { return Money(a.m_units + b.m_units); }
+    friend constexpr Money operator-(Money a, Money b) { return Money(a.m_units - b.m_units); }
+    constexpr Money operator-() const { return Money(-m_units); }
+    Money &operator+=(Money o)
+    {
+        m_units += o.m_units;
+        return *this;
+    }
+    Money &operator-=(Money o)
+    {
+        m_units -= o.m_units;
+        return *this;
+    }
+    friend constexpr auto operator<=>(Money a, Money b) = default;
+
+    // Largest magnitude a DECIMAL(18,4) column holds: 99,999,999,999,999.9999.
+    static constexpr std::int64_t MaxUnits = 999999999999999999LL;
+
+private:
+    constexpr explicit Money(std::int64_t units) : m_units(units) {}
+    std::int64_t m_units = 0;
+};
+
+Q_DECLARE_METATYPE(Money)

@@ -1,0 +1,58 @@
+-- Tamsaron database: five tables. Loaded by the project's scripts and tests; the program
+-- itself never runs DDL. Loads on MariaDB 10.11 and MySQL 8 alike.
+
+CREATE TABLE projects (
+  project_id            INT NOT NULL AUTO_INCREMENT,
+  project_code          VARCHAR(50)  NOT NULL,
+  project_name          VARCHAR(200) NOT NULL,
+  client_name           VARCHAR(100) NOT NULL,
+  project_value         DECIMAL(18,4) NOT NULL,
+  start_date            DATE NOT NULL,
+  end_date              DATE NOT NULL,
+  management_value      DECIMAL(18,4) NOT NULL,
+  received_value        DECIMAL(18,4) NOT NULL,
+  waiting_receive_value DECIMAL(18,4) NOT NULL,
+  project_balance       DECIMAL(18,4) NOT NULL,
+  closed_project        BIGINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (project_id),
+  KEY projects_code (project_code),
+  KEY projects_closed (closed_project)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE receive (
+  receive_id    INT NOT NULL AUTO_INCREMENT,
+  project_id    INT NOT NULL,
+  receive_date  DATE DEFAULT NULL,
+  receive_value DECIMAL(18,4) DEFAULT NULL,
+  receive_user  VARCHAR(50)  DEFAULT NULL,
+  receive_text  VARCHAR(255) DEFAULT NULL,
+  PRIMARY KEY (receive_id),
+  KEY receive_project_date (project_id, receive_date)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE payments (
+  pay_id      INT NOT NULL AUTO_INCREMENT,
+  project_id  INT NOT NULL,
+  pay_to      VARCHAR(100) NOT NULL,
+  pay_date    DATE NOT NULL,
+  pay_detail  VARCHAR(255) NOT NULL,
+  pay_value   DECIMAL(18,4) NOT NULL,
+  pay_user    VARCHAR(100) DEFAULT NULL,
+  draw_ref_no VARCHAR(100) DEFAULT NULL,
+  pay_type    INT DEFAULT NULL,
+  category    INT DEFAULT NULL,
+  PRIMARY KEY (pay_id),
+  KEY payments_project_date (project_id, pay_date)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE category (
+  cate_id  INT NOT NULL AUTO_INCREMENT,
+  category VARCHAR(100) NOT NULL,
+  PRIMARY KEY (cate_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE payment_type (
+  payment_type_id   INT NOT NULL,
+  payment_type_name VARCHAR(100) DEFAULT NULL,
+  PRIMARY KEY (payment_type_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;

@@ -1,0 +1,78 @@
+# Shared shell functions of the project's scripts: packages, build, private MariaDB servers.
+# Sourced, not run.
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Debian packages the build, the program and the tests need.
+PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql libgl1-mesa-dev
+          mariadb-server mariadb-client fonts-thai-tlwg
+          python3 python3-xlrd libreoffice-calc-nogui gnumeric)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# build DIR [cmake options...]
+build() {
+  local dir="$1"; shift
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+}
+
+free_port() {
+  python3 - <<'PY'
+import socket
+s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()
+PY
+}
+
+# db_init DATADIR: a new, empty data folder.
+db_init() {
+  mkdir -p "$1"
+  mariadb-install-db --no-defaults --datadir="$1" --user="$(id -un)" \
+    --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve >"$1.install.log" 2>&1 || {
+      cat "$1.install.log"; return 1; }
+}
+
+# db_start DATADIR SOCKET PORT: starts mariadbd in the background and waits until a real query answers.
+db_start() {
+  local datadir="$1" sock="$2" port="$3"
+  rm -f "$sock"
+  mariadbd --no-defaults --datadir="$datadir" --socket="$sock" --pid-file="$datadir/mariadbd.pid" \
+    --log-error="$datadir/error.log" --user="$(id -un)" --port="$port" --bind-address=127.0.0.1 \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
+    --innodb-buffer-pool-size=256M --innodb-use-native-aio=OFF --innodb-flush-log-at-trx-commit=2 \
+    --skip-name-resolve </dev/null >/dev/null 2>&1 &
+  local i
+  for i in $(seq 1 300); do
+    if mariadb --no-defaults --socket="$sock" -uroot -e 'select 1' >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  echo "The database server did not start. Its log:" >&2
+  cat "$datadir/error.log" >&2
+  return 1
+}
+
+# db_stop DATADIR SOCKET: shuts the server down and waits for its process to exit.
+db_stop() {
+  local datadir="$1" sock="$2" pid=""
+  [ -f "$datadir/mariadbd.pid" ] && pid="$(cat "$datadir/mariadbd.pid" 2>/dev/null)"
+  mariadb-admin --no-defaults --socket="$sock" -uroot shutdown >/dev/null 2>&1 || true
+  if [ -n "$pid" ]; then
+    local i
+    for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+}

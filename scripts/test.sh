@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with warnings as errors, starts a throwaway MariaDB, runs every
+# test through CTest, then again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The server is stopped whatever happens. Extra arguments go to ctest (for example -R tst_money).
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+install_packages "${PACKAGES[@]}"
+
+BUILD="${TAMSARON_BUILD_DIR:-$ROOT/build}"
+ASAN_BUILD="${TAMSARON_ASAN_BUILD_DIR:-$ROOT/build-asan}"
+
+echo "== build"
+build "$BUILD" -DTAMSARON_WERROR=ON
+if [ "${TAMSARON_SKIP_ASAN:-0}" != 1 ]; then
+  echo "== sanitizer build"
+  BUILD_TYPE=Debug build "$ASAN_BUILD" -DTAMSARON_WERROR=ON -DTAMSARON_SANITIZE=ON
+fi
+
+TMP="$(mktemp -d /tmp/tamsaron-test.XXXXXX)"
+SOCK="$TMP/mysqld.sock"
+PORT="$(free_port)"
+cleanup() { db_stop "$TMP/data" "$SOCK"; rm -rf "$TMP"; }
+trap cleanup EXIT
+
+echo "== database"
+db_init "$TMP/data"
+db_start "$TMP/data" "$SOCK" "$PORT"
+
+export TAMSARON_TEST_SOCKET="$SOCK" TAMSARON_TEST_PORT="$PORT" TAMSARON_TEST_TMP="$TMP"
+JOBS="${TAMSARON_TEST_JOBS:-$(( $(nproc) > 8 ? 8 : $(nproc) ))}"
+
+status=0
+echo "== tests"
+(cd "$BUILD" && ctest --output-on-failure -j"$JOBS" "$@") || status=1
+if [ "${TAMSARON_SKIP_ASAN:-0}" != 1 ]; then
+  echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  (cd "$ASAN_BUILD" && ctest --output-on-failure -j"$JOBS" "$@") || status=1
+fi
+exit $status

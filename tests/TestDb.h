@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Connection.h"
+#include "Settings.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// The test server the test command started, and a fresh database for each test case.
+namespace TestDb {
+
+QString socketPath();
+int port();
+QString sourceDir();
+
+// Creates an empty database named after the test program and a counter, loads
+// data/schema.sql into it and returns its name. The previous one of this process is dropped.
+QString freshDatabase();
+// Connection settings for root over the test server's socket, on the given database.
+ConnectionConfig rootConfig(const QString &database);
+// Configures a connection like rootConfig.
+void configure(Connection &connection, const QString &database);
+
+// Runs statements as root on the given database (no parameters); fails the test on error.
+void exec(const QString &database, const QString &sql);
+// The first column of the first row of a query as root.
+QVariant scalar(const QString &database, const QString &sql);
+// Every row of a query as root, each row's columns joined with '|' (NULL as "NULL").
+QStringList rows(const QString &database, const QString &sql);
+
+// Creates a user with a password on the test server, allowed everything on every database.
+void createUser(const QString &user, const QString &password);
+
+} // namespace TestDb

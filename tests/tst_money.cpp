@@ -1,0 +1,116 @@
+#include "Money.h"
+
+#include <QLocale>
+#include <QTest>
+
+class TestMoney : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void parse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("units");
+        QTest::newRow("integer") << "1234" << true << qint64(12340000);
+        QTest::newRow("decimal text from the server") << "1234.5600" << true << qint64(12345600);
+        QTest::newRow("thousands") << "1,000,000.00" << true << qint64(10000000000);
+        QTest::newRow("negative") << "-250.5" << true << qint64(-2505000);
+        QTest::newRow("plus") << "+7" << true << qint64(70000);
+        QTest::newRow("spaces") << "  12.3 " << true << qint64(123000);
+        QTest::newRow("leading point") << ".5" << true << qint64(5000);
+        QTest::newRow("zero") << "0" << true << qint64(0);
+        QTest::newRow("fifth decimal rounds up") << "0.00005" << true << qint64(1);
+        QTest::newRow("fifth decimal rounds down") << "0.00004999" << true << qint64(0);
+        QTest::newRow("negative half away from zero") << "-0.00005" << true << qint64(-1);
+        QTest::newRow("sum of decimals from the server") << "12.345678900" << true << qint64(123457);
+        QTest::newRow("largest column value") << "99999999999999.9999" << true << qint64(999999999999999999);
+        QTest::newRow("too large for the column") << "100000000000000" << false << qint64(0);
+        QTest::newRow("empty") << "" << false << qint64(0);
+        QTest::newRow("letters") << "abc" << false << qint64(0);
+        QTest::newRow("exponent") << "1e20" << false << qint64(0);
+        QTest::newRow("two points") << "1.2.3" << false << qint64(0);
+        QTest::newRow("minus alone") << "-" << false << qint64(0);
+    }
+    void parse()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(qint64, units);
+        const auto m = Money::parse(text);
+        QCOMPARE(m.has_value(), ok);
+        if (ok)
+            QCOMPARE(m->units(), units);
+    }
+
+    void format_data()
+    {
+        QTest::addColumn<qint64>("units");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("decimal");
+        QTest::newRow("zero") << qint64(0) << "0.00" << "0.0000";
+        QTest::newRow("million") << qint64(10000000000) << "1,000,000.00" << "1000000.0000";
+        QTest::newRow("negative") << qint64(-12345678) << "-1,234.57" << "-1234.5678";
+        QTest::newRow("half satang rounds away") << qint64(50) << "0.01" << "0.0050";
+        QTest::newRow("negative half satang") << qint64(-50) << "-0.01" << "-0.0050";
+        QTest::newRow("just under half") << qint64(49) << "0.00" << "0.0049";
+        QTest::newRow("hundreds") << qint64(9999900) << "999.99" << "999.9900";
+        QTest::newRow("thousand boundary") << qint64(9999950) << "1,000.00" << "999.9950";
+        QTest::newRow("largest") << qint64(999999999999999999) << "100,000,000,000,000.00" << "99999999999999.9999";
+    }
+    void format()
+    {
+        QFETCH(qint64, units);
+        QFETCH(QString, display);
+        QFETCH(QString, decimal);
+        const Money m = Money::fromUnits(units);
+        QCOMPARE(m.toDisplayString(QLocale::c()), display);
+        QCOMPARE(m.toDecimalString(), decimal);
+        QCOMPARE(Money::parse(m.toDecimalString())->units(), units);
+    }
+
+    void arithmetic_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<qint64>("num");
+        QTest::addColumn<qint64>("den");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("fifteen percent") << "1000000" << qint64(15) << qint64(100) << "150000.0000";
+        QTest::newRow("rounds to ten-thousandths") << "0.0001" << qint64(15) << qint64(100) << "0.0000";
+        QTest::newRow("half away from zero") << "0.0010" << qint64(15) << qint64(100) << "0.0002";
+        QTest::newRow("negative half away") << "-0.0010" << qint64(15) << qint64(100) << "-0.0002";
+        QTest::newRow("satang") << "2350000.50" << qint64(15) << qint64(100) << "352500.0750";
+        QTest::newRow("largest no overflow") << "99999999999999.9999" << qint64(15) << qint64(100)
+                                             << "15000000000000.0000";
+    }
+    void arithmetic()
+    {
+        QFETCH(QString, amount);
+        QFETCH(qint64, num);
+        QFETCH(qint64, den);
+        QFETCH(QString, expected);
+        QCOMPARE(Money::parse(amount)->mulDiv(num, den).toDecimalString(), expected);
+    }
+
+    void sumsAreExact()
+    {
+        // 0.1 added ten thousand times is exactly 1000 here; in binary floating point it is not.
+        Money total;
+        const Money tenth = *Money::parse("0.1");
+        for (int i = 0; i < 10000; ++i)
+            total += tenth;
+        QCOMPARE(total.toDecimalString(), QStringLiteral("1000.0000"));
+        QCOMPARE((*Money::parse("1000000") - *Money::parse("250000")).toDisplayString(QLocale::c()),
+                 QStringLiteral("750,000.00"));
+    }
+
+    void localeSeparators()
+    {
+        const QLocale de(QLocale::German);
+        QCOMPARE(Money::fromUnits(12345678900).toDisplayString(de), QStringLiteral("1.234.567,89"));
+        QCOMPARE(Money::parse(QStringLiteral("1.234,5"), de)->toDecimalString(), QStringLiteral("1234.5000"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoney)
+#include "tst_money.moc"
