@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDate>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Writes Excel 97-2003 workbooks (BIFF8 in an OLE2 compound file). Knows nothing of widgets or
+// databases: the caller hands it a header row and cells of plain types.
+namespace xls {
+
+struct Cell
+{
+    enum class Type { Blank, Text, Number, Money, Date };
+    Type type = Type::Blank;
+    QString text;      // Text
+    double number = 0; // Number and Money (Money is shown with the "#,##0.00" format)
+    QDate date;        // Date (shown as a date; dates before 1900-03-01 are written as text)
+
+    static Cell blank() { return Cell(); }
+    static Cell fromText(const QString &t) { Cell c; c.type = Type::Text; c.text = t; return c; }
+    static Cell fromNumber(double v) { Cell c; c.type = Type::Number; c.number = v; return c; }
+    static Cell fromMoney(double v) { Cell c; c.type = Type::Money; c.number = v; return c; }
+    static Cell fromDate(const QDate &d) { Cell c; c.type = Type::Date; c.date = d; return c; }
+};
+
+// A workbook of one table: a header row, then the rows. Past 65,535 data rows the table
+// continues on further sheets ("Name (2)", "Name (3)", ...), each with the header repeated.
+class Workbook
+{
+public:
+    explicit Workbook(const QString &sheetName = QStringLiteral("Sheet1"));
+    ~Workbook();
+
+    void setHeader(const QStringList &captions);
+    // At most 256 cells a row are kept.
+    void addRow(const QVector<Cell> &cells);
+    int rowCount() const;
+
+    // Writes the whole file to the device. Returns false with errorString() on failure.
+    bool write(QIODevice *device);
+    QString errorString() const;
+
+    // Writes through QSaveFile: the file appears only when complete, and an existing file is
+    // left untouched when anything fails.
+    bool save(const QString &path);
+
+private:
+    struct Impl;
+    Impl *d;
+};
+
+} // namespace xls
