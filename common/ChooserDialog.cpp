@@ -1,0 +1,97 @@
+#include "ChooserDialog.h"
+
+#include "ErrorReport.h"
+#include "Icons.h"
+#include "Looks.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ChooserDialog::ChooserDialog(const QString &caption, const QSize &clientSize, BannerPainter banner,
+                             int bannerHeight, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(caption);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    setFont(f);
+    setFixedSize(clientSize);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 8);
+    outer->setSpacing(0);
+
+    auto *picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Banner"));
+    picture->setFixedHeight(bannerHeight);
+    picture->setScaledContents(true);
+    picture->setPixmap(banner(QSize(clientSize.width(), bannerHeight)));
+    picture->setAccessibleName(caption);
+    outer->addWidget(picture);
+    outer->addSpacing(10);
+
+    auto *content = new QVBoxLayout;
+    content->setContentsMargins(8, 0, 8, 0);
+    m_body = new QVBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    content->addLayout(m_body, 1);
+
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    content->addSpacing(6);
+    content->addWidget(line);
+    content->addSpacing(6);
+
+    BtnOk = new QPushButton(Icons::okButton(), QStringLiteral("เลือก"), this);
+    BtnOk->setObjectName(QStringLiteral("BtnOk"));
+    BtnCancel = new QPushButton(Icons::cancelButton(), QStringLiteral("ยกเลิก"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    for (QPushButton *b : {BtnOk, BtnCancel}) {
+        b->setFixedSize(100, 40);
+        b->setAutoDefault(false);
+        Looks::apply(b, QStringLiteral("Metropolis"));
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BtnOk);
+    buttons->addWidget(BtnCancel);
+    buttons->addStretch(1);
+    content->addLayout(buttons);
+    outer->addLayout(content, 1);
+
+    connect(BtnOk, &QPushButton::clicked, this, [this] { guarded(this, [this] { BtnOkClick(); }); });
+    connect(BtnCancel, &QPushButton::clicked, this, [this] { guarded(this, [this] { BtnCancelClick(); }); });
+}
+
+void ChooserDialog::BtnCancelClick()
+{
+    reject();
+}
+
+void ChooserDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        guarded(this, [this] { FormShow(); });
+    }
+}
+
+QWidget *iconCaption(const QString &text, const QIcon &icon, QWidget *buddy, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto *picture = new QLabel(box);
+    picture->setPixmap(icon.pixmap(16, 16));
+    auto *caption = new QLabel(text, box);
+    caption->setBuddy(buddy);
+    row->addWidget(picture);
+    row->addWidget(caption);
+    return box;
+}

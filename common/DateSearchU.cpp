@@ -1,0 +1,59 @@
+#include "DateSearchU.h"
+
+#include "DBModule.h"
+#include "Icons.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TDateSearchForm::TDateSearchForm(QWidget *parent)
+    : ChooserDialog(QStringLiteral("ค้นหา"), QSize(457, 267), &Icons::dateSearchBanner, 125, parent)
+{
+    setObjectName(QStringLiteral("DateSearchForm"));
+    QFont inputFont(QStringLiteral("Tahoma"));
+    inputFont.setPixelSize(16);
+    auto makeInput = [&](const QString &name) {
+        auto *d = new QDateEdit(this);
+        d->setObjectName(name);
+        d->setCalendarPopup(true);
+        d->setFont(inputFont);
+        d->setMinimumWidth(130);
+        return d;
+    };
+    DtpFrom = makeInput(QStringLiteral("DtpFrom"));
+    DtpTo = makeInput(QStringLiteral("DtpTo"));
+
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(iconCaption(QStringLiteral("จากวันที่"), Icons::calendar(), DtpFrom, this));
+    row->addWidget(DtpFrom);
+    row->addSpacing(10);
+    row->addWidget(iconCaption(QStringLiteral("ถึงวันที่"), Icons::calendar(), DtpTo, this));
+    row->addWidget(DtpTo);
+    row->addStretch(1);
+    body()->addLayout(row);
+    body()->addStretch(1);
+
+    setTabOrder(DtpFrom, DtpTo);
+    setTabOrder(DtpTo, BtnOk);
+    setTabOrder(BtnOk, BtnCancel);
+}
+
+// Only the inputs start at today: the shared range changes when the user chooses one, so a
+// cancelled dialog leaves the ledger's range as it was.
+void TDateSearchForm::FormShow()
+{
+    const QDate today = QDate::currentDate();
+    DtpFrom->setDate(today);
+    DtpTo->setDate(today);
+    DtpFrom->setFocus();
+}
+
+void TDateSearchForm::BtnOkClick()
+{
+    DataModule1->DateForm = DtpFrom->date().startOfDay();
+    DataModule1->DateTo = DtpTo->date().startOfDay();
+    accept();
+}
