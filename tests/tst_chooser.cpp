@@ -1,8 +1,11 @@
 #include "DBModule.h"
 #include "DateSearchU.h"
+#include "Dataset.h"
+#include "FindProjectU.h"
 #include "ModalDriver.h"
 #include "TestDb.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QPushButton>
 #include <QTest>
@@ -88,7 +91,147 @@ private Q_SLOTS:
         QCOMPARE(DataModule1->DateTo, to);
     }
 
+
+    // The chooser lists running projects by default, every project with the show-all box, and
+    // in both modes by contract number, whatever order they were entered in.
+    void chooserModes()
+    {
+        addProject("C-300", "สะพาน", 0);
+        addProject("A-100", "อาคารเรียน", 0);
+        addProject("B-200", "ถนนปิดแล้ว", 1);
+        addProject("D-400", "เขื่อนปิดแล้ว", 7);
+        TFindProjectForm form;
+        QStringList running, all, again, statusAll;
+        execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
+            running = column(f, "project_code");
+            f.ChkShowAll->setChecked(true);
+            all = column(f, "project_code");
+            statusAll = column(f, "project_status");
+            f.ChkShowAll->setChecked(false);
+            again = column(f, "project_code");
+            f.reject();
+        });
+        QCOMPARE(running, QStringList({"A-100", "C-300"}));
+        QCOMPARE(all, QStringList({"A-100", "B-200", "C-300", "D-400"}));
+        QCOMPARE(statusAll, QStringList({"กำลังดำเนินการ", "ปิดโครงการ", "กำลังดำเนินการ", "ปิดโครงการ"}));
+        QCOMPARE(again, running);
+    }
+
+    // Each load starts on the first row, so a choice made in one mode never carries over.
+    void chooserFocusesFirstRowAfterLoad()
+    {
+        addProject("A-100", "หนึ่ง", 0);
+        addProject("B-200", "สอง", 1);
+        addProject("C-300", "สาม", 0);
+        TFindProjectForm form;
+        int atOpen = -1, afterToggle = -1;
+        execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
+            atOpen = f.QryProject->currentRow();
+            f.QryProject->setCurrentRow(1);
+            f.ChkShowAll->setChecked(true);
+            afterToggle = f.QryProject->currentRow();
+            f.reject();
+        });
+        QCOMPARE(atOpen, 0);
+        QCOMPARE(afterToggle, 0);
+    }
+
+    void chooserSelectAndCancel_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("showAll");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("chosenCode");
+        QTest::newRow("select button") << "ok" << false << true << "C-300";
+        QTest::newRow("double-click") << "dblclick" << false << true << "C-300";
+        QTest::newRow("closed project with show-all") << "ok" << true << true << "B-200";
+        QTest::newRow("cancel button") << "cancel" << false << false << "";
+        QTest::newRow("escape key") << "escape" << false << false << "";
+    }
+    void chooserSelectAndCancel()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, showAll);
+        QFETCH(bool, accepted);
+        QFETCH(QString, chosenCode);
+        addProject("A-100", "หนึ่ง", 0);
+        addProject("B-200", "สอง", 1);
+        addProject("C-300", "สาม", 0);
+        DataModule1->Project_selected = 777;
+        TFindProjectForm form;
+        const int result = execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
+            f.ChkShowAll->setChecked(showAll);
+            f.QryProject->setCurrentRow(1);
+            if (how == "ok")
+                QTest::mouseClick(f.BtnOk, Qt::LeftButton);
+            else if (how == "dblclick")
+                f.cxGrid1DBTableView1CellDblClick();
+            else if (how == "cancel")
+                QTest::mouseClick(f.BtnCancel, Qt::LeftButton);
+            else
+                QTest::keyClick(&f, Qt::Key_Escape);
+        });
+        QCOMPARE(result, int(accepted ? QDialog::Accepted : QDialog::Rejected));
+        const qint32 expected = accepted ? projectId(chosenCode) : 777;
+        QCOMPARE(DataModule1->Project_selected, expected);
+    }
+
+    // With nothing listed there is nothing to choose: select and double-click leave the dialog
+    // open and the previous choice as it was, so no ledger opens on a project that does not exist.
+    void chooserEmptyListChoosesNothing_data()
+    {
+        QTest::addColumn<bool>("byDoubleClick");
+        QTest::newRow("select button") << false;
+        QTest::newRow("double-click") << true;
+    }
+    void chooserEmptyListChoosesNothing()
+    {
+        QFETCH(bool, byDoubleClick);
+        addProject("B-200", "ปิดแล้ว", 1);
+        DataModule1->Project_selected = 5;
+        TFindProjectForm form;
+        bool stillOpen = false;
+        int rows = -1;
+        const int result = execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
+            rows = f.QryProject->rowCount();
+            if (byDoubleClick)
+                f.cxGrid1DBTableView1CellDblClick();
+            else
+                QTest::mouseClick(f.BtnOk, Qt::LeftButton);
+            stillOpen = f.isVisible();
+            f.reject();
+        });
+        QCOMPARE(rows, 0);
+        QVERIFY(stillOpen);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(DataModule1->Project_selected, 5);
+    }
+
 private:
+    void addProject(const QString &code, const QString &name, int closed)
+    {
+        TestDb::exec(m_db, QStringLiteral("insert into projects (project_code, project_name, client_name, "
+                                          "project_value, start_date, end_date, management_value, received_value, "
+                                          "waiting_receive_value, project_balance, closed_project) values "
+                                          "('%1', '%2', 'ผู้ว่าจ้าง', 1000, '2024-01-01', '2024-12-31', 150, 0, 0, "
+                                          "1000, %3)")
+                                  .arg(code, name)
+                                  .arg(closed));
+    }
+    qint32 projectId(const QString &code)
+    {
+        return TestDb::scalar(m_db, QStringLiteral("select project_id from projects where project_code = '%1'").arg(code))
+            .toInt();
+    }
+    static QStringList column(const TFindProjectForm &f, const char *field)
+    {
+        QStringList out;
+        const int c = f.QryProject->indexOf(QLatin1String(field));
+        for (int r = 0; r < f.QryProject->rowCount(); ++r)
+            out << f.QryProject->value(r, c).toString();
+        return out;
+    }
+
     QString m_db;
     std::unique_ptr<TDataModule1> m_module;
 };

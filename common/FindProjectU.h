@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ChooserDialog.h"
+
+#include <optional>
+
+class Dataset;
+class QCheckBox;
+
+// The dialog in which the user picks the project whose receipts or payments are shown; the
+// chosen project_id goes to DataModule1->Project_selected.
+class TFindProjectForm : public ChooserDialog
+{
+    Q_OBJECT
+public:
+    explicit TFindProjectForm(QWidget *parent = nullptr);
+
+    static const QString ProjectSql;
+
+    Dataset *QryProject = nullptr;
+    QCheckBox *ChkShowAll = nullptr;
+
+    void ChkShowAllPropertiesEditValueChanged();
+    void cxGrid1DBTableView1CellDblClick();
+
+protected:
+    void FormShow() override;
+    void BtnOkClick() override;
+
+private:
+    void load();
+    // The project of the focused row; nothing while no row is focused.
+    std::optional<qint32> focusedProject() const;
+};
