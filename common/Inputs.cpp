@@ -1,0 +1,579 @@
+#include "Inputs.h"
+
+#include "Dataset.h"
+#include "ErrorReport.h"
+#include "Icons.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QRegularExpression>
+#include <QValidator>
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------
+// FieldLink
+
+FieldLink::FieldLink(QWidget *input, Loader load) : QObject(input), m_input(input), m_load(std::move(load)) {}
+
+void FieldLink::bind(Dataset *dataset, const QString &field)
+{
+    if (m_dataset)
+        disconnect(m_dataset, nullptr, this, nullptr);
+    m_dataset = dataset;
+    m_field = field;
+    if (!dataset)
+        return;
+    connect(dataset, &Dataset::wasReset, this, &FieldLink::reload);
+    connect(dataset, &Dataset::currentRowChanged, this, &FieldLink::reload);
+    connect(dataset, &Dataset::stateChanged, this, &FieldLink::reload);
+    connect(dataset, &Dataset::rowUpdated, this, &FieldLink::reload);
+    connect(dataset, &Dataset::fieldChanged, this, [this](const QString &name) {
+        // What the user typed is already shown; only values set by code are loaded.
+        if (!m_storing && name == m_field)
+            reload();
+    });
+    reload();
+}
+
+int FieldLink::fieldSize() const
+{
+    if (!m_dataset)
+        return 0;
+    const int c = m_dataset->indexOf(m_field);
+    return c < 0 ? 0 : m_dataset->column(c).size;
+}
+
+void FieldLink::store(const QVariant &value)
+{
+    if (!m_dataset)
+        return;
+    const Dataset::State s = m_dataset->state();
+    if (s != Dataset::State::Insert && s != Dataset::State::Edit)
+        return;
+    m_storing = true;
+    guarded(m_input, [&] { m_dataset->setFieldValue(m_field, value); });
+    m_storing = false;
+}
+
+void FieldLink::reload()
+{
+    m_load(m_dataset ? m_dataset->fieldValue(m_field) : QVariant());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+namespace Inputs {
+
+void drawDisabledAsNormal(QWidget *input)
+{
+    QPalette p = input->palette();
+    for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::Base, QPalette::Window,
+                            QPalette::Button, QPalette::ButtonText, QPalette::Highlight,
+                            QPalette::HighlightedText, QPalette::PlaceholderText}) {
+        p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
+    }
+    input->setPalette(p);
+    // Style sheets of a look draw disabled inputs themselves; this property lets them tell.
+    input->setProperty("plainText", true);
+}
+
+void finishEditingAll(QWidget *root)
+{
+    const auto widgets = root->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (auto *b = dynamic_cast<BoundInput *>(w))
+            b->finishEditing();
+    }
+}
+
+} // namespace Inputs
+
+// ---------------------------------------------------------------------------------------------
+// DbTextEdit
+
+DbTextEdit::DbTextEdit(QWidget *parent) : QLineEdit(parent), m_link(this, [this](const QVariant &v) { load(v); })
+{
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &t) {
+        m_link.store(t.isEmpty() ? QVariant() : QVariant(t));
+    });
+}
+
+void DbTextEdit::bind(Dataset *dataset, const QString &field)
+{
+    m_link.bind(dataset, field);
+}
+
+void DbTextEdit::load(const QVariant &value)
+{
+    const int size = m_link.fieldSize();
+    setMaxLength(size > 0 ? size : 32767);
+    setText(value.isNull() ? QString() : value.toString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// DbMemo
+
+DbMemo::DbMemo(QWidget *parent) : QPlainTextEdit(parent), m_link(this, [this](const QVariant &v) { load(v); })
+{
+    setTabChangesFocus(true);
+    connect(document(), &QTextDocument::contentsChange, this, &DbMemo::onContentsChange);
+    connect(this, &QPlainTextEdit::textChanged, this, &DbMemo::onTextChanged);
+}
+
+void DbMemo::bind(Dataset *dataset, const QString &field)
+{
+    m_link.bind(dataset, field);
+}
+
+void DbMemo::setText(const QString &text)
+{
+    m_loading = true;
+    setPlainText(m_maxLength > 0 ? text.left(m_maxLength) : text);
+    m_loading = false;
+}
+
+void DbMemo::load(const QVariant &value)
+{
+    m_maxLength = m_link.fieldSize();
+    setText(value.isNull() ? QString() : value.toString());
+}
+
+void DbMemo::onContentsChange(int position, int, int added)
+{
+    m_lastPosition = position;
+    m_lastAdded = added;
+}
+
+void DbMemo::onTextChanged()
+{
+    if (m_loading)
+        return;
+    QString t = toPlainText();
+    if (m_maxLength > 0 && t.size() > m_maxLength) {
+        // Drop the end of what was just typed or pasted, so the rest of the text stays put.
+        const int excess = int(t.size()) - m_maxLength;
+        const int end = m_lastPosition + m_lastAdded;
+        const int from = qMax(m_lastPosition, end - excess);
+        m_loading = true;
+        QTextCursor c(document());
+        c.setPosition(from);
+        c.setPosition(qMin(end, from + excess), QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        // Anything still beyond the limit (an odd edit) goes from the end.
+        t = toPlainText();
+        if (t.size() > m_maxLength) {
+            c.setPosition(m_maxLength);
+            c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+        }
+        m_loading = false;
+        setTextCursor(c);
+        t = toPlainText();
+    }
+    m_link.store(t.isEmpty() ? QVariant() : QVariant(t));
+}
+
+// ---------------------------------------------------------------------------------------------
+// DbDateEdit
+
+namespace {
+
+// The short date format with four-digit years, so a typed year is never read in the wrong
+// century.
+QString fullYearFormat(QString f)
+{
+    if (!f.contains(QLatin1String("yyyy")))
+        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+
+} // namespace
+
+DbDateEdit::DbDateEdit(QWidget *parent) : QLineEdit(parent), m_link(this, [this](const QVariant &v) { load(v); })
+{
+    m_format = fullYearFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    const qsizetype d = m_format.indexOf(QLatin1Char('d'));
+    const qsizetype mo = m_format.indexOf(QLatin1Char('M'));
+    const qsizetype y = m_format.indexOf(QLatin1Char('y'));
+    QList<QPair<qsizetype, char>> order{{d, 'd'}, {mo, 'M'}, {y, 'y'}};
+    std::sort(order.begin(), order.end());
+    for (int i = 0; i < 3; ++i)
+        m_order[i] = order[i].second;
+    QAction *pick = addAction(Icons::calendar(), QLineEdit::TrailingPosition);
+    pick->setToolTip(QStringLiteral("เลือกวันที่จากปฏิทิน (Alt+ลูกศรลง)"));
+    connect(pick, &QAction::triggered, this, &DbDateEdit::showCalendar);
+    connect(this, &QLineEdit::textEdited, this, &DbDateEdit::onEdited);
+}
+
+void DbDateEdit::bind(Dataset *dataset, const QString &field)
+{
+    m_link.bind(dataset, field);
+}
+
+QDate DbDateEdit::parse(const QString &input) const
+{
+    const QString t = input.trimmed();
+    if (t.isEmpty())
+        return QDate();
+    const QLocale loc;
+    QDate d = loc.toDate(t, m_format);
+    if (d.isValid() && d.year() >= 1000)
+        return d;
+    // Digits typed with any separators, day, month and year in the order of the system's format.
+    static const QRegularExpression groups(QStringLiteral("^(\\d{1,4})\\D+(\\d{1,2})\\D+(\\d{1,4})$"));
+    const QRegularExpressionMatch m = groups.match(t);
+    if (!m.hasMatch())
+        return QDate();
+    int day = 0, month = 0, year = 0;
+    QString yearText;
+    for (int i = 0; i < 3; ++i) {
+        const QString part = m.captured(i + 1);
+        switch (m_order[i]) {
+        case 'd':
+            day = part.toInt();
+            break;
+        case 'M':
+            month = part.toInt();
+            break;
+        default:
+            yearText = part;
+            break;
+        }
+    }
+    if (yearText.size() == 2)
+        year = 2000 + yearText.toInt(); // a two-digit year means this century
+    else if (yearText.size() == 4)
+        year = yearText.toInt();
+    if (year < 1000 || day < 1 || day > 31 || month < 1 || month > 12)
+        return QDate();
+    return QDate(year, month, day);
+}
+
+QDate DbDateEdit::date() const
+{
+    return parse(text());
+}
+
+void DbDateEdit::setDate(const QDate &d)
+{
+    load(d.isValid() ? QVariant(d) : QVariant());
+    m_link.store(d.isValid() ? QVariant(d) : QVariant());
+}
+
+void DbDateEdit::load(const QVariant &value)
+{
+    const QDate d = value.isNull() ? QDate() : value.toDate();
+    m_shown = d;
+    setText(d.isValid() ? QLocale().toString(d, m_format) : QString());
+}
+
+void DbDateEdit::onEdited(const QString &t)
+{
+    if (t.trimmed().isEmpty()) {
+        m_shown = QDate();
+        m_link.store(QVariant());
+        return;
+    }
+    const QDate d = parse(t);
+    // A date half typed is not written; leaving the input shows the last complete one again.
+    if (d.isValid()) {
+        m_shown = d;
+        m_link.store(d);
+    }
+}
+
+void DbDateEdit::finishEditing()
+{
+    if (text().trimmed().isEmpty()) {
+        if (!text().isEmpty())
+            clear();
+        return;
+    }
+    const QDate d = parse(text());
+    const QDate shown = d.isValid() ? d : m_shown;
+    const QString formatted = shown.isValid() ? QLocale().toString(shown, m_format) : QString();
+    if (formatted != text())
+        setText(formatted);
+}
+
+void DbDateEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (!m_popup || !m_popup->isVisible())
+        finishEditing();
+}
+
+void DbDateEdit::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) || event->key() == Qt::Key_F4) {
+        showCalendar();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void DbDateEdit::showCalendar()
+{
+    if (!m_popup) {
+        m_popup = new QFrame(this, Qt::Popup);
+        m_popup->setFrameShape(QFrame::Box);
+        auto *lay = new QVBoxLayout(m_popup);
+        lay->setContentsMargins(1, 1, 1, 1);
+        m_calendar = new QCalendarWidget(m_popup);
+        m_calendar->setObjectName(QStringLiteral("calendar"));
+        m_calendar->setGridVisible(true);
+        lay->addWidget(m_calendar);
+        auto pick = [this](const QDate &d) {
+            m_popup->hide();
+            setDate(d);
+            setFocus();
+        };
+        connect(m_calendar, &QCalendarWidget::clicked, this, pick);
+        connect(m_calendar, &QCalendarWidget::activated, this, pick);
+    }
+    const QDate d = date().isValid() ? date() : QDate::currentDate();
+    m_calendar->setSelectedDate(d);
+    m_popup->adjustSize();
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    if (const QScreen *s = screen()) {
+        const QRect area = s->availableGeometry();
+        if (at.y() + m_popup->height() > area.bottom())
+            at.setY(mapToGlobal(QPoint(0, 0)).y() - m_popup->height());
+        at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() - m_popup->width())));
+    }
+    m_popup->move(at);
+    m_popup->show();
+    m_calendar->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// DbMoneyEdit
+
+namespace {
+
+// Digits, the locale's separators and a leading minus; at most two decimals and as many baht
+// digits as the amount column holds. Anything else is refused as it is typed.
+class MoneyValidator : public QValidator
+{
+public:
+    MoneyValidator(QObject *parent, QString *reason) : QValidator(parent), m_reason(reason)
+    {
+        const QLocale loc;
+        m_point = loc.decimalPoint().isEmpty() ? QLatin1Char('.') : loc.decimalPoint()[0];
+        m_group = loc.groupSeparator().isEmpty() ? QLatin1Char(',') : loc.groupSeparator()[0];
+    }
+
+    State validate(QString &input, int &) const override
+    {
+        const QString t = input.trimmed();
+        int i = 0;
+        if (!t.isEmpty() && t[0] == QLatin1Char('-'))
+            ++i;
+        int baht = 0;
+        int satang = 0;
+        bool fraction = false;
+        bool leadingZeros = true;
+        for (; i < t.size(); ++i) {
+            const QChar c = t[i];
+            if (c.isDigit() && c.unicode() < 128) {
+                if (fraction) {
+                    if (++satang > DbMoneyEdit::MaxSatangDigits)
+                        return refuse(DbMoneyEdit::tooManyDecimalsMessage());
+                } else {
+                    if (c != QLatin1Char('0'))
+                        leadingZeros = false;
+                    if (!leadingZeros && ++baht > DbMoneyEdit::MaxBahtDigits)
+                        return refuse(DbMoneyEdit::tooManyDigitsMessage());
+                }
+            } else if (c == m_point && !fraction) {
+                fraction = true;
+            } else if (c == m_group && !fraction) {
+                continue;
+            } else {
+                return refuse(DbMoneyEdit::notAnAmountMessage());
+            }
+        }
+        m_reason->clear();
+        return Money::parse(t, QLocale()) ? Acceptable : Intermediate;
+    }
+
+    void fixup(QString &) const override {}
+
+private:
+    State refuse(const QString &why) const
+    {
+        *m_reason = why;
+        return Invalid;
+    }
+
+    QString *m_reason;
+    QChar m_point;
+    QChar m_group;
+};
+
+} // namespace
+
+QString DbMoneyEdit::tooManyDigitsMessage()
+{
+    return QStringLiteral("จำนวนเงินเกินกว่าที่บันทึกได้ (ไม่เกิน 14 หลักก่อนจุดทศนิยม)");
+}
+
+QString DbMoneyEdit::tooManyDecimalsMessage()
+{
+    return QStringLiteral("จำนวนเงินมีทศนิยมได้ไม่เกิน 2 ตำแหน่ง (สตางค์)");
+}
+
+QString DbMoneyEdit::notAnAmountMessage()
+{
+    return QStringLiteral("พิมพ์ได้เฉพาะตัวเลข เครื่องหมายลบนำหน้า จุดทศนิยม และจุลภาคคั่นหลักพัน");
+}
+
+DbMoneyEdit::DbMoneyEdit(QWidget *parent) : QLineEdit(parent), m_link(this, [this](const QVariant &v) { load(v); })
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setValidator(new MoneyValidator(this, &m_refusal));
+    connect(this, &QLineEdit::textEdited, this, &DbMoneyEdit::onEdited);
+    connect(this, &QLineEdit::inputRejected, this, &DbMoneyEdit::onRejected);
+}
+
+void DbMoneyEdit::bind(Dataset *dataset, const QString &field)
+{
+    m_link.bind(dataset, field);
+}
+
+std::optional<Money> DbMoneyEdit::value() const
+{
+    return Money::parse(text(), QLocale());
+}
+
+void DbMoneyEdit::setValue(std::optional<Money> amount)
+{
+    load(amount ? QVariant::fromValue(*amount) : QVariant());
+    m_link.store(amount ? QVariant::fromValue(*amount) : QVariant());
+}
+
+void DbMoneyEdit::load(const QVariant &value)
+{
+    if (value.isNull() || !value.canConvert<Money>()) {
+        setText(QString());
+        return;
+    }
+    setText(value.value<Money>().toDisplayString(QLocale()));
+}
+
+void DbMoneyEdit::onEdited(const QString &t)
+{
+    m_refusal.clear();
+    const auto m = Money::parse(t, QLocale());
+    m_link.store(m ? QVariant::fromValue(*m) : QVariant());
+}
+
+void DbMoneyEdit::onRejected()
+{
+    if (m_refusal.isEmpty())
+        return;
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), m_refusal, this);
+}
+
+void DbMoneyEdit::finishEditing()
+{
+    const auto m = value();
+    const QString formatted = m ? m->toDisplayString(QLocale()) : QString();
+    if (formatted != text())
+        setText(formatted);
+}
+
+void DbMoneyEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    finishEditing();
+}
+
+// ---------------------------------------------------------------------------------------------
+// DbLookupCombo
+
+DbLookupCombo::DbLookupCombo(QWidget *parent) : QComboBox(parent), m_link(this, [this](const QVariant &v) { load(v); })
+{
+    addItem(QString(), QVariant());
+    connect(this, &QComboBox::activated, this, &DbLookupCombo::onActivated);
+}
+
+void DbLookupCombo::bind(Dataset *dataset, const QString &field)
+{
+    m_link.bind(dataset, field);
+}
+
+void DbLookupCombo::setList(Dataset *list, const QString &keyField, const QString &displayField)
+{
+    clear();
+    addItem(QString(), QVariant());
+    if (list) {
+        const int k = list->indexOf(keyField);
+        const int d = list->indexOf(displayField);
+        for (int r = 0; k >= 0 && r < list->rowCount(); ++r) {
+            const QVariant key = list->value(r, k);
+            addItem(d >= 0 ? list->value(r, d).toString() : key.toString(), key);
+        }
+    }
+    m_link.reload();
+}
+
+QVariant DbLookupCombo::currentKey() const
+{
+    return currentIndex() < 0 ? QVariant() : itemData(currentIndex());
+}
+
+void DbLookupCombo::load(const QVariant &value)
+{
+    int at = 0;
+    if (!value.isNull()) {
+        for (int i = 1; i < count(); ++i) {
+            if (itemData(i).toLongLong() == value.toLongLong()) {
+                at = i;
+                break;
+            }
+        }
+    }
+    setCurrentIndex(at);
+}
+
+void DbLookupCombo::onActivated(int index)
+{
+    m_link.store(index <= 0 ? QVariant() : itemData(index));
+}
+
+// ---------------------------------------------------------------------------------------------
+// DbCheckBox
+
+DbCheckBox::DbCheckBox(QWidget *parent) : QCheckBox(parent), m_link(this, [this](const QVariant &v) { load(v); })
+{
+    connect(this, &QCheckBox::clicked, this, [this](bool on) { m_link.store(on ? m_checked : m_unchecked); });
+}
+
+void DbCheckBox::bind(Dataset *dataset, const QString &field)
+{
+    m_link.bind(dataset, field);
+}
+
+void DbCheckBox::setValues(const QVariant &checked, const QVariant &unchecked)
+{
+    m_checked = checked;
+    m_unchecked = unchecked;
+    m_link.reload();
+}
+
+void DbCheckBox::load(const QVariant &value)
+{
+    setChecked(!value.isNull() && value == m_checked);
+}

@@ -1,0 +1,220 @@
+#pragma once
+
+#include "Money.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+class Dataset;
+class QCalendarWidget;
+class QFrame;
+
+// The link between one input and one field of a dataset.
+//
+// The input shows the field of the dataset's current row (or of its pending row while inserting
+// or editing) whenever the dataset opens, moves, or the field is set by code; what the user types
+// goes into the pending row through Dataset::setFieldValue at once. Empty text means no value.
+// Nothing is written while the dataset is neither inserting nor editing.
+class FieldLink : public QObject
+{
+    Q_OBJECT
+public:
+    using Loader = std::function<void(const QVariant &)>;
+
+    FieldLink(QWidget *input, Loader load);
+
+    void bind(Dataset *dataset, const QString &field);
+    Dataset *dataset() const { return m_dataset; }
+    const QString &field() const { return m_field; }
+    // The field's size in characters as the dataset declares it, 0 when it has none.
+    int fieldSize() const;
+    // Writes into the pending row. Errors go to the default error report.
+    void store(const QVariant &value);
+    // Shows the field's value again.
+    void reload();
+
+private:
+    QWidget *m_input;
+    Loader m_load;
+    QPointer<Dataset> m_dataset;
+    QString m_field;
+    bool m_storing = false;
+};
+
+// What every bound input can do.
+class BoundInput
+{
+public:
+    virtual ~BoundInput() = default;
+    virtual void bind(Dataset *dataset, const QString &field) = 0;
+    // Finishes a half-typed entry the way leaving the input does (formats an amount, restores an
+    // unreadable date). The edit dialog calls it before its checks.
+    virtual void finishEditing() {}
+};
+
+namespace Inputs {
+// Draws a disabled input in the normal window colours, so that it reads as plain text.
+void drawDisabledAsNormal(QWidget *input);
+// Calls finishEditing on every bound input under the widget.
+void finishEditingAll(QWidget *root);
+} // namespace Inputs
+
+// Single-line text; at most the field's size in characters.
+class DbTextEdit : public QLineEdit, public BoundInput
+{
+    Q_OBJECT
+public:
+    explicit DbTextEdit(QWidget *parent = nullptr);
+    void bind(Dataset *dataset, const QString &field) override;
+
+private:
+    void load(const QVariant &value);
+    FieldLink m_link;
+};
+
+// Multi-line text; at most the field's size in characters, also while typing and pasting.
+class DbMemo : public QPlainTextEdit, public BoundInput
+{
+    Q_OBJECT
+public:
+    explicit DbMemo(QWidget *parent = nullptr);
+    void bind(Dataset *dataset, const QString &field) override;
+
+    QString text() const { return toPlainText(); }
+    void setText(const QString &text);
+    // 0: no limit. Set from the field's size when bound.
+    void setMaxLength(int length) { m_maxLength = length; }
+    int maxLength() const { return m_maxLength; }
+
+private:
+    void load(const QVariant &value);
+    void onContentsChange(int position, int removed, int added);
+    void onTextChanged();
+
+    FieldLink m_link;
+    int m_maxLength = 0;
+    int m_lastPosition = 0;
+    int m_lastAdded = 0;
+    bool m_loading = false;
+};
+
+// A date that may be empty, typed in the system's short date format (with four-digit years) or
+// picked from a calendar (the button at the right, or Alt+Down / F4).
+class DbDateEdit : public QLineEdit, public BoundInput
+{
+    Q_OBJECT
+public:
+    explicit DbDateEdit(QWidget *parent = nullptr);
+    void bind(Dataset *dataset, const QString &field) override;
+    void finishEditing() override;
+
+    // The date shown, or a null date when the text is empty or not a date.
+    QDate date() const;
+    // Shows the date (a null date empties the input) and writes it into the field.
+    void setDate(const QDate &date);
+    void showCalendar();
+    QCalendarWidget *calendar() const { return m_calendar; }
+
+    QString displayFormat() const { return m_format; }
+    // Reads a typed date: the display format, or day, month and year as digits in the format's
+    // order with any separators (a two-digit year is 20xx).
+    QDate parse(const QString &text) const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void load(const QVariant &value);
+    void onEdited(const QString &text);
+
+    FieldLink m_link;
+    QString m_format;
+    char m_order[3] = {'d', 'M', 'y'};
+    QDate m_shown; // the last date the input showed or the user completed
+    QFrame *m_popup = nullptr;
+    QCalendarWidget *m_calendar = nullptr;
+};
+
+// An exact amount of baht with up to two decimals of satang, an optional leading minus and the
+// locale's thousands separators. What cannot be typed is refused as it is typed, with a short
+// Thai reason beside the input: a third decimal, or more baht digits than the amount column holds.
+// The text is formatted when the input is left.
+class DbMoneyEdit : public QLineEdit, public BoundInput
+{
+    Q_OBJECT
+public:
+    explicit DbMoneyEdit(QWidget *parent = nullptr);
+    void bind(Dataset *dataset, const QString &field) override;
+    void finishEditing() override;
+
+    // The amount being typed; nothing when the text is empty or not yet an amount ("-").
+    std::optional<Money> value() const;
+    // Shows the amount formatted (nothing empties the input) and writes it into the field.
+    void setValue(std::optional<Money> amount);
+    // Why the last keystroke or paste was refused; empty when none was.
+    QString lastRefusal() const { return m_refusal; }
+
+    static constexpr int MaxBahtDigits = 14;
+    static constexpr int MaxSatangDigits = 2;
+    static QString tooManyDigitsMessage();
+    static QString tooManyDecimalsMessage();
+    static QString notAnAmountMessage();
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void load(const QVariant &value);
+    void onEdited(const QString &text);
+    void onRejected();
+
+    FieldLink m_link;
+    QString m_refusal;
+};
+
+// A pick list: shows one column of a list dataset and stores another in the field. The first
+// entry is empty and stores no value. A stored key that is not in the list shows the empty
+// entry and stays as it is unless the user picks another entry.
+class DbLookupCombo : public QComboBox, public BoundInput
+{
+    Q_OBJECT
+public:
+    explicit DbLookupCombo(QWidget *parent = nullptr);
+    void bind(Dataset *dataset, const QString &field) override;
+    // Fills the entries from the list's rows (call after opening it; again after reopening).
+    void setList(Dataset *list, const QString &keyField, const QString &displayField);
+    // The key of the entry shown, or a null value for the empty entry.
+    QVariant currentKey() const;
+
+private:
+    void load(const QVariant &value);
+    void onActivated(int index);
+
+    FieldLink m_link;
+};
+
+// A check box storing one value when checked and another when not (1 and 0 unless set). No value
+// shows unchecked.
+class DbCheckBox : public QCheckBox, public BoundInput
+{
+    Q_OBJECT
+public:
+    explicit DbCheckBox(QWidget *parent = nullptr);
+    void bind(Dataset *dataset, const QString &field) override;
+    void setValues(const QVariant &checked, const QVariant &unchecked);
+
+private:
+    void load(const QVariant &value);
+    FieldLink m_link;
+    QVariant m_checked = 1;
+    QVariant m_unchecked = 0;
+};

@@ -1,0 +1,148 @@
+#include "ProjectEditU.h"
+
+#include "Inputs.h"
+#include "Looks.h"
+#include "Messages.h"
+#include "Money.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+const QString TProjectEditForm::SqlProjectEdit = QStringLiteral("select * from projects\n&condition");
+
+namespace {
+
+Money moneyOf(const QVariant &v)
+{
+    // An empty amount counts as nothing.
+    return v.isNull() || !v.canConvert<Money>() ? Money() : v.value<Money>();
+}
+
+} // namespace
+
+TProjectEditForm::TProjectEditForm(QWidget *parent)
+    : TEditForm(KeyTable::Projects, QStringLiteral("แก้ไขโครงการ"), QSize(545, 328), QStringLiteral("Office2013LightGray"),
+                parent)
+{
+    setObjectName(QStringLiteral("ProjectEditForm"));
+    QryProjectEdit = query();
+    QryProjectEdit->setObjectName(QStringLiteral("QryProjectEdit"));
+    QryProjectEdit->setSql(SqlProjectEdit);
+    QryProjectEdit->setFields({
+        {QStringLiteral("project_id"), FieldType::Integer, 0, false, false},
+        {QStringLiteral("project_code"), FieldType::Text, 50, true, false},
+        {QStringLiteral("project_name"), FieldType::Text, 200, true, false},
+        {QStringLiteral("client_name"), FieldType::Text, 100, true, false},
+        {QStringLiteral("project_value"), FieldType::Money, 0, true, false},
+        {QStringLiteral("start_date"), FieldType::Date, 0, true, false},
+        {QStringLiteral("end_date"), FieldType::Date, 0, true, false},
+        {QStringLiteral("management_value"), FieldType::Money, 0, true, false},
+        {QStringLiteral("received_value"), FieldType::Money, 0, true, false},
+        {QStringLiteral("waiting_receive_value"), FieldType::Money, 0, true, false},
+        {QStringLiteral("project_balance"), FieldType::Money, 0, true, false},
+    });
+
+    QFrame *box = container();
+    TxtProjectCode = new DbTextEdit(box);
+    TxtProjectCode->setObjectName(QStringLiteral("TxtProjectCode"));
+    MemProjectName = new DbMemo(box);
+    MemProjectName->setObjectName(QStringLiteral("MemProjectName"));
+    MemProjectName->setFixedSize(388, 89);
+    DtpStart = new DbDateEdit(box);
+    DtpStart->setObjectName(QStringLiteral("DtpStart"));
+    DtpEnd = new DbDateEdit(box);
+    DtpEnd->setObjectName(QStringLiteral("DtpEnd"));
+    TxtProjectValue = new DbMoneyEdit(box);
+    TxtProjectValue->setObjectName(QStringLiteral("TxtProjectValue"));
+    TxtClient = new DbTextEdit(box);
+    TxtClient->setObjectName(QStringLiteral("TxtClient"));
+    TxtReceiveValue = new DbMoneyEdit(box);
+    TxtReceiveValue->setObjectName(QStringLiteral("TxtReceiveValue"));
+    TxtReceiveValue->setEnabled(false);
+    Inputs::drawDisabledAsNormal(TxtReceiveValue);
+    TxtWaitReceive = new DbMoneyEdit(box);
+    TxtWaitReceive->setObjectName(QStringLiteral("TxtWaitReceive"));
+
+    TxtProjectCode->bind(QryProjectEdit, QStringLiteral("project_code"));
+    MemProjectName->bind(QryProjectEdit, QStringLiteral("project_name"));
+    DtpStart->bind(QryProjectEdit, QStringLiteral("start_date"));
+    DtpEnd->bind(QryProjectEdit, QStringLiteral("end_date"));
+    TxtProjectValue->bind(QryProjectEdit, QStringLiteral("project_value"));
+    TxtClient->bind(QryProjectEdit, QStringLiteral("client_name"));
+    TxtReceiveValue->bind(QryProjectEdit, QStringLiteral("received_value"));
+    TxtWaitReceive->bind(QryProjectEdit, QStringLiteral("waiting_receive_value"));
+
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(10, 8, 10, 6);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(5);
+    int row = 0;
+    grid->addWidget(caption(QStringLiteral("รหัสโครงการ"), TxtProjectCode), row, 0);
+    grid->addWidget(TxtProjectCode, row++, 1, 1, 3);
+    QLabel *nameCaption = caption(QStringLiteral("ชื่อโครงการ"), MemProjectName);
+    grid->addWidget(nameCaption, row, 0, Qt::AlignTop);
+    grid->addWidget(MemProjectName, row++, 1, 1, 3, Qt::AlignLeft);
+    grid->addWidget(caption(QStringLiteral("วันที่เริ่มต้น"), DtpStart), row, 0);
+    grid->addWidget(DtpStart, row, 1);
+    grid->addWidget(caption(QStringLiteral("วันที่สิ้นสุด"), DtpEnd), row, 2);
+    grid->addWidget(DtpEnd, row++, 3);
+    grid->addWidget(caption(QStringLiteral("ค่าก่อสร้าง"), TxtProjectValue), row, 0);
+    grid->addWidget(TxtProjectValue, row++, 1);
+    grid->addWidget(caption(QStringLiteral("ผู้ว่าจ้าง"), TxtClient), row, 0);
+    grid->addWidget(TxtClient, row++, 1, 1, 3);
+    grid->addWidget(caption(QStringLiteral("ยอดเงินที่รับมาแล้ว"), TxtReceiveValue), row, 0);
+    grid->addWidget(TxtReceiveValue, row++, 1);
+    grid->addWidget(caption(QStringLiteral("ยอดเงินรอรับ"), TxtWaitReceive), row, 0);
+    grid->addWidget(TxtWaitReceive, row++, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(row, 1);
+
+    for (QWidget *w : std::initializer_list<QWidget *>{TxtProjectCode, MemProjectName, DtpStart, DtpEnd, TxtProjectValue,
+                                                       TxtClient, TxtReceiveValue, TxtWaitReceive, BtnSave, BtnCancel})
+        Looks::apply(w, QStringLiteral("Metropolis"));
+
+    setTabOrder(TxtProjectCode, MemProjectName);
+    setTabOrder(MemProjectName, DtpStart);
+    setTabOrder(DtpStart, DtpEnd);
+    setTabOrder(DtpEnd, TxtProjectValue);
+    setTabOrder(TxtProjectValue, TxtClient);
+    setTabOrder(TxtClient, TxtWaitReceive);
+    setTabOrder(TxtWaitReceive, BtnSave);
+    setTabOrder(BtnSave, BtnCancel);
+    setFocusOnShow(TxtProjectCode);
+}
+
+bool TProjectEditForm::validate()
+{
+    const struct
+    {
+        bool empty;
+        const char16_t *message;
+    } checks[] = {
+        {TxtProjectCode->text().isEmpty(), u"รหัสโครงการต้องไม่เป็นค่าว่าง"},
+        {MemProjectName->text().isEmpty(), u"ชื่อโครงการต้องไม่เป็นค่าว่าง"},
+        {DtpStart->text().isEmpty(), u"วันที่เริ่มต้นต้องไม่เป็นค่าว่าง"},
+        {DtpEnd->text().isEmpty(), u"วันที่สิ้นสุดโครงการต้นต้องไม่เป็นค่าว่าง"},
+        {TxtProjectValue->text().isEmpty(), u"มูลค่าโครงการต้องไม่เป็นค่าว่าง"},
+        {TxtClient->text().isEmpty(), u"ผู้จ้างต้องไม่เป็นค่าว่าง"},
+    };
+    for (const auto &c : checks) {
+        if (c.empty) {
+            Msg::show(this, QString::fromUtf16(c.message), Msg::Icon::Warning);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TProjectEditForm::applyComputedFields()
+{
+    Dataset *q = QryProjectEdit;
+    const Money price = moneyOf(q->fieldValue(QStringLiteral("project_value")));
+    const Money awaiting = moneyOf(q->fieldValue(QStringLiteral("waiting_receive_value")));
+    q->setFieldValue(QStringLiteral("management_value"), QVariant::fromValue(price.mulDiv(15, 100)));
+    q->setFieldValue(QStringLiteral("received_value"), QVariant::fromValue(Money()));
+    q->setFieldValue(QStringLiteral("project_balance"), QVariant::fromValue(price - awaiting));
+}
