@@ -1,12 +1,282 @@
 #include "MainU.h"
 
 #include "DBModule.h"
+#include "ErrorReport.h"
+#include "Icons.h"
+#include "Looks.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------
+// Tiles
+
+namespace {
+
+// Room around the painted tile for the focus ring, drawn on the launcher's dark background where
+// it stays visible whatever the tile's colour.
+constexpr int kRing = 5;
+constexpr int kIconSize = 64;
+
+} // namespace
+
+TileButton::TileButton(const QString &name, const QString &text, Size size, const QColor &color, int icon,
+                       QWidget *parent)
+    : QAbstractButton(parent), m_size(size), m_color(color)
+{
+    setObjectName(name);
+    setText(text);
+    setAccessibleName(text);
+    setIcon(Icons::tile(icon));
+    setIconSize(QSize(kIconSize, kIconSize));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setBold(true);
+    f.setPixelSize(size == Size::ExtraLarge ? 20 : 13);
+    setFont(f);
+}
+
+void TileButton::setTextCentred(bool centred)
+{
+    m_centred = centred;
+    update();
+}
+
+QSize TileButton::sizeHint() const
+{
+    const int side = m_size == Size::ExtraLarge ? 250 : 120;
+    return QSize(side + 2 * kRing, side + 2 * kRing);
+}
+
+void TileButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect tile = rect().adjusted(kRing, kRing, -kRing, -kRing);
+
+    QColor fill = m_color;
+    if (isDown())
+        fill = fill.darker(118);
+    else if (underMouse())
+        fill = fill.lighter(112);
+    p.fillRect(tile, fill);
+
+    const bool large = m_size == Size::ExtraLarge;
+    const QColor ink = large ? QColor(Qt::black) : TileLauncher::defaultTextColor();
+    const int pad = large ? 14 : 8;
+    const QFontMetrics fm(font());
+    const int textHeight = fm.height();
+
+    // The picture sits in the middle of the tile; a centred text goes right under it, otherwise the
+    // text stands at the lower left as on every tile launcher.
+    const int iconSide = std::min(kIconSize, tile.height() - 2 * (textHeight + pad));
+    QRect iconRect(0, 0, iconSide, iconSide);
+    QRect textRect;
+    if (m_centred) {
+        const int block = iconSide + pad + textHeight;
+        const int top = tile.top() + (tile.height() - block) / 2;
+        iconRect.moveTopLeft(QPoint(tile.center().x() - iconSide / 2 + 1, top));
+        textRect = QRect(tile.left() + pad, iconRect.bottom() + pad, tile.width() - 2 * pad, textHeight);
+    } else {
+        const int textTop = tile.bottom() - pad - textHeight;
+        iconRect.moveCenter(QPoint(tile.center().x() + 1, tile.top() + (textTop - tile.top()) / 2 + 1));
+        textRect = QRect(tile.left() + pad, textTop, tile.width() - 2 * pad, textHeight);
+    }
+    icon().paint(&p, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+
+    p.setPen(isEnabled() ? ink : QColor(Qt::darkGray));
+    p.setFont(font());
+    const Qt::Alignment align = (m_centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+    p.drawText(textRect, int(align) | Qt::TextSingleLine, fm.elidedText(text(), Qt::ElideRight, textRect.width()));
+
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QPen ring(Qt::white, 3);
+        ring.setJoinStyle(Qt::MiterJoin);
+        p.setPen(ring);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+}
+
+void TileButton::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            click();
+            return;
+        }
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        focusNextPrevChild(true);
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        focusNextPrevChild(false);
+        return;
+    default:
+        break;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Launcher
+
+TileLauncher::TileLauncher(const QString &title, QWidget *parent) : QWidget(parent), m_title(new QLabel(title, this))
+{
+    setObjectName(QStringLiteral("TileLauncher"));
+    m_title->setObjectName(QStringLiteral("LauncherTitle"));
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPixelSize(36);
+    f.setWeight(QFont::Light);
+    m_title->setFont(f);
+    Looks::apply(this, QStringLiteral("Darkroom"));
+}
+
+QColor TileLauncher::defaultTileColor() { return QColor(0x4a, 0x5b, 0x70); }
+QColor TileLauncher::defaultTextColor() { return QColor(Qt::white); }
+
+void TileLauncher::addGroup()
+{
+    m_groups.append(QList<TileButton *>());
+}
+
+void TileLauncher::addTile(TileButton *tile)
+{
+    if (m_groups.isEmpty())
+        addGroup();
+    tile->setParent(this);
+    m_groups.last().append(tile);
+    arrange();
+}
+
+void TileLauncher::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+// Places the tiles on a grid of square cells: a regular tile takes one cell, an extra large one
+// two columns by two rows. The tiles grow with the window so a maximised launcher stays filled.
+void TileLauncher::arrange()
+{
+    const int margin = std::max(24, width() / 40);
+    m_title->adjustSize();
+    m_title->move(margin, margin / 2);
+    const int top = m_title->geometry().bottom() + margin / 2;
+
+    struct Cell { TileButton *tile; int col; int row; };
+    QList<QList<Cell>> cells;
+    QList<int> columns;
+    for (const auto &group : m_groups) {
+        QList<Cell> placed;
+        int col = 0, row = 0;
+        for (TileButton *t : group) {
+            if (t->tileSize() == TileButton::Size::ExtraLarge) {
+                if (row != 0) {
+                    ++col;
+                    row = 0;
+                }
+                placed.append({t, col, 0});
+                col += 2;
+            } else {
+                placed.append({t, col, row});
+                if (++row == 2) {
+                    row = 0;
+                    ++col;
+                }
+            }
+        }
+        cells.append(placed);
+        columns.append(col + (row > 0 ? 1 : 0));
+    }
+
+    int totalColumns = 0;
+    for (int c : columns)
+        totalColumns += c;
+    const int groupCount = int(m_groups.size());
+    if (totalColumns == 0)
+        return;
+
+    // cell side u, gap u/12 between cells and u/3 between groups
+    const double availW = std::max(1, width() - 2 * margin);
+    const double availH = std::max(1, height() - top - margin);
+    const double perU = totalColumns + (totalColumns - groupCount) / 12.0 + (groupCount - 1) / 3.0;
+    int u = int(std::min(availW / perU, availH / (2 + 1 / 12.0)));
+    u = std::clamp(u, 60, 200);
+    const int gap = std::max(6, u / 12);
+    const int groupGap = u / 3;
+
+    const int blockW = totalColumns * u + (totalColumns - groupCount) * gap + (groupCount - 1) * groupGap;
+    const int blockH = 2 * u + gap;
+    int x = std::max(margin, (width() - blockW) / 2);
+    const int y = top + std::max(0, (height() - top - margin - blockH) / 2);
+
+    for (int g = 0; g < cells.size(); ++g) {
+        for (const Cell &c : cells[g]) {
+            const int span = c.tile->tileSize() == TileButton::Size::ExtraLarge ? 2 : 1;
+            const int side = span * u + (span - 1) * gap;
+            const QRect r(x + c.col * (u + gap), y + c.row * (u + gap), side, side);
+            c.tile->setGeometry(r.adjusted(-kRing, -kRing, kRing, kRing));
+        }
+        x += columns[g] * u + (columns[g] - 1) * gap + groupGap;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Main window
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("ระบบงาน Tamsaron"));
     resize(1137, 763);
+    // Centred for when the window is restored from maximised.
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+
+    m_launcher = new TileLauncher(QStringLiteral("Tamsaron"), this);
+    setCentralWidget(m_launcher);
+
+    using Size = TileButton::Size;
+    m_launcher->addGroup();
+    BtnProject = new TileButton(QStringLiteral("BtnProject"), QStringLiteral("ข้อมูลโครงการ"), Size::ExtraLarge,
+                                QColor(0xFF, 0xD7, 0x00), 0);
+    BtnProject->setTextCentred(true);
+    m_launcher->addTile(BtnProject);
+
+    m_launcher->addGroup();
+    BtnReceive = new TileButton(QStringLiteral("BtnReceive"), QStringLiteral("รับเงิน"), Size::ExtraLarge,
+                                QColor(0x66, 0xCD, 0xAA), 1);
+    m_launcher->addTile(BtnReceive);
+
+    m_launcher->addGroup();
+    BtnPayment = new TileButton(QStringLiteral("BtnPayment"), QStringLiteral("จ่ายเงิน"), Size::ExtraLarge,
+                                QColor(0xFA, 0x80, 0x72), 2);
+    m_launcher->addTile(BtnPayment);
+    MnCategory = new TileButton(QStringLiteral("MnCategory"), QStringLiteral("หมวดหมู่"), Size::Regular,
+                                TileLauncher::defaultTileColor(), 3);
+    m_launcher->addTile(MnCategory);
+
+    setTabOrder(BtnProject, BtnReceive);
+    setTabOrder(BtnReceive, BtnPayment);
+    setTabOrder(BtnPayment, MnCategory);
+    BtnProject->setFocus();
+
+    connect(BtnProject, &QAbstractButton::clicked, this, &TMainForm::BtnProjectClick);
+    connect(BtnReceive, &QAbstractButton::clicked, this, &TMainForm::BtnReceiveClick);
+    connect(BtnPayment, &QAbstractButton::clicked, this, &TMainForm::BtnPaymentClick);
+    connect(MnCategory, &QAbstractButton::clicked, this, &TMainForm::MnCategoryClick);
 }
 
 void TMainForm::showEvent(QShowEvent *event)
@@ -22,4 +292,37 @@ void TMainForm::FormShow()
 {
     if (DataModule1)
         DataModule1->Login();
+}
+
+// Each tile opens a fresh window of its area, modally. Errors while creating it or loading the
+// ledger's project header end the click with the default error report.
+
+void TMainForm::BtnProjectClick()
+{
+    guarded(this, [&] {
+        // TO FILL IN (projects): create a TProjectForm and exec() it.
+    });
+}
+
+void TMainForm::BtnReceiveClick()
+{
+    guarded(this, [&] {
+        // TO FILL IN (receipts): exec() a TFindProjectForm; unless it closes with OK, stop. Then
+        // create a TReceiveForm, set receive_project_id to DataModule1->Project_selected, bind it
+        // to pidx of the header query, run it, and exec() the ledger.
+    });
+}
+
+void TMainForm::BtnPaymentClick()
+{
+    guarded(this, [&] {
+        // TO FILL IN (payments): as BtnReceiveClick with a TPaymentForm and payment_project_id.
+    });
+}
+
+void TMainForm::MnCategoryClick()
+{
+    guarded(this, [&] {
+        // TO FILL IN (categories): create a TCategoryForm and exec() it.
+    });
 }

@@ -1,6 +1,69 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QColor>
+#include <QList>
 #include <QMainWindow>
+
+class QLabel;
+
+// One tile of the launcher: a real push button (keyboard, accessibility) painted as a coloured
+// square with a 64 x 64 picture and its text.
+class TileButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    enum class Size { Regular, ExtraLarge };
+
+    TileButton(const QString &name, const QString &text, Size size, const QColor &color, int icon,
+               QWidget *parent = nullptr);
+
+    Size tileSize() const { return m_size; }
+    QColor color() const { return m_color; }
+    // Text centred in the tile instead of at its lower left.
+    void setTextCentred(bool centred);
+    bool textCentred() const { return m_centred; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    Size m_size;
+    QColor m_color;
+    bool m_centred = false;
+};
+
+// The tile launcher filling the main window: the title, then the groups of tiles side by side.
+class TileLauncher : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TileLauncher(const QString &title, QWidget *parent = nullptr);
+
+    // Starts a new group at the right of the previous one.
+    void addGroup();
+    // Adds a tile to the last group; tiles of a group fill two rows column by column.
+    void addTile(TileButton *tile);
+
+    QList<QList<TileButton *>> groups() const { return m_groups; }
+    QLabel *titleLabel() const { return m_title; }
+
+    // The tile colour and text colour the launcher gives a tile without colours of its own.
+    static QColor defaultTileColor();
+    static QColor defaultTextColor();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange();
+
+    QLabel *m_title;
+    QList<QList<TileButton *>> m_groups;
+};
 
 // The launcher: a maximised window of four tiles, one per area of work.
 class TMainForm : public QMainWindow
@@ -9,10 +72,24 @@ class TMainForm : public QMainWindow
 public:
     explicit TMainForm(QWidget *parent = nullptr);
 
+    TileLauncher *launcher() const { return m_launcher; }
+
+public Q_SLOTS:
+    void BtnProjectClick();
+    void BtnReceiveClick();
+    void BtnPaymentClick();
+    void MnCategoryClick();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void FormShow();
+
+    TileLauncher *m_launcher;
+    TileButton *BtnProject;
+    TileButton *BtnReceive;
+    TileButton *BtnPayment;
+    TileButton *MnCategory;
     bool m_shown = false;
 };

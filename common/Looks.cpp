@@ -1,19 +1,237 @@
 #include "Looks.h"
 
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 namespace Looks {
 
-QString styleSheet(const QString &)
+namespace {
+
+// Every rule is scoped to the widget the look was applied to ("$" in the text below stands for
+// *[look~="Name"]) and to its children, so looks can be mixed in one window: a "Black" grid
+// inside an "Office2010Black" container keeps its own colours, since a widget's own sheet wins
+// over an ancestor's.
+
+// The launcher: a dark room for bright tiles. The tiles paint themselves.
+const char *const kDarkroom = R"(
+$ { background-color: #25282d; }
+$ QLabel { color: #ffffff; background: transparent; }
+)";
+
+// A grid: dark header and row indicator, light rows, a dark selection that white text reads on.
+const char *const kBlack = R"(
+QAbstractItemView$, $ QAbstractItemView {
+    background-color: #f7f7f7;
+    alternate-background-color: #ebebeb;
+    color: #1b1b1b;
+    gridline-color: #c4c4c4;
+    selection-background-color: #3d4650;
+    selection-color: #ffffff;
+    border: 1px solid #1b1b1b;
+}
+QHeaderView$::section, $ QHeaderView::section {
+    background-color: #2b2d31;
+    color: #ffffff;
+    padding: 4px 6px;
+    border: none;
+    border-right: 1px solid #4a4d52;
+    border-bottom: 1px solid #4a4d52;
+}
+$ QTableCornerButton::section { background-color: #2b2d31; border: none; }
+$ QLineEdit {
+    background-color: #ffffff;
+    color: #1b1b1b;
+    border: 1px solid #6e737a;
+    padding: 3px 4px;
+}
+$ QLineEdit:focus { border: 1px solid #2b2d31; }
+$ QLabel { color: #1b1b1b; }
+)";
+
+// The list windows' layout container: dark, so its bold white captions read.
+const char *const kOffice2010Black = R"(
+$ { background-color: #2f3034; }
+$ QLabel { color: #ffffff; background: transparent; }
+$ QLabel:disabled { color: #8d9096; }
+$ QLineEdit {
+    background-color: #45474c;
+    color: #ffffff;
+    border: 1px solid #5f6269;
+    padding: 3px 4px;
+}
+$ QLineEdit:read-only { background-color: #3a3c40; }
+)";
+
+// The edit dialogs' containers are light. Their captions are bold and white, so each caption
+// label stands on a dark strip of its own; a label that is not a caption opts out with the
+// property lookRole="plain".
+const char *const kOffice2013LightGray = R"(
+$ { background-color: #ececec; }
+$ QLabel {
+    color: #ffffff;
+    background-color: #4b4f56;
+    padding: 3px 8px;
+    border-radius: 2px;
+}
+$ QLabel:disabled { color: #b9bcc1; background-color: #7b7f86; }
+$ QLabel[lookRole="plain"] { color: #1b1b1b; background: transparent; padding: 0; }
+$ QLineEdit, $ QPlainTextEdit, $ QTextEdit, $ QAbstractSpinBox, $ QComboBox {
+    background-color: #ffffff;
+    color: #1b1b1b;
+    border: 1px solid #a9abaf;
+    padding: 2px 4px;
+}
+$ QLineEdit:focus, $ QPlainTextEdit:focus, $ QTextEdit:focus, $ QAbstractSpinBox:focus, $ QComboBox:focus {
+    border: 1px solid #4b4f56;
+}
+$ QCheckBox { color: #1b1b1b; }
+)";
+
+// As above in Visual Studio's light colours: white ground, blue caption strips and selection.
+// Also the project chooser's grid.
+const char *const kVisualStudio2013Light = R"(
+$ { background-color: #f5f6f8; }
+$ QLabel {
+    color: #ffffff;
+    background-color: #1c4f7c;
+    padding: 3px 8px;
+    border-radius: 2px;
+}
+$ QLabel:disabled { color: #c8d3de; background-color: #7890a8; }
+$ QLabel[lookRole="plain"] { color: #1e1e1e; background: transparent; padding: 0; }
+$ QLineEdit, $ QPlainTextEdit, $ QTextEdit, $ QAbstractSpinBox, $ QComboBox {
+    background-color: #ffffff;
+    color: #1e1e1e;
+    border: 1px solid #ccced3;
+    padding: 2px 4px;
+}
+$ QLineEdit:focus, $ QPlainTextEdit:focus, $ QTextEdit:focus, $ QAbstractSpinBox:focus, $ QComboBox:focus {
+    border: 1px solid #007acc;
+}
+$ QCheckBox { color: #1e1e1e; }
+QAbstractItemView$, $ QAbstractItemView {
+    background-color: #ffffff;
+    alternate-background-color: #f2f4f7;
+    color: #1e1e1e;
+    gridline-color: #e0e3e8;
+    selection-background-color: #007acc;
+    selection-color: #ffffff;
+    border: 1px solid #ccced3;
+}
+QHeaderView$::section, $ QHeaderView::section {
+    background-color: #eeeef2;
+    color: #1e1e1e;
+    padding: 4px 6px;
+    border: none;
+    border-right: 1px solid #ccced3;
+    border-bottom: 1px solid #ccced3;
+}
+$ QTableCornerButton::section { background-color: #eeeef2; border: none; }
+)";
+
+// Flat buttons and inputs: white faces, thin grey frames, a blue frame on hover and focus.
+const char *const kMetropolis = R"(
+QPushButton$, $ QPushButton {
+    background-color: #ffffff;
+    color: #202020;
+    border: 1px solid #a6a6a6;
+    padding: 4px 12px;
+}
+QPushButton$:hover, $ QPushButton:hover { background-color: #e5f1fb; border-color: #1e7ac8; }
+QPushButton$:pressed, $ QPushButton:pressed { background-color: #c7e0f6; border-color: #1e7ac8; }
+QPushButton$:focus, $ QPushButton:focus { border: 2px solid #1e7ac8; padding: 3px 11px; }
+QPushButton$:disabled, $ QPushButton:disabled { color: #9a9a9a; border-color: #d0d0d0; }
+QLineEdit$, $ QLineEdit, QAbstractSpinBox$, $ QAbstractSpinBox, QComboBox$, $ QComboBox,
+QPlainTextEdit$, $ QPlainTextEdit {
+    background-color: #ffffff;
+    color: #202020;
+    border: 1px solid #a6a6a6;
+    padding: 2px 4px;
+}
+QLineEdit$:focus, $ QLineEdit:focus, QAbstractSpinBox$:focus, $ QAbstractSpinBox:focus,
+QComboBox$:focus, $ QComboBox:focus, QPlainTextEdit$:focus, $ QPlainTextEdit:focus {
+    border-color: #1e7ac8;
+}
+)";
+
+// The tool panel's entries: a pale blue panel, navy entries, blue hover and focus.
+const char *const kBlue = R"(
+$ { background-color: #dae6f5; }
+$ QLabel { color: #15428b; background: transparent; }
+QToolButton$, $ QToolButton, QPushButton$, $ QPushButton {
+    background-color: transparent;
+    color: #15428b;
+    border: 1px solid transparent;
+    border-radius: 3px;
+    padding: 4px;
+}
+QToolButton$:hover, $ QToolButton:hover, QPushButton$:hover, $ QPushButton:hover {
+    background-color: #c3d9f3;
+    border-color: #7da2ce;
+}
+QToolButton$:pressed, $ QToolButton:pressed, QPushButton$:pressed, $ QPushButton:pressed {
+    background-color: #a3c4ec;
+    border-color: #5b87c2;
+}
+QToolButton$:focus, $ QToolButton:focus, QPushButton$:focus, $ QPushButton:focus {
+    border: 1px solid #15428b;
+}
+QToolButton$:disabled, $ QToolButton:disabled, QPushButton$:disabled, $ QPushButton:disabled {
+    color: #8aa0bd;
+}
+)";
+
+const QHash<QString, const char *> &sheets()
 {
-    return QString();
+    static const QHash<QString, const char *> all{
+        {QStringLiteral("Darkroom"), kDarkroom},
+        {QStringLiteral("Black"), kBlack},
+        {QStringLiteral("Office2010Black"), kOffice2010Black},
+        {QStringLiteral("Office2013LightGray"), kOffice2013LightGray},
+        {QStringLiteral("VisualStudio2013Light"), kVisualStudio2013Light},
+        {QStringLiteral("Metropolis"), kMetropolis},
+        {QStringLiteral("Blue"), kBlue},
+    };
+    return all;
+}
+
+const char *const kProperty = "look";
+
+} // namespace
+
+QString styleSheet(const QString &lookName)
+{
+    const char *text = sheets().value(lookName, nullptr);
+    if (!text)
+        return QString();
+    QString sheet = QString::fromUtf8(text).trimmed();
+    // "QPushButton$" is the widget itself when it is a push button, "$ QPushButton" a child.
+    sheet.replace(QLatin1String("$ "), QStringLiteral("*[look~=\"%1\"] ").arg(lookName));
+    sheet.replace(QLatin1Char('$'), QStringLiteral("[look~=\"%1\"]").arg(lookName));
+    return sheet;
+}
+
+QStringList names()
+{
+    QStringList n = sheets().keys();
+    n.sort();
+    return n;
 }
 
 void apply(QWidget *widget, const QString &lookName)
 {
     const QString sheet = styleSheet(lookName);
-    if (!sheet.isEmpty())
-        widget->setStyleSheet(widget->styleSheet() + QLatin1Char('\n') + sheet);
+    if (!widget || sheet.isEmpty())
+        return;
+    QStringList marks = widget->property(kProperty).toStringList();
+    if (!marks.contains(lookName))
+        marks.append(lookName);
+    widget->setProperty(kProperty, marks);
+    // Plain QWidget subclasses paint a style sheet background only when asked to.
+    widget->setAttribute(Qt::WA_StyledBackground, true);
+    widget->setStyleSheet(widget->styleSheet() + QLatin1Char('\n') + sheet);
 }
 
 } // namespace Looks

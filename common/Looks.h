@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -9,9 +10,17 @@ class QWidget;
 // Every look is a Qt style sheet kept in one place (Looks.cpp).
 namespace Looks {
 
-// The style sheet of a look, scoped so it can be set on a widget and its children.
+// The style sheet of a look (empty for an unknown name). Its rules match only a widget marked
+// with the look (property "look", a list of look names, as apply() sets it) and that widget's
+// children.
 QString styleSheet(const QString &lookName);
-// Sets the look's style sheet on the widget (appending to what the widget already has).
+// Every known look name.
+QStringList names();
+// Marks the widget with the look and appends the look's style sheet to the widget's own.
+//
+// In "Office2013LightGray" and "VisualStudio2013Light" (edit dialog containers) every QLabel is
+// taken for a caption: white text on a dark strip. Give a label that only shows a value or a
+// picture the property lookRole = "plain".
 void apply(QWidget *widget, const QString &lookName);
 
 } // namespace Looks
