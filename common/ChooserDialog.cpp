@@ -58,6 +58,7 @@ ChooserDialog::ChooserDialog(const QString &caption, const QSize &clientSize, Ba
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BtnOk);
+    buttons->addSpacing(8);
     buttons->addWidget(BtnCancel);
     buttons->addStretch(1);
     content->addLayout(buttons);

@@ -5,8 +5,20 @@
 
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+// The system's short date format, always with a four-digit year.
+QString shortDateFormat()
+{
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy")))
+        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+} // namespace
 
 TDateSearchForm::TDateSearchForm(QWidget *parent)
     : ChooserDialog(QStringLiteral("ค้นหา"), QSize(457, 267), &Icons::dateSearchBanner, 125, parent)
@@ -19,12 +31,14 @@ TDateSearchForm::TDateSearchForm(QWidget *parent)
         d->setObjectName(name);
         d->setCalendarPopup(true);
         d->setFont(inputFont);
+        d->setDisplayFormat(shortDateFormat());
         d->setMinimumWidth(130);
         return d;
     };
     DtpFrom = makeInput(QStringLiteral("DtpFrom"));
     DtpTo = makeInput(QStringLiteral("DtpTo"));
 
+    body()->addStretch(1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(iconCaption(QStringLiteral("จากวันที่"), Icons::calendar(), DtpFrom, this));

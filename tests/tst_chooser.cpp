@@ -2,6 +2,7 @@
 #include "DateSearchU.h"
 #include "Dataset.h"
 #include "FindProjectU.h"
+#include "LedgerFixture.h"
 #include "ModalDriver.h"
 #include "TestDb.h"
 
@@ -210,13 +211,7 @@ private Q_SLOTS:
 private:
     void addProject(const QString &code, const QString &name, int closed)
     {
-        TestDb::exec(m_db, QStringLiteral("insert into projects (project_code, project_name, client_name, "
-                                          "project_value, start_date, end_date, management_value, received_value, "
-                                          "waiting_receive_value, project_balance, closed_project) values "
-                                          "('%1', '%2', 'ผู้ว่าจ้าง', 1000, '2024-01-01', '2024-12-31', 150, 0, 0, "
-                                          "1000, %3)")
-                                  .arg(code, name)
-                                  .arg(closed));
+        LedgerFixture::addProject(m_db, code, name, closed);
     }
     qint32 projectId(const QString &code)
     {
