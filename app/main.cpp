@@ -1,21 +1,11 @@
-#include "DBModule.h"
-#include "ErrorReport.h"
-#include "MainU.h"
-#include "Settings.h"
+#include "Startup.h"
 
 #include <QApplication>
 
-int main(int argc, char *argv[])
+int main(int, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tamsaron"));
-    QApplication::setApplicationName(QStringLiteral("tamsaron"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tamsaron"));
-
-    TMainForm MainForm;
-    std::unique_ptr<TDataModule1> module;
-    if (!guarded(nullptr, [&] { module = std::make_unique<TDataModule1>(loadConnectionConfig()); }))
-        return 1;
-    MainForm.showMaximized();
-    return app.exec();
+    // The program takes no command-line arguments; Qt is given none to interpret either.
+    static int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    return runTamsaron();
 }

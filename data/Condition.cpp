@@ -43,9 +43,21 @@ QString expandMacros(const QString &sql, const QHash<QString, Condition> &macros
     out.reserve(sql.size());
     qsizetype i = 0;
     const qsizetype n = sql.size();
+    QChar quote;
     while (i < n) {
         const QChar c = sql[i];
-        if (c == QLatin1Char('&') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
+        if (!quote.isNull()) {
+            // An '&' inside a quoted literal or name is text, not a macro.
+            if (c == quote)
+                quote = QChar();
+            out += c;
+            ++i;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+            out += c;
+            ++i;
+        } else if (c == QLatin1Char('&') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_')) &&
+                   (i == 0 || sql[i - 1] != QLatin1Char('&'))) {
             qsizetype j = i + 1;
             while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
                 ++j;

@@ -24,6 +24,30 @@ bool isLost(const QSqlError &e)
     return code == QLatin1String("2006") || code == QLatin1String("2013");
 }
 
+DbError errorOf(const QSqlError &e)
+{
+    return DbError(messageOf(e), e.nativeErrorCode());
+}
+
+// A write cut off by a lost connection may or may not have been applied by the server; the user
+// has to know that before trying again.
+DbError lostWriteError(const QSqlError &e)
+{
+    return DbError(QStringLiteral("การเชื่อมต่อกับฐานข้อมูลขาดหายระหว่างบันทึก "
+                                  "ไม่ทราบว่ารายการถูกบันทึกแล้วหรือไม่ โปรดเปิดรายการใหม่เพื่อตรวจสอบก่อนบันทึกซ้ำ\n(%1)")
+                       .arg(messageOf(e)),
+                   e.nativeErrorCode());
+}
+
+// Qt keeps connections in a registry by name; two Connection objects must never share one.
+QString uniqueName(const QString &wanted)
+{
+    QString name = wanted;
+    for (int i = 2; QSqlDatabase::contains(name); ++i)
+        name = wanted + QLatin1Char('-') + QString::number(i);
+    return name;
+}
+
 } // namespace
 
 QVariant toSqlValue(const QVariant &value)
@@ -33,7 +57,7 @@ QVariant toSqlValue(const QVariant &value)
     return value;
 }
 
-Connection::Connection(const QString &connectionName) : m_name(connectionName)
+Connection::Connection(const QString &connectionName) : m_name(uniqueName(connectionName))
 {
     QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
 }
@@ -128,7 +152,7 @@ void Connection::open()
     if (!ok) {
         const QSqlError e = db.lastError();
         db.close();
-        throw DbError(messageOf(e), e.nativeErrorCode());
+        throw errorOf(e);
     }
     m_broken = false;
 }
@@ -148,8 +172,9 @@ void Connection::ensureOpen()
     }
 }
 
-QSqlQuery Connection::tryExec(const QString &sql, const Bindings &bindings, QSqlError *error)
+QSqlQuery Connection::tryExec(const QString &sql, const Bindings &bindings, QSqlError *error, bool *sent)
 {
+    *sent = false;
     QSqlQuery q(database());
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -159,12 +184,19 @@ QSqlQuery Connection::tryExec(const QString &sql, const Bindings &bindings, QSql
     }
     for (const auto &b : bindings)
         q.bindValue(QLatin1Char(':') + b.first, toSqlValue(b.second));
+    *sent = true;
     if (!q.exec()) {
         *error = q.lastError();
         return QSqlQuery();
     }
     *error = QSqlError();
     return q;
+}
+
+void Connection::reopen()
+{
+    close();
+    open();
 }
 
 QSqlQuery Connection::exec(const QString &sql, const Bindings &bindings, Kind kind)
@@ -176,26 +208,31 @@ QSqlQuery Connection::exec(const QString &sql, const Bindings &bindings, Kind ki
         QSqlQuery ping(database());
         if (!ping.exec(QStringLiteral("select 1"))) {
             if (!isLost(ping.lastError()))
-                throw DbError(messageOf(ping.lastError()), ping.lastError().nativeErrorCode());
-            close();
-            open();
+                throw errorOf(ping.lastError());
+            reopen();
         }
     }
     QSqlError error;
-    QSqlQuery q = tryExec(sql, bindings, &error);
+    bool sent = false;
+    QSqlQuery q = tryExec(sql, bindings, &error, &sent);
+    if (error.type() == QSqlError::NoError)
+        return q;
+    if (!isLost(error))
+        throw errorOf(error);
+    // Only preparing had failed: the server never saw the statement run, so even a write may go
+    // once on the new session. A read may always run again.
+    if (kind == Kind::Write && sent) {
+        m_broken = true;
+        throw lostWriteError(error);
+    }
+    reopen();
+    q = tryExec(sql, bindings, &error, &sent);
     if (error.type() == QSqlError::NoError)
         return q;
     if (isLost(error)) {
         m_broken = true;
-        if (kind == Kind::Read) {
-            close();
-            open();
-            q = tryExec(sql, bindings, &error);
-            if (error.type() == QSqlError::NoError)
-                return q;
-            if (isLost(error))
-                m_broken = true;
-        }
+        if (kind == Kind::Write && sent)
+            throw lostWriteError(error);
     }
-    throw DbError(messageOf(error), error.nativeErrorCode());
+    throw errorOf(error);
 }

@@ -19,6 +19,7 @@ using Bindings = QList<QPair<QString, QVariant>>;
 class Connection
 {
 public:
+    // The name is made unique among the process's connections.
     explicit Connection(const QString &connectionName = QStringLiteral("tamsaron"));
     ~Connection();
     Connection(const Connection &) = delete;
@@ -51,7 +52,9 @@ public:
 
 private:
     void ensureOpen();
-    QSqlQuery tryExec(const QString &sql, const Bindings &bindings, QSqlError *error);
+    void reopen();
+    // *sent tells whether the statement went to the server to run (not only to be prepared).
+    QSqlQuery tryExec(const QString &sql, const Bindings &bindings, QSqlError *error, bool *sent);
 
     QString m_name;
     QString m_host = QStringLiteral("localhost");

@@ -50,7 +50,30 @@ QString quoted(const QString &identifier)
 
 } // namespace
 
-QString firstTableOf(const QString &sql)
+namespace {
+
+bool isClauseWord(const QString &word)
+{
+    static const QStringList words{
+        QStringLiteral("where"),  QStringLiteral("left"),     QStringLiteral("right"),  QStringLiteral("inner"),
+        QStringLiteral("outer"),  QStringLiteral("cross"),    QStringLiteral("natural"), QStringLiteral("join"),
+        QStringLiteral("straight_join"), QStringLiteral("on"), QStringLiteral("using"), QStringLiteral("group"),
+        QStringLiteral("order"),  QStringLiteral("having"),   QStringLiteral("limit"),  QStringLiteral("union"),
+        QStringLiteral("for"),    QStringLiteral("lock"),     QStringLiteral("window"), QStringLiteral("into"),
+        QStringLiteral("full"),   QStringLiteral("procedure"),
+    };
+    return words.contains(word.toLower());
+}
+
+// The first table after a top-level `from`, and the name its columns carry in the result (its
+// alias, or its own name).
+struct FromTable
+{
+    QString table;
+    QString alias;
+};
+
+FromTable parseFirstTable(const QString &sql)
 {
     int depth = 0;
     QChar quote;
@@ -71,16 +94,35 @@ QString firstTableOf(const QString &sql)
         } else if (depth == 0 && (c == QLatin1Char('f') || c == QLatin1Char('F')) && i + 4 <= n &&
                    sql.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0 &&
                    (i == 0 || !isWordChar(sql[i - 1])) && (i + 4 == n || !isWordChar(sql[i + 4]))) {
-            qsizetype j = i + 4;
-            while (j < n && sql[j].isSpace())
-                ++j;
-            qsizetype k = j;
-            while (k < n && isWordChar(sql[k]))
-                ++k;
-            return sql.mid(j, k - j);
+            auto word = [&](qsizetype &at) {
+                while (at < n && sql[at].isSpace())
+                    ++at;
+                const qsizetype from = at;
+                while (at < n && isWordChar(sql[at]))
+                    ++at;
+                return sql.mid(from, at - from);
+            };
+            qsizetype at = i + 4;
+            FromTable t;
+            t.table = word(at);
+            t.alias = t.table;
+            qsizetype next = at;
+            QString w = word(next);
+            if (w.compare(QLatin1String("as"), Qt::CaseInsensitive) == 0)
+                w = word(next);
+            if (!w.isEmpty() && !isClauseWord(w))
+                t.alias = w;
+            return t;
         }
     }
-    return QString();
+    return FromTable();
+}
+
+} // namespace
+
+QString firstTableOf(const QString &sql)
+{
+    return parseFirstTable(sql).table;
 }
 
 Dataset::Dataset(Connection *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
@@ -88,7 +130,9 @@ Dataset::Dataset(Connection *connection, QObject *parent) : QObject(parent), m_c
 void Dataset::setSql(const QString &sql)
 {
     m_sql = sql;
-    m_table = firstTableOf(sql);
+    const FromTable t = parseFirstTable(sql);
+    m_table = t.table;
+    m_alias = t.alias;
     m_key = primaryKeyOf(m_table);
 }
 
@@ -117,6 +161,13 @@ void Dataset::setColumnsFrom(const QSqlRecord &record)
 {
     m_columns.clear();
     m_index.clear();
+    m_own.clear();
+    m_sourceNames.clear();
+    // The driver names each column's table (its alias in the statement; nothing for a computed
+    // column). Should it name none at all, every column is taken as the first table's.
+    bool tablesKnown = false;
+    for (int i = 0; i < record.count(); ++i)
+        tablesKnown = tablesKnown || !record.field(i).tableName().isEmpty();
     QHash<QString, int> seen;
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
@@ -127,18 +178,24 @@ void Dataset::setColumnsFrom(const QSqlRecord &record)
         c.name = times == 0 ? base : base + QLatin1Char('_') + QString::number(times);
         c.type = inferType(f.metaType());
         c.readOnly = true;
+        // A repeated name is always another table's column: the first one is the one written.
+        const bool own = times == 0 &&
+                         (!tablesKnown || f.tableName().compare(m_alias, Qt::CaseInsensitive) == 0 ||
+                          f.tableName().compare(m_table, Qt::CaseInsensitive) == 0);
         for (const FieldDef &d : m_fields) {
             if (d.name == c.name) {
                 c.type = d.type;
                 c.size = d.size;
                 c.required = d.required;
-                c.readOnly = d.readOnly;
+                c.readOnly = d.readOnly || !own;
                 c.declared = true;
                 break;
             }
         }
         m_index.insert(c.name, int(m_columns.size()));
         m_columns.append(c);
+        m_own.append(own);
+        m_sourceNames.append(base);
     }
 }
 
@@ -168,10 +225,13 @@ QVariant Dataset::readValue(const QVariant &raw, FieldType type) const
 void Dataset::load(bool keepCurrent)
 {
     const QVariant key = keepCurrent ? currentKey() : QVariant();
+    const int oldRow = keepCurrent ? m_current : -1;
+    const State oldState = m_state;
     Q_EMIT aboutToReset();
     m_rows.clear();
     m_current = -1;
     m_pending.clear();
+    m_editRow = -1;
     try {
         QSqlQuery q = m_connection->exec(expandMacros(m_sql, m_macros), m_params, Connection::Kind::Read);
         setColumnsFrom(q.record());
@@ -202,15 +262,20 @@ void Dataset::load(bool keepCurrent)
         }
         m_rows.squeeze();
     } catch (...) {
+        // No rows; still usable for a new record when the columns are known.
         m_rows.clear();
-        m_state = State::Browse;
+        m_state = m_columns.isEmpty() ? State::Inactive : State::Browse;
         Q_EMIT wasReset();
+        if (m_state != oldState)
+            Q_EMIT stateChanged(m_state);
+        Q_EMIT currentRowChanged(m_current);
         throw;
     }
     m_state = State::Browse;
     if (!m_rows.isEmpty()) {
+        // The same record when it is still there; else the one that took its place.
         const int found = key.isNull() ? -1 : findKey(key);
-        m_current = found >= 0 ? found : 0;
+        m_current = found >= 0 ? found : qBound(0, oldRow, rowCount() - 1);
     }
     Q_EMIT wasReset();
     Q_EMIT stateChanged(m_state);
@@ -229,15 +294,24 @@ void Dataset::refresh()
 
 void Dataset::openEmpty()
 {
+    if (m_table.isEmpty())
+        throw AppError(QStringLiteral("เปิดชุดข้อมูลไม่ได้: ไม่รู้จักตารางของคำสั่ง"));
     Q_EMIT aboutToReset();
     m_rows.clear();
     m_current = -1;
     m_pending.clear();
+    m_editRow = -1;
     QSqlRecord rec;
     {
         const QString sql = QStringLiteral("select * from %1 where 1 = 0").arg(quoted(m_table));
-        QSqlQuery q = m_connection->exec(sql, {}, Connection::Kind::Read);
-        rec = q.record();
+        try {
+            QSqlQuery q = m_connection->exec(sql, {}, Connection::Kind::Read);
+            rec = q.record();
+        } catch (...) {
+            m_state = m_columns.isEmpty() ? State::Inactive : State::Browse;
+            Q_EMIT wasReset();
+            throw;
+        }
     }
     setColumnsFrom(rec);
     m_state = State::Browse;
@@ -253,6 +327,7 @@ void Dataset::close()
     m_index.clear();
     m_current = -1;
     m_pending.clear();
+    m_editRow = -1;
     m_state = State::Inactive;
     Q_EMIT wasReset();
     Q_EMIT stateChanged(m_state);
@@ -315,33 +390,42 @@ void Dataset::setFieldValue(const QString &name, const QVariant &value)
         throw AppError(QStringLiteral("ไม่พบฟิลด์ \"%1\"").arg(name));
     if (m_columns[c].readOnly)
         throw AppError(QStringLiteral("ฟิลด์ \"%1\" แก้ไขไม่ได้").arg(name));
-    QVariant v = value;
-    if (v.isValid() && !v.isNull()) {
+    QVariant v;
+    if (value.isValid() && !value.isNull()) {
+        // A value that does not convert is refused rather than stored as 0 or an invalid date.
+        auto refuse = [&] {
+            return AppError(QStringLiteral("\"%1\" ไม่ใช่ค่าที่ใช้กับฟิลด์ \"%2\" ได้").arg(value.toString(), name));
+        };
+        bool ok = true;
         switch (m_columns[c].type) {
         case FieldType::Integer:
-            v = value.toInt();
+            v = value.toInt(&ok);
             break;
         case FieldType::BigInt:
-            v = value.toLongLong();
+            v = value.toLongLong(&ok);
             break;
         case FieldType::Money:
-            if (value.metaType() != QMetaType::fromType<Money>()) {
+            if (value.metaType() == QMetaType::fromType<Money>()) {
+                v = value;
+            } else {
                 const auto m = Money::parse(value.toString());
                 if (!m)
                     throw AppError(QStringLiteral("\"%1\" ไม่ใช่จำนวนเงินที่ถูกต้อง").arg(value.toString()));
                 v = QVariant::fromValue(*m);
             }
             break;
-        case FieldType::Date:
-            v = value.metaType().id() == QMetaType::QDateTime ? QVariant(value.toDateTime().date())
-                                                               : QVariant(value.toDate());
+        case FieldType::Date: {
+            const QDate d = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+            ok = d.isValid();
+            v = d;
             break;
+        }
         case FieldType::Text:
             v = value.toString();
             break;
         }
-    } else {
-        v = QVariant();
+        if (!ok)
+            throw refuse();
     }
     if (m_pending.value(c) == v && m_pending.value(c).isNull() == v.isNull())
         return;
@@ -363,6 +447,7 @@ void Dataset::append()
     if (m_state != State::Browse)
         cancel();
     m_pending = Row(columnCount());
+    m_editRow = -1;
     setState(State::Insert);
 }
 
@@ -371,7 +456,12 @@ void Dataset::edit()
     requireActive();
     if (m_current < 0)
         throw AppError(QStringLiteral("ไม่มีรายการให้แก้ไข"));
+    if (m_state == State::Edit && m_editRow == m_current)
+        return;
+    if (m_state != State::Browse)
+        cancel();
     m_pending = m_rows[m_current];
+    m_editRow = m_current;
     setState(State::Edit);
 }
 
@@ -380,6 +470,7 @@ void Dataset::cancel()
     if (m_state != State::Insert && m_state != State::Edit)
         return;
     m_pending.clear();
+    m_editRow = -1;
     setState(State::Browse);
 }
 
@@ -392,7 +483,8 @@ void Dataset::checkPending() const
         const QVariant &v = m_pending[c];
         if (col.required && (v.isNull() || (col.type == FieldType::Text && v.toString().isEmpty())))
             throw AppError(QStringLiteral("ต้องระบุค่าของฟิลด์ \"%1\"").arg(col.name));
-        if (col.type == FieldType::Text && col.size > 0 && !v.isNull() && v.toString().size() > col.size)
+        // The server counts characters (code points), as Thai marks count too.
+        if (col.type == FieldType::Text && col.size > 0 && !v.isNull() && v.toString().toUcs4().size() > col.size)
             throw AppError(QStringLiteral("ข้อความของฟิลด์ \"%1\" ยาวเกิน %2 ตัวอักษร").arg(col.name).arg(col.size));
     }
 }
@@ -401,9 +493,9 @@ void Dataset::post()
 {
     if (m_state != State::Insert && m_state != State::Edit)
         return;
+    checkPending();
     if (m_table.isEmpty() || m_key.isEmpty())
         throw AppError(QStringLiteral("บันทึกรายการนี้ไม่ได้: ไม่รู้จักตารางของรายการ"));
-    checkPending();
     const int k = indexOf(m_key);
     QStringList names;
     QStringList marks;
@@ -421,14 +513,19 @@ void Dataset::post()
         binds.append({p, m_pending[c]});
     }
     if (m_state == State::Insert) {
-        QStringList parts;
         const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
                                 .arg(quoted(m_table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        QSqlQuery q = m_connection->exec(sql, binds, Connection::Kind::Write);
-        const QVariant id = q.lastInsertId();
+        QVariant id;
+        {
+            QSqlQuery q = m_connection->exec(sql, binds, Connection::Kind::Write);
+            id = q.lastInsertId();
+        }
+        // The row is in the table now: nothing below may report the save as failed.
         Row r = m_pending;
-        if (k >= 0 && id.isValid())
+        if (k >= 0 && id.isValid() && !id.isNull()) {
             r[k] = readValue(id, m_columns[k].type);
+            readBack(r);
+        }
         const int at = rowCount();
         Q_EMIT rowAboutToBeInserted(at);
         m_rows.append(r);
@@ -439,32 +536,67 @@ void Dataset::post()
         Q_EMIT stateChanged(m_state);
         return;
     }
-    if (k < 0 || m_pending[k].isNull())
+    // The row is found by the key it was read with, whatever the pending row holds.
+    const QVariant key = (k >= 0 && m_editRow >= 0 && m_editRow < rowCount()) ? m_rows[m_editRow][k] : QVariant();
+    if (key.isNull())
         throw AppError(QStringLiteral("บันทึกรายการนี้ไม่ได้: ไม่พบรหัสของรายการ"));
     QStringList sets;
     for (int i = 0; i < names.size(); ++i)
         sets << names[i] + QStringLiteral(" = ") + marks[i];
-    binds.append({QStringLiteral("key"), m_pending[k]});
+    binds.append({QStringLiteral("key"), key});
     if (sets.isEmpty()) {
         // Nothing declared to write: still make sure the row exists.
         sets << quoted(m_key) + QStringLiteral(" = ") + quoted(m_key);
     }
     const QString sql = QStringLiteral("update %1 set %2 where %3 = :key")
                             .arg(quoted(m_table), sets.join(QStringLiteral(", ")), quoted(m_key));
-    QSqlQuery q = m_connection->exec(sql, binds, Connection::Kind::Write);
-    // The connection counts matched rows, so an unchanged save still counts one.
-    if (q.numRowsAffected() < 1)
+    int matched = 0;
+    {
+        QSqlQuery q = m_connection->exec(sql, binds, Connection::Kind::Write);
+        // The connection counts matched rows, so an unchanged save still counts one.
+        matched = q.numRowsAffected();
+    }
+    if (matched < 1)
         throw AppError(QStringLiteral("ไม่พบรายการนี้ในฐานข้อมูลแล้ว อาจถูกลบไปก่อนหน้านี้"));
-    m_rows[m_current] = m_pending;
+    const int at = m_editRow;
+    m_rows[at] = m_pending;
     m_pending.clear();
+    m_editRow = -1;
     m_state = State::Browse;
-    Q_EMIT rowUpdated(m_current);
+    Q_EMIT rowUpdated(at);
     Q_EMIT stateChanged(m_state);
+}
+
+void Dataset::readBack(Row &row) const
+{
+    // Column defaults (closed_project = 0) and the server's own forms of the values, so the row
+    // in memory is the stored one. The insert has succeeded; a failed read keeps what was sent.
+    const int k = indexOf(m_key);
+    try {
+        QSqlQuery q = m_connection->exec(QStringLiteral("select * from %1 where %2 = :key").arg(quoted(m_table), quoted(m_key)),
+                                         {{QStringLiteral("key"), row[k]}}, Connection::Kind::Read);
+        if (!q.next())
+            return;
+        const QSqlRecord rec = q.record();
+        for (int c = 0; c < columnCount(); ++c) {
+            if (!m_own.value(c))
+                continue;
+            const int f = rec.indexOf(m_sourceNames[c]);
+            if (f >= 0)
+                row[c] = readValue(q.value(f), m_columns[c].type);
+        }
+    } catch (...) {
+    }
 }
 
 void Dataset::deleteCurrent()
 {
     requireActive();
+    // Deleting a record not yet saved only drops it; an edit in progress is given up.
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
     if (m_current < 0)
         return;
     const QVariant key = currentKey();
@@ -472,6 +604,7 @@ void Dataset::deleteCurrent()
         throw AppError(QStringLiteral("ลบรายการนี้ไม่ได้: ไม่พบรหัสของรายการ"));
     const QString sql = QStringLiteral("delete from %1 where %2 = :key").arg(quoted(m_table), quoted(m_key));
     m_connection->exec(sql, {{QStringLiteral("key"), key}}, Connection::Kind::Write);
+    cancel();
     const int at = m_current;
     Q_EMIT rowAboutToBeRemoved(at);
     m_rows.removeAt(at);

@@ -93,10 +93,15 @@ public:
 
     void append();
     void edit();
-    // Writes the pending row. Throws AppError or DbError and then stays in its state.
+    // Writes the pending row: a new one only with the fields that have a value, an edited one
+    // with every declared writable field, found by the key it was read with. Afterwards a new
+    // row holds the stored values, its generated key included. Throws AppError (a required
+    // field without a value, a text too long, a record deleted meanwhile) or DbError and then
+    // stays in its state with the row pending.
     void post();
     void cancel();
-    // Deletes the current row from the first table. Throws; the row stays on failure.
+    // Deletes the current row from the first table. Throws; the row stays on failure. While
+    // inserting it only drops the new row.
     void deleteCurrent();
 
 Q_SIGNALS:
@@ -117,6 +122,7 @@ private:
     void setColumnsFrom(const class QSqlRecord &record);
     QVariant readValue(const QVariant &raw, FieldType type) const;
     void checkPending() const;
+    void readBack(Row &row) const;
     void setState(State s);
 
     Connection *m_connection;
@@ -125,14 +131,18 @@ private:
     QHash<QString, Condition> m_macros;
     Bindings m_params;
     QString m_table;
+    QString m_alias;
     QString m_key;
 
     QVector<Column> m_columns;
+    QVector<bool> m_own;            // the column is the first table's own, not a joined one's
+    QVector<QString> m_sourceNames; // the name the statement gave, before "_1" was added
     QHash<QString, int> m_index;
     QVector<Row> m_rows;
     int m_current = -1;
     State m_state = State::Inactive;
     Row m_pending;
+    int m_editRow = -1; // the row being edited, which moving the current row does not change
 };
 
 // The first table named after `from` at the top level of the statement (not in a sub-query).
