@@ -1,0 +1,124 @@
+#include "BandedHeader.h"
+
+#include "TableModel.h"
+
+#include <QPainter>
+#include <QStyleOptionHeader>
+
+BandedHeader::BandedHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(false);
+    setSectionsMovable(false);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A band caption stretches over several sections: resizing one moves it.
+    connect(this, &QHeaderView::sectionResized, this, [this] { viewport()->update(); });
+}
+
+void BandedHeader::setBanded(bool banded)
+{
+    if (m_banded == banded)
+        return;
+    m_banded = banded;
+    updateGeometry();
+    // The height changed: the view lays out its header and rows again.
+    Q_EMIT geometriesChanged();
+    viewport()->update();
+}
+
+int BandedHeader::bandOf(int logicalIndex) const
+{
+    if (!m_banded || !m_table || logicalIndex < 0 || logicalIndex >= m_table->columns().size())
+        return -1;
+    const int b = m_table->columns()[logicalIndex].band;
+    return b >= 0 && b < m_table->bands().size() ? b : -1;
+}
+
+bool BandedHeader::bandHasColumnCaptions(int band) const
+{
+    for (const GridColumn &c : m_table->columns()) {
+        if (c.band == band && !c.caption.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QString BandedHeader::bandCaption(int logicalIndex) const
+{
+    const int b = bandOf(logicalIndex);
+    return b >= 0 ? m_table->bands()[b].caption : QString();
+}
+
+QRect BandedHeader::bandRect(int logicalIndex) const
+{
+    const int b = bandOf(logicalIndex);
+    const int h = viewport()->height();
+    if (b < 0)
+        return QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), h);
+    int left = INT_MAX;
+    int right = INT_MIN;
+    const auto &cols = m_table->columns();
+    for (int c = 0; c < cols.size() && c < count(); ++c) {
+        if (cols[c].band != b || isSectionHidden(c))
+            continue;
+        const int x = sectionViewportPosition(c);
+        left = qMin(left, x);
+        right = qMax(right, x + sectionSize(c));
+    }
+    if (left > right)
+        return QRect();
+    const int height = bandHasColumnCaptions(b) ? h / 2 : h;
+    return QRect(left, 0, right - left, height);
+}
+
+QSize BandedHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    if (m_banded)
+        s.setHeight(s.height() * 2);
+    return s;
+}
+
+void BandedHeader::drawCell(QPainter *painter, const QRect &cell, const QRect &clip, const QString &text,
+                            Qt::Alignment alignment, int logicalIndex) const
+{
+    painter->save();
+    painter->setClipRect(clip);
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = cell;
+    opt.section = logicalIndex;
+    opt.text = text;
+    opt.textAlignment = alignment;
+    opt.position = QStyleOptionHeader::Middle;
+    opt.state |= QStyle::State_Raised;
+    if (isEnabled())
+        opt.state |= QStyle::State_Enabled;
+    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    painter->restore();
+}
+
+void BandedHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    if (!rect.isValid())
+        return;
+    const Qt::Alignment own =
+        Qt::Alignment(model() ? model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole).toInt()
+                              : int(defaultAlignment()));
+    const int b = bandOf(logicalIndex);
+    if (b < 0) {
+        drawCell(painter, rect, rect, model() ? model()->headerData(logicalIndex, orientation()).toString() : QString(),
+                 own, logicalIndex);
+        return;
+    }
+    const QRect band = bandRect(logicalIndex);
+    const Qt::Alignment bandAlign = Qt::AlignCenter;
+    if (band.height() >= rect.height()) {
+        // No column captions under this band: one cell over both rows.
+        drawCell(painter, band, rect, m_table->bands()[b].caption, bandAlign, logicalIndex);
+        return;
+    }
+    drawCell(painter, band, rect.intersected(band), m_table->bands()[b].caption, bandAlign, logicalIndex);
+    const QRect lower(rect.left(), band.bottom() + 1, rect.width(), rect.height() - band.height());
+    drawCell(painter, lower, lower, m_table->columns()[logicalIndex].caption, own, logicalIndex);
+}

@@ -1,0 +1,133 @@
+#include "FooterRow.h"
+
+#include "SearchPanel.h"
+#include "TableModel.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOption>
+#include <QTableView>
+
+FooterRow::FooterRow(QTableView *view, GridFilter *filter, TableModel *model, QWidget *parent)
+    : QWidget(parent), m_view(view), m_filter(filter), m_model(model)
+{
+    setObjectName(QStringLiteral("Footer"));
+    setAccessibleName(QStringLiteral("ผลรวม"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_StyledBackground, true);
+
+    connect(m_filter, &QAbstractItemModel::modelReset, this, &FooterRow::invalidate);
+    connect(m_filter, &QAbstractItemModel::layoutChanged, this, &FooterRow::invalidate);
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, &FooterRow::invalidate);
+    connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &FooterRow::invalidate);
+    connect(m_filter, &QAbstractItemModel::dataChanged, this, &FooterRow::invalidate);
+
+    QHeaderView *header = m_view->horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
+    connect(header, &QHeaderView::geometriesChanged, this, qOverload<>(&QWidget::update));
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void FooterRow::setSumColumns(const QVector<int> &columns)
+{
+    m_columns = columns;
+    invalidate();
+}
+
+void FooterRow::invalidate()
+{
+    m_dirty = true;
+    update();
+}
+
+void FooterRow::compute() const
+{
+    if (!m_dirty)
+        return;
+    m_dirty = false;
+    m_sums = QVector<Money>(m_columns.size());
+    const Dataset *ds = m_model->dataset();
+    if (!ds || m_columns.isEmpty())
+        return;
+    QVector<int> fields;
+    for (int c : m_columns)
+        fields.append(m_model->datasetColumn(c));
+    const int shown = m_filter->rowCount();
+    const bool all = !m_filter->isFiltering() && shown == ds->rowCount();
+    for (int r = 0; r < shown; ++r) {
+        const int row = all ? r : m_filter->mapToSource(m_filter->index(r, 0)).row();
+        if (row < 0 || row >= ds->rowCount())
+            continue;
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields[i] < 0)
+                continue;
+            const QVariant &v = ds->value(row, fields[i]);
+            if (v.metaType() == QMetaType::fromType<Money>())
+                m_sums[i] += *static_cast<const Money *>(v.constData());
+        }
+    }
+}
+
+bool FooterRow::hasSum(int column) const
+{
+    return m_columns.contains(column);
+}
+
+Money FooterRow::sum(int column) const
+{
+    const int i = int(m_columns.indexOf(column));
+    if (i < 0)
+        return Money();
+    compute();
+    return m_sums[i];
+}
+
+QString FooterRow::text(int column) const
+{
+    if (!hasSum(column))
+        return QString();
+    return sum(column).roundedToSatang().toDisplayString();
+}
+
+QSize FooterRow::sizeHint() const
+{
+    return QSize(100, fontMetrics().height() + 8);
+}
+
+void FooterRow::paintEvent(QPaintEvent *)
+{
+    compute();
+    QPainter p(this);
+    QStyleOption bg;
+    bg.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &bg, &p, this);
+
+    QHeaderView *header = m_view->horizontalHeader();
+    // Column x positions are relative to the view's viewport; find where it starts in ours.
+    const int originX = m_view->viewport()->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
+    const QColor line = palette().color(QPalette::Mid);
+    p.setPen(line);
+    p.drawLine(0, 0, width(), 0);
+    QStringList described;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        const QRect cell(originX + header->sectionViewportPosition(c), 0, header->sectionSize(c), height());
+        if (cell.right() < originX || cell.left() > width())
+            continue;
+        p.setPen(line);
+        p.drawLine(cell.right(), 0, cell.right(), height());
+        if (!hasSum(c))
+            continue;
+        const QString t = text(c);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setClipRect(QRect(qMax(cell.left(), originX), 0, cell.width(), height()));
+        p.drawText(cell.adjusted(3, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, t);
+        p.setClipping(false);
+        described << m_model->caption(c) + QStringLiteral(": ") + t;
+    }
+    const QString description = described.join(QStringLiteral(", "));
+    if (accessibleDescription() != description)
+        setAccessibleDescription(description);
+}

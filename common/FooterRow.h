@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Money.h"
+
+#include <QVector>
+#include <QWidget>
+
+class QTableView;
+class GridFilter;
+class TableModel;
+
+// The row of column totals under the grid's rows, aligned with the columns (it follows column
+// widths and horizontal scrolling). Each summed column shows the exact sum of its Money values
+// over the rows the grid currently shows, in the money format (rounded half away from zero to
+// two decimals). Sums are worked out again only when the shown rows changed and someone looks.
+class FooterRow : public QWidget
+{
+    Q_OBJECT
+public:
+    FooterRow(QTableView *view, GridFilter *filter, TableModel *model, QWidget *parent = nullptr);
+
+    // Grid columns to sum; other columns stay empty.
+    void setSumColumns(const QVector<int> &columns);
+    const QVector<int> &sumColumns() const { return m_columns; }
+
+    bool hasSum(int column) const;
+    Money sum(int column) const;
+    // The shown text under a column (empty where nothing is summed).
+    QString text(int column) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void invalidate();
+    void compute() const;
+
+    QTableView *m_view;
+    GridFilter *m_filter;
+    TableModel *m_model;
+    QVector<int> m_columns;
+    mutable QVector<Money> m_sums;
+    mutable bool m_dirty = true;
+};

@@ -1,0 +1,352 @@
+#include "Grid.h"
+
+#include "BandedHeader.h"
+#include "FooterRow.h"
+#include "SearchPanel.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// The narrow column left of the rows; it marks the focused row. Every row has the same fixed
+// height, so a long list costs nothing to lay out.
+class RowIndicator : public QHeaderView
+{
+public:
+    explicit RowIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        setSectionsClickable(false);
+        setHighlightSections(false);
+        setSectionResizeMode(QHeaderView::Fixed);
+    }
+
+    QSize sizeHint() const override { return QSize(14, length()); }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = rect;
+        opt.section = logicalIndex;
+        opt.state |= QStyle::State_Raised | QStyle::State_Enabled;
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+        const QModelIndex current = selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
+        if (!current.isValid() || current.row() != logicalIndex)
+            return;
+        const int h = qMin(rect.height() - 6, 8);
+        const QPointF c = QRectF(rect).center();
+        QPainterPath arrow;
+        arrow.moveTo(c.x() - h / 4.0, c.y() - h / 2.0);
+        arrow.lineTo(c.x() + h / 4.0, c.y());
+        arrow.lineTo(c.x() - h / 4.0, c.y() + h / 2.0);
+        arrow.closeSubpath();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillPath(arrow, palette().color(QPalette::WindowText));
+    }
+};
+
+} // namespace
+
+Grid::Grid(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Grid"));
+    m_model = new TableModel(this);
+    m_filter = new GridFilter(this);
+
+    // The view's current index moves by itself while rows go or the model resets; those moves
+    // must not become the dataset's. The flag is raised before the filter hears of the change
+    // and lowered after it has passed it on, hence connections on both sides of setSourceModel.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ++m_busy; });
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { ++m_busy; });
+    m_filter->setSourceModel(m_model);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        --m_busy;
+        applyWidths();
+        syncFocus(false);
+    });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { --m_busy; });
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &Grid::rememberWidths);
+
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("GridView"));
+    m_header = new BandedHeader(m_view);
+    m_header->setTableModel(m_model);
+    m_header->setDefaultSectionSize(DefaultColumnWidth);
+    m_view->setHorizontalHeader(m_header);
+    auto *indicator = new RowIndicator(m_view);
+    m_view->setVerticalHeader(indicator);
+    m_view->setModel(m_filter);
+    indicator->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setSortingEnabled(false);
+    m_view->setWordWrap(false);
+    m_view->setTabKeyNavigation(false);
+    m_view->setCornerButtonEnabled(false);
+    m_view->setFrameShape(QFrame::NoFrame);
+    // The horizontal scroll bar goes under the footer, as the footer belongs to the rows.
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { onViewCurrentChanged(current); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, indicator,
+            [indicator] { indicator->viewport()->update(); });
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!index.isValid())
+            return;
+        const int row = m_filter->mapToSource(index).row();
+        if (row >= 0 && row == focusedRow())
+            Q_EMIT cellDoubleClicked(row);
+    });
+
+    m_search = new SearchPanel(this);
+    m_search->setVisible(false);
+    connect(m_search, &SearchPanel::searchRequested, this, &Grid::applySearch);
+
+    m_footer = new FooterRow(m_view, m_filter, m_model, this);
+
+    m_hbar = new QScrollBar(Qt::Horizontal, this);
+    m_hbar->setObjectName(QStringLiteral("GridHorizontalScrollBar"));
+    m_hbar->setVisible(false);
+    QScrollBar *inner = m_view->horizontalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, this, [this, inner](int min, int max) {
+        m_hbar->setRange(min, max);
+        m_hbar->setPageStep(inner->pageStep());
+        m_hbar->setSingleStep(inner->singleStep());
+        m_hbar->setVisible(max > min);
+    });
+    connect(inner, &QScrollBar::valueChanged, m_hbar, &QScrollBar::setValue);
+    connect(m_hbar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_search);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_footer);
+    layout->addWidget(m_hbar);
+    setFocusProxy(m_view);
+}
+
+void Grid::setDataset(Dataset *dataset)
+{
+    if (m_dataset)
+        disconnect(m_dataset, nullptr, this, nullptr);
+    m_dataset = dataset;
+    m_model->setDataset(dataset);
+    if (m_dataset) {
+        connect(m_dataset, &Dataset::currentRowChanged, this, [this] {
+            if (!m_syncing)
+                syncFocus(true);
+        });
+    }
+}
+
+Dataset *Grid::dataset() const
+{
+    return m_dataset;
+}
+
+void Grid::setKind(Kind kind)
+{
+    m_header->setBanded(kind == Kind::Banded);
+    applyWidths();
+}
+
+Grid::Kind Grid::kind() const
+{
+    return m_header->isBanded() ? Kind::Banded : Kind::Plain;
+}
+
+void Grid::setColumns(const QList<GridColumn> &columns, const QList<GridBand> &bands)
+{
+    m_widths.clear();
+    m_model->setBands(bands);
+    m_model->setColumns(columns);
+}
+
+void Grid::rememberWidths()
+{
+    if (m_header->count() != m_model->columns().size() || m_model->columns().isEmpty())
+        return;
+    m_widths.clear();
+    for (int c = 0; c < m_header->count(); ++c)
+        m_widths.append(m_header->sectionSize(c));
+}
+
+void Grid::applyWidths()
+{
+    const QList<GridColumn> &cols = m_model->columns();
+    if (cols.isEmpty() || m_header->count() != cols.size())
+        return;
+    if (m_widths.size() == cols.size()) {
+        // A reload keeps the widths the user had.
+        for (int c = 0; c < cols.size(); ++c)
+            m_header->resizeSection(c, m_widths[c]);
+        return;
+    }
+    QVector<int> w(cols.size());
+    for (int c = 0; c < cols.size(); ++c)
+        w[c] = cols[c].width > 0 ? cols[c].width : DefaultColumnWidth;
+    const QList<GridBand> &bands = m_model->bands();
+    if (kind() == Kind::Banded) {
+        for (int b = 0; b < bands.size(); ++b) {
+            if (bands[b].width <= 0)
+                continue;
+            QVector<int> members;
+            int total = 0;
+            for (int c = 0; c < cols.size(); ++c) {
+                if (cols[c].band == b) {
+                    members.append(c);
+                    total += w[c];
+                }
+            }
+            if (members.isEmpty() || total <= 0)
+                continue;
+            // Share the band's width in proportion; the last column takes what rounding left.
+            int left = bands[b].width;
+            for (int i = 0; i < members.size(); ++i) {
+                const int c = members[i];
+                const int share =
+                    i + 1 == members.size() ? left : int((qint64(bands[b].width) * w[c] + total / 2) / total);
+                w[c] = qMax(1, share);
+                left -= share;
+            }
+        }
+    }
+    for (int c = 0; c < cols.size(); ++c)
+        m_header->resizeSection(c, w[c]);
+}
+
+void Grid::setFooterSums(const QStringList &fields)
+{
+    QVector<int> cols;
+    for (const QString &f : fields) {
+        const int c = m_model->columnOf(f);
+        if (c >= 0)
+            cols.append(c);
+    }
+    m_footer->setSumColumns(cols);
+}
+
+void Grid::setSearchPanelVisible(bool visible)
+{
+    m_search->setVisible(visible);
+    if (!visible)
+        applySearch(QString());
+}
+
+bool Grid::isSearchPanelVisible() const
+{
+    return !m_search->isHidden();
+}
+
+int Grid::focusedRow() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid())
+        return -1;
+    return m_filter->mapToSource(current).row();
+}
+
+bool Grid::setFocusedRow(int datasetRow)
+{
+    if (datasetRow < 0 || datasetRow >= m_model->rowCount())
+        return false;
+    const QModelIndex p = m_filter->mapFromSource(m_model->index(datasetRow, 0));
+    if (!p.isValid())
+        return false;
+    focusShown(p);
+    return true;
+}
+
+int Grid::shownRowCount() const
+{
+    return m_filter->rowCount();
+}
+
+int Grid::datasetRow(int shownRow) const
+{
+    if (shownRow < 0 || shownRow >= m_filter->rowCount())
+        return -1;
+    return m_filter->mapToSource(m_filter->index(shownRow, 0)).row();
+}
+
+void Grid::applySearch(const QString &text)
+{
+    {
+        QScopedValueRollback<int> busy(m_busy, m_busy + 1);
+        m_filter->setSearchText(text);
+    }
+    syncFocus(false);
+}
+
+void Grid::syncFocus(bool keepViewCurrent)
+{
+    if (m_busy > 0)
+        return;
+    int row = m_dataset ? m_dataset->currentRow() : -1;
+    if (row >= m_model->rowCount())
+        row = -1;
+    QModelIndex p = row >= 0 ? m_filter->mapFromSource(m_model->index(row, 0)) : QModelIndex();
+    if (!p.isValid()) {
+        const QModelIndex current = m_view->currentIndex();
+        if (keepViewCurrent && current.isValid())
+            p = current;
+        else if (m_filter->rowCount() > 0)
+            p = m_filter->index(0, 0);
+    }
+    focusShown(p);
+}
+
+void Grid::focusShown(const QModelIndex &proxyIndex)
+{
+    QItemSelectionModel *sel = m_view->selectionModel();
+    {
+        QScopedValueRollback<bool> guard(m_syncing, true);
+        if (!proxyIndex.isValid()) {
+            sel->clear();
+        } else {
+            const QModelIndex current = m_view->currentIndex();
+            const int column = current.isValid() ? current.column() : 0;
+            const QModelIndex target = m_filter->index(proxyIndex.row(), column);
+            if (target != current || !sel->isRowSelected(target.row(), QModelIndex()))
+                sel->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            m_view->scrollTo(target);
+        }
+    }
+    const int row = focusedRow();
+    if (m_dataset && m_dataset->currentRow() != row) {
+        QScopedValueRollback<bool> guard(m_syncing, true);
+        m_dataset->setCurrentRow(row);
+    }
+    announce(row);
+}
+
+void Grid::onViewCurrentChanged(const QModelIndex &current)
+{
+    if (m_syncing || m_busy > 0)
+        return;
+    const int row = current.isValid() ? m_filter->mapToSource(current).row() : -1;
+    if (m_dataset && m_dataset->currentRow() != row) {
+        QScopedValueRollback<bool> guard(m_syncing, true);
+        m_dataset->setCurrentRow(row);
+    }
+    announce(row);
+}
+
+void Grid::announce(int row)
+{
+    if (row == m_announced)
+        return;
+    m_announced = row;
+    Q_EMIT focusedRowChanged(row);
+}

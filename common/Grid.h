@@ -1,0 +1,89 @@
+#pragma once
+
+#include "TableModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class BandedHeader;
+class Dataset;
+class FooterRow;
+class GridFilter;
+class QScrollBar;
+class QTableView;
+class SearchPanel;
+
+// The read-only data grid of the list windows: a table over a Dataset with a row indicator, a
+// plain or banded header, an optional search panel above the rows and a footer row of sums.
+//
+// Focus: the focused row is the dataset's current row, kept in step both ways. After a load
+// the dataset's choice stands (the first row; after a refresh the same row when it still
+// exists). When the search hides the focused row the first shown row takes the focus, or none
+// when nothing is shown; focusedRow() then is -1, so edit and delete never reach a hidden row.
+class Grid : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Kind { Plain, Banded };
+    static constexpr int DefaultColumnWidth = 100;
+
+    explicit Grid(QWidget *parent = nullptr);
+
+    void setDataset(Dataset *dataset);
+    Dataset *dataset() const;
+
+    void setKind(Kind kind);
+    Kind kind() const;
+    // Bands only count for a banded grid. Column widths follow the columns and bands: a band
+    // with a width scales its columns to fill it; without one it is as wide as its columns.
+    void setColumns(const QList<GridColumn> &columns, const QList<GridBand> &bands = {});
+    // The fields whose Money values the footer sums.
+    void setFooterSums(const QStringList &fields);
+    void setSearchPanelVisible(bool visible);
+    bool isSearchPanelVisible() const;
+
+    // The dataset row of the focused shown row, or -1.
+    int focusedRow() const;
+    // Focuses a dataset row; false (and nothing changes) when the row is not shown.
+    bool setFocusedRow(int datasetRow);
+
+    // The rows as shown: after the search, in the grid's order.
+    int shownRowCount() const;
+    int datasetRow(int shownRow) const;
+
+    // Filters at once, as the search panel does after its pause.
+    void applySearch(const QString &text);
+
+    TableModel *model() const { return m_model; }
+    GridFilter *filter() const { return m_filter; }
+    QTableView *view() const { return m_view; }
+    BandedHeader *header() const { return m_header; }
+    FooterRow *footer() const { return m_footer; }
+    SearchPanel *searchPanel() const { return m_search; }
+
+Q_SIGNALS:
+    void focusedRowChanged(int datasetRow);
+    // A double-click on a data cell (after it took the focus).
+    void cellDoubleClicked(int datasetRow);
+
+private:
+    void applyWidths();
+    void rememberWidths();
+    void syncFocus(bool keepViewCurrent);
+    void focusShown(const QModelIndex &proxyIndex);
+    void onViewCurrentChanged(const QModelIndex &current);
+    void announce(int row);
+
+    TableModel *m_model;
+    GridFilter *m_filter;
+    QTableView *m_view;
+    BandedHeader *m_header;
+    FooterRow *m_footer;
+    SearchPanel *m_search;
+    QScrollBar *m_hbar;
+    QPointer<Dataset> m_dataset;
+    QVector<int> m_widths;
+    int m_busy = 0;       // model updates in progress: the view's current follows them, not the user
+    bool m_syncing = false;
+    int m_announced = -2;
+};

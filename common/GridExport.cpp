@@ -1,0 +1,123 @@
+#include "GridExport.h"
+
+#include "Errors.h"
+#include "Grid.h"
+#include "Money.h"
+#include "XlsWriter.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace GridExport {
+
+namespace {
+SaveDialogHook &hook()
+{
+    static SaveDialogHook h;
+    return h;
+}
+
+xls::Cell cellOf(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return xls::Cell::blank();
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return xls::Cell::fromNumber(v.toDouble());
+    case QMetaType::QDate:
+        return xls::Cell::fromDate(v.toDate());
+    case QMetaType::QDateTime:
+        return xls::Cell::fromDate(v.toDateTime().date());
+    default:
+        break;
+    }
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return xls::Cell::fromMoney(v.value<Money>().toDouble());
+    return xls::Cell::fromText(v.toString());
+}
+} // namespace
+
+void setSaveDialogHook(SaveDialogHook h)
+{
+    hook() = std::move(h);
+}
+
+SaveRequest saveRequest(const QString &proposedName)
+{
+    SaveRequest r;
+    r.title = QStringLiteral("บันทึกเป็น");
+    r.directory = QDir::currentPath();
+    r.filter = QStringLiteral("Excel 2003 file (*.xls)");
+    r.defaultSuffix = QStringLiteral("xls");
+    r.proposedName = proposedName;
+    return r;
+}
+
+QString askSavePath(QWidget *parent, const QString &proposedName)
+{
+    const SaveRequest r = saveRequest(proposedName);
+    QString path;
+    if (hook()) {
+        path = hook()(parent, r);
+    } else {
+        QFileDialog dialog(parent, r.title, r.directory, r.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(r.defaultSuffix);
+        dialog.selectNameFilter(r.filter);
+        if (!r.proposedName.isEmpty())
+            dialog.selectFile(QDir(r.directory).filePath(r.proposedName));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        path = dialog.selectedFiles().constFirst();
+    }
+    if (path.isEmpty())
+        return QString();
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xls");
+    return path;
+}
+
+void fill(const Grid &grid, xls::Workbook &workbook)
+{
+    const TableModel *model = grid.model();
+    const int columns = model->columnCount();
+    QStringList header;
+    for (int c = 0; c < columns; ++c)
+        header << model->caption(c);
+    workbook.setHeader(header);
+    const int rows = grid.shownRowCount();
+    QVector<xls::Cell> cells(columns);
+    for (int r = 0; r < rows; ++r) {
+        const int row = grid.datasetRow(r);
+        for (int c = 0; c < columns; ++c)
+            cells[c] = cellOf(model->rawValue(row, c));
+        workbook.addRow(cells);
+    }
+}
+
+void save(const Grid &grid, const QString &path)
+{
+    xls::Workbook workbook;
+    fill(grid, workbook);
+    if (!workbook.save(path))
+        throw AppError(QStringLiteral("บันทึกไฟล์ %1 ไม่สำเร็จ: %2").arg(QDir::toNativeSeparators(path), workbook.errorString()));
+}
+
+bool run(QWidget *parent, const Grid &grid, const QString &proposedName)
+{
+    const QString path = askSavePath(parent, proposedName);
+    if (path.isEmpty())
+        return false;
+    save(grid, path);
+    return true;
+}
+
+} // namespace GridExport

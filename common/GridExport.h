@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class Grid;
+class QWidget;
+
+namespace xls {
+class Workbook;
+}
+
+// Export of a grid to an Excel 97-2003 workbook: a header row of the column captions (a band's
+// caption where a column has none), then every row the grid shows, after the search and in the
+// grid's order, with values in their own types: amounts and integers as numbers, dates as
+// dates, text as text, no value as an empty cell.
+namespace GridExport {
+
+// What the save dialog is asked for.
+struct SaveRequest
+{
+    QString title;         // "บันทึกเป็น"
+    QString directory;     // the process's working directory at that moment
+    QString filter;        // "Excel 2003 file (*.xls)"
+    QString defaultSuffix; // "xls"
+    QString proposedName;  // the window's proposed file name, or empty
+};
+
+// Answers the save dialog instead of a person (tests): returns the chosen path, or an empty
+// text for cancel. An empty hook brings the real dialog back.
+using SaveDialogHook = std::function<QString(QWidget *parent, const SaveRequest &request)>;
+void setSaveDialogHook(SaveDialogHook hook);
+
+SaveRequest saveRequest(const QString &proposedName);
+// Shows the save dialog; returns the path ("xls" appended when the name has no extension), or
+// an empty text when the user cancelled.
+QString askSavePath(QWidget *parent, const QString &proposedName);
+
+// The grid's header and shown rows, into the workbook.
+void fill(const Grid &grid, xls::Workbook &workbook);
+// Writes the grid to the path. Throws AppError with the writer's message when it fails; an
+// existing file is then left as it was.
+void save(const Grid &grid, const QString &path);
+// The whole export: dialog, then save. Returns false when the user cancelled. Throws AppError.
+bool run(QWidget *parent, const Grid &grid, const QString &proposedName);
+
+} // namespace GridExport

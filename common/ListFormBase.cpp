@@ -1,0 +1,296 @@
+#include "ListFormBase.h"
+
+#include "Dataset.h"
+#include "ErrorReport.h"
+#include "GridExport.h"
+#include "Icons.h"
+#include "Looks.h"
+#include "Messages.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int ToolPanelWidth = 161;
+
+struct ActionSpec
+{
+    TListForm::ActionKind kind;
+    const char *name;
+    int icon;
+};
+constexpr ActionSpec actionSpecs[] = {
+    {TListForm::ActionKind::Add, "ActAdd", 0},       {TListForm::ActionKind::Edit, "ActEdit", 1},
+    {TListForm::ActionKind::Delete, "ActDelete", 2}, {TListForm::ActionKind::Close, "ActClose", 3},
+    {TListForm::ActionKind::Search, "ActSearch", 4}, {TListForm::ActionKind::Export, "ActExport", 5},
+};
+} // namespace
+
+TListForm::TListForm(QWidget *parent) : QDialog(parent)
+{
+    setModal(true);
+    setSizeGripEnabled(true);
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    setFont(f);
+
+    // The docking site needs a main window; it lives inside the dialog.
+    m_main = new QMainWindow(this, Qt::Widget);
+    m_main->setObjectName(QStringLiteral("DockSite"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_main);
+
+    m_container = new QWidget(m_main);
+    m_container->setObjectName(QStringLiteral("LayoutContainer"));
+    m_container->setAttribute(Qt::WA_StyledBackground, true);
+    Looks::apply(m_container, QStringLiteral("Office2010Black"));
+    m_containerLayout = new QVBoxLayout(m_container);
+    m_containerLayout->setContentsMargins(8, 8, 8, 8);
+    m_containerLayout->setSpacing(6);
+    m_gridCaption = new QLabel(m_container);
+    m_gridCaption->setObjectName(QStringLiteral("GridCaption"));
+    styleCaption(m_gridCaption);
+    m_gridCaption->setVisible(false);
+    m_grid = new Grid(m_container);
+    Looks::apply(m_grid, QStringLiteral("Black"));
+    m_gridCaption->setBuddy(m_grid->view());
+    m_containerLayout->addWidget(m_gridCaption);
+    m_containerLayout->addWidget(m_grid, 1);
+    m_main->setCentralWidget(m_container);
+
+    m_dock = new QDockWidget(QStringLiteral("เครื่องมือ"), m_main);
+    m_dock->setObjectName(QStringLiteral("ToolPanel"));
+    m_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    m_dock->setAllowedAreas(Qt::RightDockWidgetArea);
+    m_navBar = new QWidget(m_dock);
+    m_navBar->setObjectName(QStringLiteral("NavBar"));
+    m_navBar->setAttribute(Qt::WA_StyledBackground, true);
+    m_navBar->setAccessibleName(QStringLiteral("เครื่องมือ"));
+    Looks::apply(m_navBar, QStringLiteral("Blue"));
+    m_navLayout = new QVBoxLayout(m_navBar);
+    m_navLayout->setContentsMargins(4, 4, 4, 4);
+    m_navLayout->setSpacing(2);
+    m_navLayout->addStretch(1);
+    m_dock->setWidget(m_navBar);
+    m_main->addDockWidget(Qt::RightDockWidgetArea, m_dock);
+    m_main->resizeDocks({m_dock}, {ToolPanelWidth}, Qt::Horizontal);
+
+    for (const ActionSpec &s : actionSpecs) {
+        auto *a = new QAction(Icons::action(s.icon), QString::fromLatin1(s.name), this);
+        a->setObjectName(QString::fromLatin1(s.name));
+        const ActionKind kind = s.kind;
+        connect(a, &QAction::triggered, this, [this, kind] { run(kind); });
+        m_actions.insert(int(s.kind), a);
+    }
+
+    connect(m_grid, &Grid::cellDoubleClicked, this, [this] { ActEditExecute(); });
+}
+
+TListForm::~TListForm() = default;
+
+void TListForm::setClientSize(int width, int height)
+{
+    m_clientSize = QSize(width, height);
+    resize(width, height);
+}
+
+void TListForm::setDataset(Dataset *dataset)
+{
+    m_dataset = dataset;
+    m_grid->setDataset(dataset);
+}
+
+void TListForm::setGridKind(Grid::Kind kind)
+{
+    m_grid->setKind(kind);
+}
+
+void TListForm::setColumns(const QList<GridColumn> &columns, const QList<GridBand> &bands)
+{
+    m_grid->setColumns(columns, bands);
+}
+
+void TListForm::setFooterSums(const QStringList &fields)
+{
+    m_grid->setFooterSums(fields);
+}
+
+void TListForm::setSearchPanelVisible(bool visible)
+{
+    m_grid->setSearchPanelVisible(visible);
+}
+
+void TListForm::setHeaderWidget(QWidget *widget)
+{
+    if (m_headerWidget == widget)
+        return;
+    if (m_headerWidget) {
+        m_containerLayout->removeWidget(m_headerWidget);
+        m_headerWidget->deleteLater();
+    }
+    m_headerWidget = widget;
+    if (widget) {
+        widget->setParent(m_container);
+        m_containerLayout->insertWidget(0, widget);
+        widget->show();
+    }
+}
+
+void TListForm::setGridCaption(const QString &caption)
+{
+    m_gridCaption->setText(caption);
+    m_gridCaption->setVisible(!caption.isEmpty());
+    m_grid->view()->setAccessibleName(caption);
+}
+
+void TListForm::styleCaption(QLabel *label)
+{
+    // The label's own sheet wins over the container's look.
+    label->setStyleSheet(QStringLiteral("QLabel { font-family: \"Tahoma\"; font-size: 20px; font-weight: bold;"
+                                        " color: white; background: transparent; }"
+                                        " QLabel:disabled { color: #8c8c8c; }"));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(20);
+    f.setBold(true);
+    label->setFont(f);
+}
+
+QAction *TListForm::action(ActionKind kind) const
+{
+    return m_actions.value(int(kind));
+}
+
+void TListForm::setHandler(ActionKind kind, std::function<void()> handler)
+{
+    m_handlers.insert(int(kind), std::move(handler));
+}
+
+QToolButton *TListForm::addEntry(const QString &name, QAction *action, const QString &caption)
+{
+    auto *b = new QToolButton(m_navBar);
+    b->setObjectName(name);
+    const QString text = caption.isEmpty() ? action->text() : caption;
+    b->setText(text);
+    b->setIcon(action->icon());
+    b->setIconSize(QSize(16, 16));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setAccessibleName(text);
+    b->setToolTip(text);
+    connect(b, &QToolButton::clicked, action, &QAction::trigger);
+    connect(action, &QAction::enabledChanged, b, &QWidget::setEnabled);
+    b->setEnabled(action->isEnabled());
+    // Before the stretch that keeps the entries at the top.
+    m_navLayout->insertWidget(m_navLayout->count() - 1, b);
+    if (!m_entries.isEmpty())
+        setTabOrder(m_entries.constLast(), b);
+    else
+        setTabOrder(m_grid->view(), b);
+    m_entries.append(b);
+    return b;
+}
+
+bool TListForm::hasFocusedRow() const
+{
+    return m_dataset && m_dataset->isActive() && m_grid->focusedRow() >= 0;
+}
+
+void TListForm::run(ActionKind kind)
+{
+    const auto handler = m_handlers.value(int(kind));
+    if (handler) {
+        guarded(this, handler);
+        return;
+    }
+    switch (kind) {
+    case ActionKind::Add:
+        ActAddExecute();
+        break;
+    case ActionKind::Edit:
+        ActEditExecute();
+        break;
+    case ActionKind::Delete:
+        ActDeleteExecute();
+        break;
+    case ActionKind::Close:
+        ActCloseExecute();
+        break;
+    case ActionKind::Export:
+        ActExportExecute();
+        break;
+    case ActionKind::Search:
+        break;
+    }
+}
+
+void TListForm::ActAddExecute()
+{
+    guarded(this, [this] { Insert_Data(); });
+}
+
+void TListForm::ActEditExecute()
+{
+    guarded(this, [this] {
+        if (hasFocusedRow())
+            Edit_Data();
+    });
+}
+
+void TListForm::ActDeleteExecute()
+{
+    guarded(this, [this] { deleteFocused(); });
+}
+
+void TListForm::ActCloseExecute()
+{
+    guarded(this, [this] { close(); });
+}
+
+void TListForm::ActExportExecute()
+{
+    guarded(this, [this] { exportShown(); });
+}
+
+void TListForm::deleteFocused()
+{
+    if (!hasFocusedRow())
+        return;
+    const int row = m_grid->focusedRow();
+    if (!Msg::ask(this, QStringLiteral("ยืนยันการลบ")))
+        return;
+    m_dataset->setCurrentRow(row);
+    m_dataset->deleteCurrent();
+    Msg::show(this, QStringLiteral("ลบสำเร็จ"), Msg::Icon::Information);
+}
+
+void TListForm::exportShown()
+{
+    GridExport::run(this, *m_grid, m_exportName);
+}
+
+void TListForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown || event->spontaneous())
+        return;
+    m_shown = true;
+    if (QScreen *s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    m_main->resizeDocks({m_dock}, {ToolPanelWidth}, Qt::Horizontal);
+    m_grid->view()->setFocus();
+    guarded(this, [this] { FormShow(); });
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "Grid.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QStringList>
+#include <functional>
+
+class Dataset;
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMainWindow;
+class QToolButton;
+class QVBoxLayout;
+
+// The frame every record list is built on: a modal, sizeable dialog with the grid in a layout
+// container on the left and the tool panel ("เครื่องมือ") docked on the right.
+//
+// A list window, in its constructor:
+//   setWindowTitle(...); setClientSize(w, h);
+//   setDataset(query)                       the list query (the window owns it)
+//   setGridKind(Grid::Kind::Banded)         plain by default
+//   setColumns(columns, bands)              the grid's columns (and bands)
+//   setFooterSums({"field", ...})          Money fields summed in the footer
+//   setSearchPanelVisible(true)             the search box above the rows
+//   setHeaderWidget(widget)                 e.g. a project header, above the grid
+//   setGridCaption("...")                   the caption right above the grid
+//   addEntry("MnAdd", action(Add), "เพิ่มรายการ")   tool panel entries, in order
+//   setExportFileName("...xls")             proposed name in the save dialog
+//   setHandler(Export, [this] { ... })      another handler for an action (e.g. Search)
+// and overrides Insert_Data, Edit_Data, Load_Data and FormShow as it needs. FormShow runs on
+// the first show, inside guarded(); every action handler runs its body through guarded().
+// Edit and delete act on the grid's focused shown row; with none they do nothing.
+class TListForm : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class ActionKind { Add, Edit, Delete, Close, Search, Export };
+
+    explicit TListForm(QWidget *parent = nullptr);
+    ~TListForm() override;
+
+    void setClientSize(int width, int height);
+    void setDataset(Dataset *dataset);
+    Dataset *dataset() const { return m_dataset; }
+
+    Grid *grid() const { return m_grid; }
+    void setGridKind(Grid::Kind kind);
+    void setColumns(const QList<GridColumn> &columns, const QList<GridBand> &bands = {});
+    void setFooterSums(const QStringList &fields);
+    void setSearchPanelVisible(bool visible);
+
+    // A widget above the grid inside the layout container (replacing an earlier one).
+    void setHeaderWidget(QWidget *widget);
+    QWidget *headerWidget() const { return m_headerWidget; }
+    void setGridCaption(const QString &caption);
+    QLabel *gridCaption() const { return m_gridCaption; }
+    // Gives a label the look of the layout container's item captions: bold, white, "Tahoma"
+    // 20 pixels, drawn in the disabled colour when the label is disabled.
+    static void styleCaption(QLabel *label);
+
+    // The standard actions: captions "ActAdd", "ActEdit", ... and icons 0 to 5.
+    QAction *action(ActionKind kind) const;
+    // Replaces what an action runs. The handler is run through guarded().
+    void setHandler(ActionKind kind, std::function<void()> handler);
+    // Adds a tool panel entry showing its own caption (or the action's) and the action's icon.
+    QToolButton *addEntry(const QString &name, QAction *action, const QString &caption = QString());
+    QList<QToolButton *> entries() const { return m_entries; }
+    QDockWidget *toolPanel() const { return m_dock; }
+
+    void setExportFileName(const QString &name) { m_exportName = name; }
+    QString exportFileName() const { return m_exportName; }
+
+    // The focused row is shown and can be edited or deleted.
+    bool hasFocusedRow() const;
+
+public Q_SLOTS:
+    void ActAddExecute();
+    void ActEditExecute();
+    void ActDeleteExecute();
+    void ActCloseExecute();
+    void ActExportExecute();
+
+protected:
+    virtual void Insert_Data() {}
+    virtual void Edit_Data() {}
+    virtual void Load_Data() {}
+    virtual void FormShow() {}
+
+    // The steps behind the handlers, without guarded(): subclasses call them from their own.
+    void deleteFocused();
+    void exportShown();
+
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void run(ActionKind kind);
+
+    QMainWindow *m_main;
+    QWidget *m_container;
+    QVBoxLayout *m_containerLayout;
+    QWidget *m_headerWidget = nullptr;
+    QLabel *m_gridCaption;
+    Grid *m_grid;
+    QDockWidget *m_dock;
+    QWidget *m_navBar;
+    QVBoxLayout *m_navLayout;
+    QHash<int, QAction *> m_actions;
+    QHash<int, std::function<void()>> m_handlers;
+    QList<QToolButton *> m_entries;
+    Dataset *m_dataset = nullptr;
+    QString m_exportName;
+    QSize m_clientSize;
+    bool m_shown = false;
+};

@@ -1,0 +1,65 @@
+#include "SearchPanel.h"
+
+#include "TableModel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+GridFilter::GridFilter(QObject *parent) : QSortFilterProxyModel(parent)
+{
+    setDynamicSortFilter(true);
+}
+
+void GridFilter::setSearchText(const QString &text)
+{
+    const QString t = text.trimmed().normalized(QString::NormalizationForm_C);
+    if (t == m_text)
+        return;
+    m_text = t;
+    invalidateFilter();
+}
+
+bool GridFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (m_text.isEmpty())
+        return true;
+    const auto *table = qobject_cast<const TableModel *>(sourceModel());
+    const int columns = sourceModel()->columnCount(sourceParent);
+    for (int c = 0; c < columns; ++c) {
+        const QString shown = table ? table->displayText(sourceRow, c)
+                                    : sourceModel()->index(sourceRow, c, sourceParent).data().toString();
+        if (shown.contains(m_text, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+SearchPanel::SearchPanel(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SearchPanel"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_label = new QLabel(QStringLiteral("ค้นหา"), this);
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("SearchText"));
+    m_edit->setPlaceholderText(QStringLiteral("พิมพ์ข้อความที่ต้องการค้นหา"));
+    m_edit->setClearButtonEnabled(true);
+    m_label->setBuddy(m_edit);
+    layout->addWidget(m_label);
+    layout->addWidget(m_edit, 1);
+
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(DelayMs);
+    connect(m_edit, &QLineEdit::textChanged, this, [this] { m_timer.start(); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { Q_EMIT searchRequested(text()); });
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] {
+        m_timer.stop();
+        Q_EMIT searchRequested(text());
+    });
+}
+
+QString SearchPanel::text() const
+{
+    return m_edit->text();
+}

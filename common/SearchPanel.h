@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QSortFilterProxyModel>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+// The grid's search filter: keeps the rows where any column's shown text contains the search
+// text (ignoring case; Thai has none). It never sorts. Changing the text re-filters in place
+// (invalidateFilter) rather than rebuilding the proxy, which stays fast at 100,000 rows.
+class GridFilter : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    explicit GridFilter(QObject *parent = nullptr);
+
+    void setSearchText(const QString &text);
+    QString searchText() const { return m_text; }
+    bool isFiltering() const { return !m_text.isEmpty(); }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    QString m_text;
+};
+
+// The search box above the rows. It reports the text about a second after the user stops
+// typing (at once on Enter), so a long list is not filtered on every key.
+class SearchPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int DelayMs = 1000;
+
+    explicit SearchPanel(QWidget *parent = nullptr);
+
+    QLineEdit *edit() const { return m_edit; }
+    QString text() const;
+
+Q_SIGNALS:
+    void searchRequested(const QString &text);
+
+private:
+    QLabel *m_label;
+    QLineEdit *m_edit;
+    QTimer m_timer;
+};

@@ -1,0 +1,199 @@
+#include "TableModel.h"
+
+#include "Money.h"
+
+#include <QDate>
+
+TableModel::TableModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void TableModel::setDataset(Dataset *dataset)
+{
+    beginResetModel();
+    if (m_dataset)
+        disconnect(m_dataset, nullptr, this, nullptr);
+    m_dataset = dataset;
+    if (m_dataset) {
+        connect(m_dataset, &Dataset::aboutToReset, this, [this] {
+            m_resetting = true;
+            beginResetModel();
+        });
+        connect(m_dataset, &Dataset::wasReset, this, [this] {
+            remap();
+            m_resetting = false;
+            endResetModel();
+        });
+        connect(m_dataset, &Dataset::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
+        connect(m_dataset, &Dataset::rowRemoved, this, [this](int) { endRemoveRows(); });
+        connect(m_dataset, &Dataset::rowAboutToBeInserted, this,
+                [this](int row) { beginInsertRows({}, row, row); });
+        connect(m_dataset, &Dataset::rowInserted, this, [this](int) { endInsertRows(); });
+        connect(m_dataset, &Dataset::rowUpdated, this, [this](int row) {
+            if (columnCount() > 0)
+                Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+        });
+        connect(m_dataset, &QObject::destroyed, this, [this] {
+            beginResetModel();
+            m_map.clear();
+            endResetModel();
+        });
+    }
+    remap();
+    endResetModel();
+}
+
+void TableModel::setColumns(const QList<GridColumn> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    remap();
+    endResetModel();
+}
+
+void TableModel::setBands(const QList<GridBand> &bands)
+{
+    m_bands = bands;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
+}
+
+void TableModel::remap()
+{
+    m_locale = QLocale();
+    m_map.clear();
+    if (!m_dataset)
+        return;
+    if (m_columns.isEmpty()) {
+        for (int c = 0; c < m_dataset->columnCount(); ++c)
+            m_map.append(c);
+        return;
+    }
+    for (const GridColumn &col : std::as_const(m_columns))
+        m_map.append(m_dataset->indexOf(col.field));
+}
+
+int TableModel::datasetColumn(int column) const
+{
+    return column >= 0 && column < m_map.size() ? m_map[column] : -1;
+}
+
+int TableModel::columnOf(const QString &field) const
+{
+    if (m_columns.isEmpty())
+        return m_dataset ? m_dataset->indexOf(field) : -1;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (m_columns[c].field == field)
+            return c;
+    }
+    return -1;
+}
+
+QString TableModel::caption(int column) const
+{
+    if (m_columns.isEmpty()) {
+        const int d = datasetColumn(column);
+        return d >= 0 ? m_dataset->column(d).name : QString();
+    }
+    if (column < 0 || column >= m_columns.size())
+        return QString();
+    const GridColumn &c = m_columns[column];
+    if (!c.caption.isEmpty() || c.band < 0 || c.band >= m_bands.size())
+        return c.caption;
+    return m_bands[c.band].caption;
+}
+
+FieldType TableModel::fieldType(int column) const
+{
+    const int d = datasetColumn(column);
+    return d >= 0 && m_dataset ? m_dataset->column(d).type : FieldType::Text;
+}
+
+QVariant TableModel::rawValue(int row, int column) const
+{
+    const int d = datasetColumn(column);
+    if (d < 0 || !m_dataset || row < 0 || row >= m_dataset->rowCount())
+        return QVariant();
+    return m_dataset->value(row, d);
+}
+
+QString TableModel::format(const QVariant &raw, FieldType type) const
+{
+    if (raw.isNull())
+        return QString();
+    switch (type) {
+    case FieldType::Money:
+        return raw.value<Money>().toDisplayString(m_locale);
+    case FieldType::Date:
+        return m_locale.toString(raw.toDate(), QLocale::ShortFormat);
+    case FieldType::Integer:
+    case FieldType::BigInt:
+        return QString::number(raw.toLongLong());
+    case FieldType::Text:
+        break;
+    }
+    return raw.toString();
+}
+
+QString TableModel::displayText(int row, int column) const
+{
+    return format(rawValue(row, column), fieldType(column));
+}
+
+int TableModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_dataset || m_resetting)
+        return 0;
+    return m_dataset->rowCount();
+}
+
+int TableModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_columns.isEmpty() ? int(m_map.size()) : int(m_columns.size());
+}
+
+QVariant TableModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return displayText(index.row(), index.column());
+    case RawRole:
+        return rawValue(index.row(), index.column());
+    case FieldTypeRole:
+        return int(fieldType(index.column()));
+    case Qt::TextAlignmentRole:
+        if (fieldType(index.column()) == FieldType::Money)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical)
+        return QVariant();
+    if (section < 0 || section >= columnCount())
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return caption(section);
+    case Qt::TextAlignmentRole:
+        if (!m_columns.isEmpty())
+            return int(m_columns[section].captionAlignment);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // Read-only: records are never edited inside the grid.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Dataset.h"
+
+#include <QAbstractTableModel>
+#include <QLocale>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
+
+// A column of a list window's grid.
+struct GridColumn
+{
+    QString field;   // dataset column shown
+    QString caption; // empty: the band's caption stands for the column
+    int width = 0;   // pixels; 0 takes the grid's default
+    int band = -1;   // index into the grid's bands (banded grids only)
+    Qt::Alignment captionAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// A band of a banded grid: a caption over one or more neighbouring columns.
+struct GridBand
+{
+    QString caption;
+    int width = 0; // pixels; 0: the sum of its columns' widths
+};
+
+// The grid's model over a Dataset's rows in memory. It answers every question about a cell:
+// the display role is the shown text (money in the money format, dates in the short date
+// format of the locale), RawRole the typed value (Money, QDate, int, QString, or a null
+// QVariant), the alignment role right-aligns money. Loads reset the model once; deletes,
+// inserts and updates of single rows are passed on as such.
+class TableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Roles { RawRole = Qt::UserRole, FieldTypeRole };
+
+    explicit TableModel(QObject *parent = nullptr);
+
+    void setDataset(Dataset *dataset);
+    Dataset *dataset() const { return m_dataset; }
+    // Without columns every dataset column is shown, captioned by its name.
+    void setColumns(const QList<GridColumn> &columns);
+    const QList<GridColumn> &columns() const { return m_columns; }
+    void setBands(const QList<GridBand> &bands);
+    const QList<GridBand> &bands() const { return m_bands; }
+
+    // The dataset column behind a grid column, or -1 when the dataset has no such field.
+    int datasetColumn(int column) const;
+    // The grid column showing a field, or -1.
+    int columnOf(const QString &field) const;
+    // The column's own caption, or its band's where it has none.
+    QString caption(int column) const;
+    FieldType fieldType(int column) const;
+
+    QVariant rawValue(int row, int column) const;
+    QString displayText(int row, int column) const;
+    QString format(const QVariant &raw, FieldType type) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    void remap();
+
+    QPointer<Dataset> m_dataset;
+    QList<GridColumn> m_columns;
+    QList<GridBand> m_bands;
+    QVector<int> m_map; // grid column -> dataset column
+    QStringList m_shownFields;
+    QLocale m_locale;
+    bool m_resetting = false;
+};

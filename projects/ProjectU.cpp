@@ -1,0 +1,101 @@
+#include "ProjectU.h"
+
+#include "DBModule.h"
+#include "Dataset.h"
+#include "ErrorReport.h"
+#include "Errors.h"
+
+const QString TProjectForm::ProjectSql =
+    QStringList{
+        QStringLiteral("select p.*,((p.project_value*15)/100) as 15percent"),
+        QStringLiteral(",IFNULL((select sum(receive.receive_value) from receive where receive.project_id = "
+                       "p.project_id),0) as sum_received_value "),
+        QStringLiteral(",IFNULL((select sum(payments.pay_value) from payments where payments.project_id = "
+                       "p.project_id),0) as sum_paymented_value"),
+        QStringLiteral("from projects p where closed_project = 0"),
+        QStringLiteral("group by p.project_id"),
+    }
+        .join(QLatin1Char('\n'));
+
+TProjectForm::TProjectForm(QWidget *parent) : TListForm(parent)
+{
+    setObjectName(QStringLiteral("ProjectForm"));
+    setWindowTitle(QStringLiteral("รายละเอียดโครงการ"));
+    setClientSize(1225, 754);
+
+    if (!DataModule1)
+        throw AppError(QStringLiteral("ยังไม่ได้เชื่อมต่อฐานข้อมูล"));
+    QryProject = new Dataset(DataModule1->UniConnection1.get(), this);
+    QryProject->setObjectName(QStringLiteral("QryProject"));
+    QryProject->setSql(ProjectSql);
+    setDataset(QryProject);
+
+    setGridKind(Grid::Kind::Banded);
+    const QList<GridBand> bands = {
+        {QStringLiteral("รหัส"), 25},
+        {QStringLiteral("รหัสโครงการ"), 0},
+        {QStringLiteral("ชื่อโครงการ"), 334},
+        {QStringLiteral("ผู้ว่าจ้าง"), 0},
+        {QStringLiteral("เริ่มสัญญา"), 0},
+        {QStringLiteral("สิ้นสุดสัญญา"), 64},
+        {QStringLiteral("ค่าก่อสร้าง"), 82},
+        {QStringLiteral("ค่างานที่รับแล้ว"), 137},
+        {QStringLiteral("ค่าใช้จ่าย"), 60},
+        {QStringLiteral("รอรับเงิน"), 76},
+        {QStringLiteral("คงเหลือ"), 78},
+    };
+    const Qt::Alignment centred = Qt::AlignCenter;
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    const QList<GridColumn> columns = {
+        {QStringLiteral("project_id"), QString(), 20, 0, left},
+        {QStringLiteral("project_code"), QString(), 80, 1, left},
+        {QStringLiteral("project_name"), QString(), 200, 2, left},
+        {QStringLiteral("client_name"), QString(), 124, 3, left},
+        {QStringLiteral("start_date"), QString(), 56, 4, left},
+        {QStringLiteral("end_date"), QString(), 62, 5, left},
+        {QStringLiteral("project_value"), QString(), 96, 6, left},
+        {QStringLiteral("management_value"), QStringLiteral("15%"), 75, 7, centred},
+        {QStringLiteral("sum_received_value"), QStringLiteral("งวดงาน"), 61, 7, centred},
+        {QStringLiteral("sum_paymented_value"), QString(), 0, 8, left},
+        {QStringLiteral("waiting_receive_value"), QString(), 0, 9, left},
+        {QStringLiteral("project_balance"), QString(), 0, 10, left},
+    };
+    setColumns(columns, bands);
+    setFooterSums({QStringLiteral("project_value"), QStringLiteral("management_value"),
+                   QStringLiteral("sum_received_value"), QStringLiteral("sum_paymented_value"),
+                   QStringLiteral("waiting_receive_value"), QStringLiteral("project_balance")});
+    setSearchPanelVisible(false);
+    setGridCaption(QStringLiteral("โครงการ"));
+
+    setHandler(ActionKind::Export, [this] { ActExportExcelExecute(); });
+    addEntry(QStringLiteral("MnAddProject"), action(ActionKind::Add), QStringLiteral("เพิ่มโครงการ"));
+    addEntry(QStringLiteral("MnEditProject"), action(ActionKind::Edit));
+    addEntry(QStringLiteral("MnDeleteProject"), action(ActionKind::Delete), QStringLiteral("ลบโครงการ"));
+    addEntry(QStringLiteral("MnExport"), action(ActionKind::Export), QStringLiteral("ส่งออกExcel"));
+    addEntry(QStringLiteral("MnClose"), action(ActionKind::Close), QStringLiteral("ปิด"));
+}
+
+void TProjectForm::FormShow()
+{
+    QryProject->open();
+}
+
+void TProjectForm::ActExportExcelExecute()
+{
+    guarded(this, [this] { exportShown(); });
+}
+
+void TProjectForm::Insert_Data()
+{
+    // TProjectEditForm opens here for a new project; whatever it answers, the list is refreshed.
+    QryProject->refresh();
+}
+
+void TProjectForm::Edit_Data()
+{
+    if (!hasFocusedRow())
+        return;
+    // TProjectEditForm opens here for the focused project (keyed by project_id); afterwards
+    // the list is refreshed, keeping the focused row.
+    QryProject->refresh();
+}

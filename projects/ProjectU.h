@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ListFormBase.h"
+
+class Dataset;
+
+// The overview of running projects: contract data and money figures per project, with the
+// totals received and paid so far and column totals in the footer.
+class TProjectForm : public TListForm
+{
+    Q_OBJECT
+public:
+    explicit TProjectForm(QWidget *parent = nullptr);
+
+    Dataset *QryProject = nullptr;
+
+    // The list statement, one line of it per line.
+    static const QString ProjectSql;
+
+public Q_SLOTS:
+    void ActExportExcelExecute();
+
+protected:
+    void FormShow() override;
+    // The project edit dialog (TProjectEditForm) is wired in here; until then both only
+    // refresh the list, keeping the focused row.
+    void Insert_Data() override;
+    void Edit_Data() override;
+};
