@@ -1,8 +1,187 @@
 #include "XlsWriter.h"
 
+#include "CompoundFile.h"
+
+#include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace xls {
+
+namespace {
+
+// Excel fails on longer records even where other readers cope.
+constexpr int kMaxRecordData = 8224;
+constexpr int kMaxColumns = 256;
+constexpr int kMaxTextLength = 32767;
+
+enum RecordType : quint16 {
+    BOF = 0x0809,
+    EOF_ = 0x000A,
+    CODEPAGE = 0x0042,
+    WINDOW1 = 0x003D,
+    FONT = 0x0031,
+    FORMAT = 0x041E,
+    XF = 0x00E0,
+    STYLE = 0x0293,
+    BOUNDSHEET = 0x0085,
+    SST = 0x00FC,
+    CONTINUE = 0x003C,
+    EXTSST = 0x00FF,
+    COLINFO = 0x007D,
+    DIMENSIONS = 0x0200,
+    ROW = 0x0208,
+    LABELSST = 0x00FD,
+    NUMBER = 0x0203,
+    WINDOW2 = 0x023E,
+};
+
+// XFs 0-14 are style XFs and 15 the default cell XF, as every reader expects; ours follow.
+constexpr quint16 kXfGeneral = 15;
+constexpr quint16 kXfMoney = 16;
+constexpr quint16 kXfDate = 17;
+constexpr quint16 kXfHeader = 18;
+constexpr quint16 kFormatMoney = 4; // built in: "#,##0.00"
+constexpr quint16 kFormatDate = 164; // the first custom format number
+const char kDateFormat[] = "dd/mm/yyyy";
+
+// Excel's serial day numbers: day 1 is 1900-01-01 and there is a fictitious 1900-02-29, so
+// the serial is right only from 1900-03-01 on.
+const qint64 kSerialEpoch = QDate(1899, 12, 30).toJulianDay();
+const QDate kFirstSerialDate(1900, 3, 1);
+const QDate kLastSerialDate(9999, 12, 31);
+
+const QString kSaveFailed = QStringLiteral("บันทึกไฟล์ไม่สำเร็จ: ");
+
+inline void put16(char *p, quint16 v) { qToLittleEndian(v, p); }
+inline void put32(char *p, quint32 v) { qToLittleEndian(v, p); }
+inline void putDouble(char *p, double v)
+{
+    quint64 bits;
+    std::memcpy(&bits, &v, 8);
+    qToLittleEndian(bits, p);
+}
+
+// An append-only byte buffer that hands out room to write in, so that a record costs one bounds
+// check and no temporary.
+class Out
+{
+public:
+    explicit Out(qsizetype reserve) { m_buf.resize(std::max<qsizetype>(reserve, 256)); }
+
+    char *grab(qsizetype n)
+    {
+        if (m_len + n > m_buf.size())
+            m_buf.resize(std::max(m_buf.size() * 2, m_len + n));
+        char *p = m_buf.data() + m_len;
+        m_len += n;
+        return p;
+    }
+    // A record header and room for its data.
+    char *record(quint16 type, quint16 len)
+    {
+        char *p = grab(4 + len);
+        put16(p, type);
+        put16(p + 2, len);
+        return p + 4;
+    }
+    char *at(qsizetype pos) { return m_buf.data() + pos; }
+    qsizetype size() const { return m_len; }
+    QByteArray take()
+    {
+        m_buf.truncate(m_len);
+        return std::move(m_buf);
+    }
+
+private:
+    QByteArray m_buf;
+    qsizetype m_len = 0;
+};
+
+bool isLatin1(const QString &s)
+{
+    const ushort *u = s.utf16();
+    for (qsizetype i = 0, n = s.size(); i < n; ++i) {
+        if (u[i] > 0xFF)
+            return false;
+    }
+    return true;
+}
+
+// Characters [from, from + n) of s, 8-bit or UTF-16LE.
+void putChars(char *p, const QString &s, qsizetype from, qsizetype n, bool wide)
+{
+    const ushort *u = s.utf16() + from;
+    if (wide) {
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            std::memcpy(p, u, size_t(n) * 2);
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                put16(p + 2 * i, u[i]);
+        }
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            p[i] = char(u[i]);
+    }
+}
+
+// A string with a one-byte length, as in FONT and BOUNDSHEET (at most 255 characters).
+void putShortString(Out &o, quint16 type, const char *fixed, int fixedLen, const QString &s)
+{
+    const bool wide = !isLatin1(s);
+    const qsizetype n = std::min<qsizetype>(s.size(), 255);
+    char *p = o.record(type, quint16(fixedLen + 2 + n * (wide ? 2 : 1)));
+    std::memcpy(p, fixed, size_t(fixedLen));
+    p[fixedLen] = char(n);
+    p[fixedLen + 1] = wide ? 1 : 0;
+    putChars(p + fixedLen + 2, s, 0, n, wide);
+}
+
+QString truncated(const QString &s, qsizetype max)
+{
+    if (s.size() <= max)
+        return s;
+    qsizetype cut = max;
+    if (cut > 0 && s.at(cut - 1).isHighSurrogate())
+        --cut;
+    return s.left(cut);
+}
+
+QString withoutTrailingQuotes(QString s)
+{
+    while (s.endsWith(QLatin1Char('\'')))
+        s.chop(1);
+    return s;
+}
+
+// Roughly how many characters wide a cell shows, to size its column.
+int shownWidth(double v, bool money)
+{
+    const double a = std::fabs(v);
+    int digits = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 1;
+    if (money)
+        return std::min(digits, 16) + (std::min(digits, 16) - 1) / 3 + 3 + (v < 0 ? 1 : 0);
+    if (digits > 11 || a != std::floor(a))
+        return 11;
+    return digits + (v < 0 ? 1 : 0);
+}
+
+struct SheetParts
+{
+    QByteArray head;
+    QByteArray body;
+    QByteArray tail;
+    int rows = 0;
+    int columns = 0;
+};
+
+} // namespace
 
 struct Workbook::Impl
 {
@@ -10,7 +189,337 @@ struct Workbook::Impl
     QStringList header;
     QVector<QVector<Cell>> rows;
     QString error;
+
+    // Filled while writing.
+    QHash<QString, quint32> sstIndex;
+    QList<QString> sstStrings;
+    quint32 sstTotal = 0;
+    QVector<int> widths;
+
+    quint32 intern(const QString &s);
+    void text(Out &o, quint16 row, quint16 col, quint16 xf, const QString &s);
+    bool cell(Out &o, quint16 row, quint16 col, const Cell &c);
+    int row(Out &o, quint16 row, const QVector<Cell> &cells);
+    int headerRow(Out &o);
+    QByteArray globals(const QStringList &names, const QVector<SheetParts> &sheets);
+    void sharedStrings(Out &o);
+    QByteArray sheetHead(const SheetParts &s);
+    QByteArray sheetTail(bool active);
 };
+
+quint32 Workbook::Impl::intern(const QString &s)
+{
+    const qsizetype before = sstIndex.size();
+    quint32 &slot = sstIndex[s];
+    if (sstIndex.size() != before) {
+        slot = quint32(sstStrings.size());
+        sstStrings.append(s);
+    }
+    return slot;
+}
+
+void Workbook::Impl::text(Out &o, quint16 row, quint16 col, quint16 xf, const QString &s)
+{
+    const quint32 index = s.size() > kMaxTextLength ? intern(truncated(s, kMaxTextLength)) : intern(s);
+    char *p = o.record(LABELSST, 10);
+    put16(p, row);
+    put16(p + 2, col);
+    put16(p + 4, xf);
+    put32(p + 6, index);
+    ++sstTotal;
+    widths[col] = std::max(widths[col], int(std::min<qsizetype>(s.size(), 255)));
+}
+
+bool Workbook::Impl::cell(Out &o, quint16 row, quint16 col, const Cell &c)
+{
+    double value = 0;
+    quint16 xf = kXfGeneral;
+    switch (c.type) {
+    case Cell::Type::Blank:
+        return false;
+    case Cell::Type::Text:
+        if (c.text.isEmpty())
+            return false;
+        text(o, row, col, kXfGeneral, c.text);
+        return true;
+    case Cell::Type::Number:
+    case Cell::Type::Money:
+        // Excel has no representation for NaN or infinity in a cell.
+        if (!std::isfinite(c.number))
+            return false;
+        value = c.number;
+        xf = c.type == Cell::Type::Money ? kXfMoney : kXfGeneral;
+        widths[col] = std::max(widths[col], shownWidth(value, c.type == Cell::Type::Money));
+        break;
+    case Cell::Type::Date:
+        if (!c.date.isValid())
+            return false;
+        if (c.date < kFirstSerialDate || c.date > kLastSerialDate) {
+            text(o, row, col, kXfGeneral, c.date.toString(QStringLiteral("dd/MM/yyyy")));
+            return true;
+        }
+        value = double(c.date.toJulianDay() - kSerialEpoch);
+        xf = kXfDate;
+        widths[col] = std::max(widths[col], 10);
+        break;
+    }
+    char *p = o.record(NUMBER, 14);
+    put16(p, row);
+    put16(p + 2, col);
+    put16(p + 4, xf);
+    putDouble(p + 6, value);
+    return true;
+}
+
+// Writes the ROW record and the cells of one row; returns the row's used width in columns.
+int Workbook::Impl::row(Out &o, quint16 rowNo, const QVector<Cell> &cells)
+{
+    const qsizetype rowPos = o.size();
+    o.record(ROW, 16);
+    int first = -1;
+    int last = -1;
+    const int n = int(std::min<qsizetype>(cells.size(), kMaxColumns));
+    for (int c = 0; c < n; ++c) {
+        if (cell(o, rowNo, quint16(c), cells.at(c))) {
+            if (first < 0)
+                first = c;
+            last = c;
+        }
+    }
+    char *r = o.at(rowPos) + 4; // o may have moved
+    put16(r, rowNo);
+    put16(r + 2, quint16(first < 0 ? 0 : first));
+    put16(r + 4, quint16(last + 1));
+    put16(r + 6, 0x00FF);
+    put16(r + 8, 0);
+    put16(r + 10, 0);
+    put32(r + 12, 0x00000100);
+    return last + 1;
+}
+
+int Workbook::Impl::headerRow(Out &o)
+{
+    const qsizetype rowPos = o.size();
+    o.record(ROW, 16);
+    int first = -1;
+    int last = -1;
+    const int n = int(std::min<qsizetype>(header.size(), kMaxColumns));
+    for (int c = 0; c < n; ++c) {
+        if (header.at(c).isEmpty())
+            continue;
+        text(o, 0, quint16(c), kXfHeader, header.at(c));
+        if (first < 0)
+            first = c;
+        last = c;
+    }
+    char *r = o.at(rowPos) + 4;
+    put16(r, 0);
+    put16(r + 2, quint16(first < 0 ? 0 : first));
+    put16(r + 4, quint16(last + 1));
+    put16(r + 6, 0x00FF);
+    put16(r + 8, 0);
+    put16(r + 10, 0);
+    put32(r + 12, 0x00000100);
+    return last + 1;
+}
+
+QByteArray Workbook::Impl::sheetHead(const SheetParts &s)
+{
+    Out o(64 + 16 * s.columns);
+    char *p = o.record(BOF, 16);
+    std::memset(p, 0, 16);
+    put16(p, 0x0600);
+    put16(p + 2, 0x0010);
+    put16(p + 4, 0x0DBB);
+    put16(p + 6, 0x07CC);
+    put32(p + 12, 6);
+
+    for (int c = 0; c < s.columns; ++c) {
+        p = o.record(COLINFO, 12);
+        put16(p, quint16(c));
+        put16(p + 2, quint16(c));
+        put16(p + 4, quint16((std::clamp(widths[c], 8, 60) + 2) * 256));
+        put16(p + 6, kXfGeneral);
+        put16(p + 8, 0);
+        put16(p + 10, 0);
+    }
+
+    p = o.record(DIMENSIONS, 14);
+    std::memset(p, 0, 14);
+    if (s.rows > 0 && s.columns > 0) {
+        put32(p + 4, quint32(s.rows));
+        put16(p + 10, quint16(s.columns));
+    }
+    return o.take();
+}
+
+QByteArray Workbook::Impl::sheetTail(bool active)
+{
+    Out o(32);
+    char *p = o.record(WINDOW2, 18);
+    std::memset(p, 0, 18);
+    // Only the active sheet is selected: Excel groups every selected sheet.
+    put16(p, active ? 0x06B6 : 0x00B6);
+    put16(p + 6, 0x0040);
+    o.record(EOF_, 0);
+    return o.take();
+}
+
+void Workbook::Impl::sharedStrings(Out &o)
+{
+    qsizetype recStart = 0;
+    int recLen = 0;
+    auto open = [&](quint16 type) {
+        recStart = o.size();
+        o.record(type, 0);
+        recLen = 0;
+    };
+    auto close = [&] { put16(o.at(recStart) + 2, quint16(recLen)); };
+    auto take = [&](int n) {
+        recLen += n;
+        return o.grab(n);
+    };
+
+    const quint32 unique = quint32(sstStrings.size());
+    open(SST);
+    char *p = take(8);
+    put32(p, sstTotal);
+    put32(p + 4, unique);
+
+    const quint32 bucket = unique < 1024 ? 8 : 1 + unique / 128;
+    const quint32 buckets = (unique + bucket - 1) / bucket;
+    QByteArray ext(2 + 8 * qsizetype(buckets), '\0');
+    put16(ext.data(), quint16(bucket));
+
+    for (quint32 i = 0; i < unique; ++i) {
+        const QString &s = sstStrings.at(i);
+        const qsizetype n = s.size();
+        const bool wide = !isLatin1(s);
+        const int charSize = wide ? 2 : 1;
+        // The string's header never splits and keeps its first character with it.
+        if (kMaxRecordData - recLen < 3 + (n ? charSize : 0)) {
+            close();
+            open(CONTINUE);
+        }
+        if (i % bucket == 0) {
+            char *e = ext.data() + 2 + 8 * (i / bucket);
+            put32(e, quint32(o.size()));
+            put16(e + 4, quint16(o.size() - recStart));
+        }
+        p = take(3);
+        put16(p, quint16(n));
+        p[2] = wide ? 1 : 0;
+        qsizetype done = 0;
+        while (done < n) {
+            const int fit = (kMaxRecordData - recLen) / charSize;
+            if (fit == 0) {
+                // A CONTINUE that resumes a string starts with the string's flags byte again.
+                close();
+                open(CONTINUE);
+                *take(1) = wide ? 1 : 0;
+                continue;
+            }
+            const qsizetype k = std::min<qsizetype>(fit, n - done);
+            putChars(take(int(k * charSize)), s, done, k, wide);
+            done += k;
+        }
+    }
+    close();
+
+    p = o.record(EXTSST, quint16(ext.size()));
+    std::memcpy(p, ext.constData(), size_t(ext.size()));
+}
+
+QByteArray Workbook::Impl::globals(const QStringList &names, const QVector<SheetParts> &sheets)
+{
+    qsizetype stringBytes = 0;
+    for (const QString &s : std::as_const(sstStrings))
+        stringBytes += 3 + 2 * s.size();
+    Out o(4096 + 64 * names.size() + stringBytes + stringBytes / 8000 * 5 + 16 * sstStrings.size() / 8);
+
+    char *p = o.record(BOF, 16);
+    std::memset(p, 0, 16);
+    put16(p, 0x0600);
+    put16(p + 2, 0x0005);
+    put16(p + 4, 0x0DBB);
+    put16(p + 6, 0x07CC);
+    put32(p + 12, 6);
+
+    put16(o.record(CODEPAGE, 2), 0x04B0);
+
+    p = o.record(WINDOW1, 18);
+    put16(p, 0x01E0);
+    put16(p + 2, 0x005A);
+    put16(p + 4, 0x3FCF);
+    put16(p + 6, 0x2A4E);
+    put16(p + 8, 0x0038);
+    put16(p + 10, 0); // active sheet
+    put16(p + 12, 0); // first visible tab
+    put16(p + 14, 1); // selected sheets
+    put16(p + 16, 600);
+
+    // Fonts 0-3 and 5 (index 4 does not exist); Tahoma has the Thai glyphs, charset Thai.
+    for (int i = 0; i < 5; ++i) {
+        const bool bold = i == 1 || i == 3;
+        const bool italic = i == 2 || i == 3;
+        char fixed[14];
+        std::memset(fixed, 0, sizeof fixed);
+        put16(fixed, 200);
+        put16(fixed + 2, italic ? 0x0002 : 0);
+        put16(fixed + 4, 0x7FFF);
+        put16(fixed + 6, bold ? 700 : 400);
+        fixed[11] = 2; // swiss
+        fixed[12] = char(0xDE);
+        putShortString(o, FONT, fixed, 14, QStringLiteral("Tahoma"));
+    }
+
+    const int dateLen = int(sizeof kDateFormat - 1);
+    p = o.record(FORMAT, quint16(5 + dateLen));
+    put16(p, kFormatDate);
+    put16(p + 2, quint16(dateLen));
+    p[4] = 0;
+    std::memcpy(p + 5, kDateFormat, size_t(dateLen));
+
+    auto xf = [&](quint16 font, quint16 format, bool style, quint8 used) {
+        char *x = o.record(XF, 20);
+        std::memset(x, 0, 20);
+        put16(x, font);
+        put16(x + 2, format);
+        put16(x + 4, style ? 0xFFF5 : 0x0001);
+        x[6] = 0x20;
+        x[9] = char(used);
+        put16(x + 18, 0x20C0);
+    };
+    for (int i = 0; i < 15; ++i)
+        xf(0, 0, true, 0xF4);
+    xf(0, 0, false, 0xF8);                   // 15 general
+    xf(0, kFormatMoney, false, 0xFC);        // 16 money
+    xf(0, kFormatDate, false, 0xFC);         // 17 date
+    xf(1, 0, false, 0xF8);                   // 18 header, bold
+
+    p = o.record(STYLE, 4);
+    put16(p, 0x8000);
+    p[2] = 0;
+    p[3] = char(0xFF);
+
+    QVector<qsizetype> offsetAt;
+    for (const QString &name : names) {
+        offsetAt.append(o.size() + 4);
+        const char fixed[6] = {0, 0, 0, 0, 0, 0};
+        putShortString(o, BOUNDSHEET, fixed, 6, name);
+    }
+
+    sharedStrings(o);
+    o.record(EOF_, 0);
+
+    // Each sheet's BOF offset counts from the start of the stream, where these globals begin.
+    quint32 offset = quint32(o.size());
+    for (int i = 0; i < sheets.size(); ++i) {
+        put32(o.at(offsetAt.at(i)), offset);
+        offset += quint32(sheets.at(i).head.size() + sheets.at(i).body.size() + sheets.at(i).tail.size());
+    }
+    return o.take();
+}
 
 Workbook::Workbook(const QString &sheetName) : d(new Impl)
 {
@@ -29,7 +538,10 @@ void Workbook::setHeader(const QStringList &captions)
 
 void Workbook::addRow(const QVector<Cell> &cells)
 {
-    d->rows.append(cells);
+    if (cells.size() > kMaxColumns)
+        d->rows.append(cells.mid(0, kMaxColumns));
+    else
+        d->rows.append(cells);
 }
 
 int Workbook::rowCount() const
@@ -37,10 +549,104 @@ int Workbook::rowCount() const
     return int(d->rows.size());
 }
 
-bool Workbook::write(QIODevice *)
+QStringList Workbook::sheetNames(const QString &base, int count)
 {
-    d->error = QStringLiteral("not written yet");
-    return false;
+    QString clean;
+    clean.reserve(base.size());
+    for (const QChar c : base) {
+        const bool bad = c.unicode() < 0x20 || c == QLatin1Char(':') || c == QLatin1Char('\\')
+                         || c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('/')
+                         || c == QLatin1Char('[') || c == QLatin1Char(']');
+        clean.append(bad ? QLatin1Char('_') : c);
+    }
+    while (clean.startsWith(QLatin1Char('\'')))
+        clean.remove(0, 1);
+    clean = withoutTrailingQuotes(clean);
+
+    QStringList names;
+    QSet<QString> used;
+    for (int k = 1; k <= count; ++k) {
+        QString name;
+        if (k == 1) {
+            name = withoutTrailingQuotes(truncated(clean, 31));
+            if (name.isEmpty())
+                name = QStringLiteral("Sheet1");
+        } else {
+            for (int n = k;; ++n) {
+                const QString suffix = QStringLiteral(" (%1)").arg(n);
+                QString stem = withoutTrailingQuotes(truncated(clean, 31 - suffix.size()));
+                if (stem.isEmpty())
+                    stem = QStringLiteral("Sheet");
+                name = stem + suffix;
+                if (!used.contains(name.toCaseFolded()))
+                    break;
+            }
+        }
+        used.insert(name.toCaseFolded());
+        names.append(name);
+    }
+    return names;
+}
+
+bool Workbook::write(QIODevice *device)
+{
+    d->error.clear();
+    if (!device || !device->isOpen() || !device->isWritable()) {
+        d->error = kSaveFailed + QStringLiteral("ไม่ได้เปิดปลายทางไว้สำหรับเขียน");
+        return false;
+    }
+
+    d->sstIndex.clear();
+    d->sstStrings.clear();
+    d->sstTotal = 0;
+    d->widths = QVector<int>(kMaxColumns, 0);
+
+    const bool withHeader = !d->header.isEmpty();
+    const qsizetype perSheet = rowsPerSheet(withHeader);
+    const qsizetype total = d->rows.size();
+    const int sheetCount = int(std::max<qsizetype>(1, (total + perSheet - 1) / perSheet));
+    const QStringList names = sheetNames(d->sheetName, sheetCount);
+    d->sstIndex.reserve(qsizetype(std::min<qsizetype>(total, 1 << 20)));
+
+    QVector<SheetParts> sheets(sheetCount);
+    for (int s = 0; s < sheetCount; ++s) {
+        SheetParts &sheet = sheets[s];
+        const qsizetype from = s * perSheet;
+        const qsizetype to = std::min(total, from + perSheet);
+        const qsizetype guessCols = from < to ? std::min<qsizetype>(d->rows.at(from).size(), kMaxColumns) : 0;
+        Out body(64 + (to - from + 1) * (20 + 16 * guessCols) + 16 * d->header.size());
+        int rowNo = 0;
+        if (withHeader) {
+            sheet.columns = d->headerRow(body);
+            ++rowNo;
+        }
+        for (qsizetype r = from; r < to; ++r, ++rowNo)
+            sheet.columns = std::max(sheet.columns, d->row(body, quint16(rowNo), d->rows.at(r)));
+        sheet.rows = rowNo;
+        sheet.body = body.take();
+    }
+    for (int s = 0; s < sheetCount; ++s) {
+        sheets[s].head = d->sheetHead(sheets[s]);
+        sheets[s].tail = d->sheetTail(s == 0);
+    }
+    const QByteArray globals = d->globals(names, sheets);
+
+    QList<QByteArrayView> parts;
+    parts.reserve(1 + 3 * sheetCount);
+    parts.append(globals);
+    for (const SheetParts &s : std::as_const(sheets)) {
+        parts.append(s.head);
+        parts.append(s.body);
+        parts.append(s.tail);
+    }
+    QString reason;
+    const bool ok = writeCompoundFile(device, parts, &reason);
+    if (!ok)
+        d->error = kSaveFailed + reason;
+
+    d->sstIndex = {};
+    d->sstStrings = {};
+    return ok;
 }
 
 QString Workbook::errorString() const
@@ -50,15 +656,25 @@ QString Workbook::errorString() const
 
 bool Workbook::save(const QString &path)
 {
+    d->error.clear();
+    // QSaveFile replaces the file by renaming over it, which a read-only file does not stop when
+    // the folder is writable (or the user is root); a file the user protected stays as it is.
+    const QFileInfo existing(path);
+    if (existing.exists()
+        && (!existing.isWritable()
+            || !(existing.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)))) {
+        d->error = kSaveFailed + QStringLiteral("ไฟล์ %1 เป็นแบบอ่านอย่างเดียว").arg(path);
+        return false;
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
-        d->error = f.errorString();
+        d->error = kSaveFailed + f.errorString();
         return false;
     }
     if (!write(&f))
-        return false;
+        return false; // the QSaveFile is discarded: nothing is left behind
     if (!f.commit()) {
-        d->error = f.errorString();
+        d->error = kSaveFailed + f.errorString();
         return false;
     }
     return true;

@@ -46,6 +46,14 @@ public:
     // left untouched when anything fails.
     bool save(const QString &path);
 
+    // The names of the first `count` sheets of a table called `base`: valid Excel sheet names
+    // (1-31 characters, none of : \ * ? / [ ], no ' at either end), unique ignoring case; the
+    // second and later get " (2)", " (3)", ...
+    static QStringList sheetNames(const QString &base, int count);
+
+    // Data rows a sheet holds below its header row.
+    static int rowsPerSheet(bool withHeader) { return withHeader ? 65535 : 65536; }
+
 private:
     struct Impl;
     Impl *d;
