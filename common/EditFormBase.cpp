@@ -77,7 +77,7 @@ TEditForm::TEditForm(KeyTable table, const QString &caption, QSize clientSize, c
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 8);
-    outer->setSpacing(6);
+    outer->setSpacing(4);
 
     m_container = new QFrame(this);
     m_container->setObjectName(QStringLiteral("LayoutContainer"));

@@ -74,9 +74,9 @@ TProjectEditForm::TProjectEditForm(QWidget *parent)
     TxtWaitReceive->bind(QryProjectEdit, QStringLiteral("waiting_receive_value"));
 
     auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(10, 8, 10, 6);
+    grid->setContentsMargins(10, 6, 10, 2);
     grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(5);
+    grid->setVerticalSpacing(4);
     int row = 0;
     grid->addWidget(caption(QStringLiteral("รหัสโครงการ"), TxtProjectCode), row, 0);
     grid->addWidget(TxtProjectCode, row++, 1, 1, 3);

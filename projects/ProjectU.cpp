@@ -4,6 +4,7 @@
 #include "Dataset.h"
 #include "ErrorReport.h"
 #include "Errors.h"
+#include "ProjectEditU.h"
 
 const QString TProjectForm::ProjectSql =
     QStringList{
@@ -87,7 +88,11 @@ void TProjectForm::ActExportExcelExecute()
 
 void TProjectForm::Insert_Data()
 {
-    // TProjectEditForm opens here for a new project; whatever it answers, the list is refreshed.
+    // Whatever the dialog answers (it closes with the cancel result after saving), the list is
+    // refreshed.
+    TProjectEditForm dlg(this);
+    if (dlg.openNew())
+        dlg.exec();
     QryProject->refresh();
 }
 
@@ -95,7 +100,10 @@ void TProjectForm::Edit_Data()
 {
     if (!hasFocusedRow())
         return;
-    // TProjectEditForm opens here for the focused project (keyed by project_id); afterwards
-    // the list is refreshed, keeping the focused row.
+    const QVariant id = QryProject->value(grid()->focusedRow(), QryProject->indexOf(QStringLiteral("project_id")));
+    TProjectEditForm dlg(this);
+    if (dlg.openExisting(id.toInt()))
+        dlg.exec();
+    // Afterwards the list is refreshed, keeping the focused row.
     QryProject->refresh();
 }

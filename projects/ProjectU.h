@@ -22,8 +22,8 @@ public Q_SLOTS:
 
 protected:
     void FormShow() override;
-    // The project edit dialog (TProjectEditForm) is wired in here; until then both only
-    // refresh the list, keeping the focused row.
+    // Open the project edit dialog (TProjectEditForm), then refresh the list, keeping the
+    // focused row.
     void Insert_Data() override;
     void Edit_Data() override;
 };

@@ -2,6 +2,7 @@
 #include "Inputs.h"
 #include "Messages.h"
 #include "ProjectEditU.h"
+#include "ProjectU.h"
 #include "TestDb.h"
 
 #include <QApplication>
@@ -409,6 +410,49 @@ private Q_SLOTS:
         QCOMPARE(rec.shown().size(), 1);
         QCOMPARE(rec.shown().first().icon, Msg::Icon::Error);
         QVERIFY(!d.isVisible());
+    }
+
+    // The list opens the dialog and refreshes afterwards, although the dialog answers "cancel".
+    void listAddsAndEditsThroughTheDialog()
+    {
+        const qint32 first = insertProject();
+        TProjectForm list;
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCOMPARE(list.QryProject->rowCount(), 1);
+        Msg::Recorder rec;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(qobject_cast<TProjectEditForm *>(QApplication::activeModalWidget()));
+            auto *d = static_cast<TProjectEditForm *>(QApplication::activeModalWidget());
+            QCOMPARE(d->QryProjectEdit->state(), Dataset::State::Insert);
+            type(*d, Typed());
+            d->BtnSaveClick();
+        });
+        list.ActAddExecute();
+        QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
+        QCOMPARE(list.QryProject->rowCount(), 2);
+
+        // Edit opens the focused project, whichever row that is.
+        list.QryProject->setCurrentRow(list.QryProject->findKey(first));
+        QCOMPARE(list.grid()->focusedRow(), list.QryProject->findKey(first));
+        rec.clear();
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(qobject_cast<TProjectEditForm *>(QApplication::activeModalWidget()));
+            auto *d = static_cast<TProjectEditForm *>(QApplication::activeModalWidget());
+            QCOMPARE(d->TxtProjectCode->text(), QStringLiteral("C-9"));
+            d->TxtClient->setFocus();
+            d->TxtClient->selectAll();
+            typeText(d->TxtClient, QStringLiteral("กรมชลประทาน"));
+            d->BtnSaveClick();
+        });
+        list.ActEditExecute();
+        QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
+        const int row = list.QryProject->findKey(first);
+        QCOMPARE(list.QryProject->currentRow(), row);
+        QCOMPARE(list.QryProject->value(row, list.QryProject->indexOf(QStringLiteral("client_name"))).toString(),
+                 QStringLiteral("กรมชลประทาน"));
+        QCOMPARE(list.QryProject->value(row, list.QryProject->indexOf(QStringLiteral("received_value"))).value<Money>(),
+                 Money());
     }
 
     // The way a list runs the dialog: modally, typed into and saved by a person.
