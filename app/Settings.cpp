@@ -12,33 +12,55 @@
 
 namespace {
 
-// Undoes the quoting and escapes the MySQL client allows in an option value.
-QString unquote(QString v)
+// An option value as the MySQL client reads it: a '#' outside quotes starts a comment, blanks
+// around the value go, one pair of matching quotes around it goes, and the escapes \n \t \r \b
+// \s \" \' \\ stand for their characters (any other backslash stays as it is).
+QString optionValue(const QString &raw)
 {
-    v = v.trimmed();
-    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front()) {
-        v = v.mid(1, v.size() - 2);
-        QString out;
-        for (qsizetype i = 0; i < v.size(); ++i) {
-            if (v[i] == QLatin1Char('\\') && i + 1 < v.size()) {
-                const QChar n = v[++i];
-                switch (n.unicode()) {
-                case 'n': out += QLatin1Char('\n'); break;
-                case 't': out += QLatin1Char('\t'); break;
-                case 's': out += QLatin1Char(' '); break;
-                default: out += n; break;
-                }
-            } else {
-                out += v[i];
-            }
+    QString v = raw;
+    QChar quote;
+    bool escaped = false;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar c = v[i];
+        if ((c == QLatin1Char('"') || c == QLatin1Char('\'')) && !escaped) {
+            if (quote.isNull())
+                quote = c;
+            else if (quote == c)
+                quote = QChar();
         }
-        return out;
+        if (quote.isNull() && c == QLatin1Char('#')) {
+            v.truncate(i);
+            break;
+        }
+        escaped = !quote.isNull() && c == QLatin1Char('\\') && !escaped;
     }
-    // An unquoted value ends at a comment.
-    const qsizetype hash = v.indexOf(QLatin1Char('#'));
-    if (hash >= 0)
-        v = v.left(hash).trimmed();
-    return v;
+    v = v.trimmed();
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    QString out;
+    out.reserve(v.size());
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i] != QLatin1Char('\\') || i + 1 == v.size()) {
+            out += v[i];
+            continue;
+        }
+        const QChar n = v[++i];
+        switch (n.unicode()) {
+        case 'n': out += QLatin1Char('\n'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        case 'b': out += QLatin1Char('\b'); break;
+        case 's': out += QLatin1Char(' '); break;
+        case '"':
+        case '\'':
+        case '\\': out += n; break;
+        default:
+            out += QLatin1Char('\\');
+            out += n;
+            break;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -48,16 +70,22 @@ QString readOptionFilePassword(const QString &path)
     const QFileInfo info(path);
     if (!info.exists())
         throw AppError(QStringLiteral("ไม่พบไฟล์รหัสผ่าน %1").arg(path));
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        throw AppError(QStringLiteral("ไฟล์รหัสผ่าน %1 เปิดให้ผู้อื่นอ่านหรือแก้ไขได้: "
-                                      "ให้เจ้าของอ่านได้คนเดียว (chmod 600)")
-                           .arg(path));
-#endif
+    if (!info.isFile())
+        throw AppError(QStringLiteral("ไฟล์รหัสผ่าน %1 ไม่ใช่ไฟล์ข้อมูล อ่านรหัสผ่านจากที่นี่ไม่ได้").arg(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         throw AppError(QStringLiteral("อ่านไฟล์รหัสผ่าน %1 ไม่ได้: %2").arg(path, f.errorString()));
+#ifdef Q_OS_UNIX
+    // The mode of the file actually opened, so it cannot be swapped between check and read.
+    struct stat st;
+    if (::fstat(f.handle(), &st) != 0)
+        throw AppError(QStringLiteral("ตรวจสิทธิ์ของไฟล์รหัสผ่าน %1 ไม่ได้").arg(path));
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        throw AppError(QStringLiteral("ไฟล์รหัสผ่าน %1 เปิดให้ผู้อื่นอ่านหรือแก้ไขได้ (สิทธิ์ %2): "
+                                      "ให้เจ้าของอ่านได้คนเดียว (chmod 600)")
+                           .arg(path)
+                           .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
+#endif
     bool inClient = false;
     bool found = false;
     QString password;
@@ -77,7 +105,7 @@ QString readOptionFilePassword(const QString &path)
         if (key == QLatin1String("password")) {
             if (eq < 0)
                 continue; // "password" alone asks the client to prompt: not a stored password
-            password = unquote(line.mid(eq + 1));
+            password = optionValue(line.mid(eq + 1));
             found = true;
         }
     }

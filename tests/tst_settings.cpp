@@ -1,0 +1,184 @@
+#include "Errors.h"
+#include "Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString Secret = QStringLiteral("s3cr=t#ไทย");
+
+void write(const QString &path, const QByteArray &text, int mode = 0600)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+#ifdef Q_OS_UNIX
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+#else
+    Q_UNUSED(mode);
+#endif
+}
+
+QString failureOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_config; // stands for the per-user configuration folder
+    QTemporaryDir m_dir;
+
+    QString iniPath() const { return m_config.path() + QStringLiteral("/Tamsaron/tamsaron.ini"); }
+    QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid() && m_dir.isValid());
+        // Before any QSettings exists: the per-user location is read once.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+
+    // The order matters: the first case finds no INI at all.
+    void noIniGivesTheDefaults()
+    {
+        QVERIFY(!QFile::exists(iniPath()));
+        const ConnectionConfig c = loadConnectionConfig();
+        QCOMPARE(c.server, QStringLiteral("localhost"));
+        QCOMPARE(c.port, 3306);
+        QCOMPARE(c.database, QStringLiteral("tamsaron"));
+        QCOMPARE(c.username, QStringLiteral("apps"));
+        QVERIFY(c.optionFile.isEmpty());
+        QVERIFY(c.password.isEmpty());
+    }
+
+    // The INI lives at the per-user location under the organisation's folder; without an
+    // option file there is no password; an absent port is 3306.
+    void iniAtThePerUserLocation()
+    {
+        QVERIFY(QDir().mkpath(m_config.path() + QStringLiteral("/Tamsaron")));
+        write(iniPath(), "[connection]\nserver=db.example\ndatabase=books\nusername=บัญชี\n", 0644);
+        const ConnectionConfig c = loadConnectionConfig();
+        QCOMPARE(c.server, QStringLiteral("db.example"));
+        QCOMPARE(c.port, 3306);
+        QCOMPARE(c.database, QStringLiteral("books"));
+        QCOMPARE(c.username, QStringLiteral("บัญชี"));
+        QVERIFY(c.password.isEmpty());
+        QFile::remove(iniPath());
+    }
+
+    void portAndOptionFile()
+    {
+        write(path("client.cnf"), "[mysql]\npassword=not-this-one\n[client]\nuser=x\npassword=first\npassword = \"" +
+                                      Secret.toUtf8() + "\"   # the current one\n[mysqldump]\npassword=nor-this\n");
+        write(path("a.ini"), "[connection]\nport=3307\noption_file=" + QFile::encodeName(path("client.cnf")) + "\n");
+        QSettings s(path("a.ini"), QSettings::IniFormat);
+        const ConnectionConfig c = loadConnectionConfig(s);
+        QCOMPARE(c.port, 3307);
+        QCOMPARE(c.password, Secret);
+    }
+
+    void badPort()
+    {
+        write(path("p.ini"), "[connection]\nport=mysql\n");
+        QSettings s(path("p.ini"), QSettings::IniFormat);
+        QVERIFY(failureOf([&] { loadConnectionConfig(s); }).contains(QLatin1String("port")));
+    }
+
+    // How the MySQL client reads a password value.
+    void optionValues_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("plain") << QByteArray("password=abc") << "abc";
+        QTest::newRow("blanks around") << QByteArray("password =  abc  ") << "abc";
+        QTest::newRow("comment") << QByteArray("password=abc # note") << "abc";
+        QTest::newRow("double quotes keep #") << QByteArray("password=\"a#b c\"") << "a#b c";
+        QTest::newRow("single quotes, then a comment") << QByteArray("password='a#b' # note") << "a#b";
+        QTest::newRow("escapes") << QByteArray("password=a\\sb\\\\c\\\"") << "a b\\c\"";
+        QTest::newRow("unknown escape kept") << QByteArray("password=a\\qb") << "a\\qb";
+        QTest::newRow("empty") << QByteArray("password=") << "";
+        QTest::newRow("thai") << QByteArray("password=รหัสลับ") << "รหัสลับ";
+        QTest::newRow("the last one counts") << QByteArray("password=x\npassword=y") << "y";
+    }
+    void optionValues()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, password);
+        write(path("v.cnf"), "# comment\n; another\n[client]\n" + line + "\n");
+        QCOMPARE(readOptionFilePassword(path("v.cnf")), password);
+    }
+
+    // A bad option file: one message that names the file and what is wrong, and never the
+    // password itself.
+    void badOptionFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("missing") << "missing" << "ไม่พบ";
+        QTest::newRow("a folder") << "folder" << "ไม่ใช่ไฟล์";
+        QTest::newRow("unreadable") << "unreadable" << "อ่าน";
+        QTest::newRow("no password") << "nopassword" << "password";
+        QTest::newRow("password outside [client]") << "othergroup" << "password";
+        QTest::newRow("password to be prompted for") << "prompt" << "password";
+        QTest::newRow("mode 0644") << "0644" << "0644";
+        QTest::newRow("mode 0640") << "0640" << "0640";
+        QTest::newRow("mode 0604") << "0604" << "0604";
+        QTest::newRow("mode 0620") << "0620" << "0620";
+    }
+    void badOptionFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, says);
+        const QString file = m_dir.filePath(QStringLiteral("bad-%1.cnf").arg(kind));
+        const QByteArray good = "[client]\npassword=" + Secret.toUtf8() + "\n";
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(file));
+        } else if (kind == QLatin1String("unreadable")) {
+#ifdef Q_OS_UNIX
+            if (::geteuid() == 0)
+                QSKIP("root reads every file");
+#endif
+            write(file, good, 0200);
+        } else if (kind == QLatin1String("nopassword")) {
+            write(file, "[client]\nuser=apps\n");
+        } else if (kind == QLatin1String("othergroup")) {
+            write(file, "[mysqld]\npassword=" + Secret.toUtf8() + "\n[client]\nuser=apps\n");
+        } else if (kind == QLatin1String("prompt")) {
+            write(file, "[client]\npassword\n");
+        } else if (kind.startsWith(QLatin1Char('0'))) {
+            write(file, good, kind.toInt(nullptr, 8));
+        }
+        // One INI per case: QSettings keeps what it read of a file by its size and time.
+        const QString ini = m_dir.filePath(QStringLiteral("bad-%1.ini").arg(kind));
+        write(ini, "[connection]\noption_file=" + QFile::encodeName(file) + "\n");
+        QSettings s(ini, QSettings::IniFormat);
+        const QString message = failureOf([&] { loadConnectionConfig(s); });
+        QVERIFY2(message.contains(file), qPrintable(message));
+        QVERIFY2(message.contains(says), qPrintable(message));
+        QVERIFY(!message.contains(Secret));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
