@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <memory>
 #include <limits>
@@ -209,7 +211,8 @@ void TestXls::initTestCase()
     QVERIFY(tempDir()->isValid());
     QVERIFY2(QFile::exists(checker()), qPrintable(checker()));
     const ReadBack probe = runChecker({});
-    QVERIFY2(probe.failure.contains(QStringLiteral("xls_check.py")), qPrintable(probe.failure));
+    // Its usage text, which it prints only once xlrd has loaded.
+    QVERIFY2(probe.failure.startsWith(QStringLiteral("Reads an exported workbook back")), qPrintable(probe.failure));
 }
 
 void TestXls::cellTypes_data()
@@ -610,6 +613,8 @@ void TestXls::saveFailures_data()
     QTest::newRow("missing folder") << "missing";
     QTest::newRow("folder is a file") << "file";
     QTest::newRow("read-only file") << "readonly";
+    QTest::newRow("path is a folder") << "folder";
+    QTest::newRow("folder without write permission") << "rofolder";
 }
 
 void TestXls::saveFailures()
@@ -625,6 +630,15 @@ void TestXls::saveFailures()
     } else if (kind == QLatin1String("file")) {
         QVERIFY(writeBytes(dir.filePath(QStringLiteral("plain")), old));
         path = dir.filePath(QStringLiteral("plain/รายรับ.xls"));
+    } else if (kind == QLatin1String("folder")) {
+        path = dir.filePath(QStringLiteral("รายรับ.xls"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("รายรับ.xls")));
+    } else if (kind == QLatin1String("rofolder")) {
+        if (::geteuid() == 0)
+            QSKIP("root writes into any folder");
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+        QVERIFY(QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
+        path = dir.filePath(QStringLiteral("locked/รายรับ.xls"));
     } else {
         path = dir.filePath(QStringLiteral("รายรับ.xls"));
         QVERIFY(writeBytes(path, old));
@@ -641,9 +655,12 @@ void TestXls::saveFailures()
 
     // Nothing left behind, and an existing file as it was.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
-    if (kind != QLatin1String("missing"))
+    if (kind == QLatin1String("file") || kind == QLatin1String("readonly"))
         QCOMPARE(fileBytes(kind == QLatin1String("file") ? dir.filePath("plain") : path), old);
+    if (kind == QLatin1String("rofolder"))
+        QVERIFY(QDir(dir.filePath("locked")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestXls::saveReplacesWritableFile()

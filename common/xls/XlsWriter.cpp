@@ -607,6 +607,7 @@ bool Workbook::write(QIODevice *device)
     const int sheetCount = int(std::max<qsizetype>(1, (total + perSheet - 1) / perSheet));
     const QStringList names = sheetNames(d->sheetName, sheetCount);
     d->sstIndex.reserve(qsizetype(std::min<qsizetype>(total, 1 << 20)));
+    d->sstStrings.reserve(qsizetype(std::min<qsizetype>(total, 1 << 20)));
 
     QVector<SheetParts> sheets(sheetCount);
     for (int s = 0; s < sheetCount; ++s) {
