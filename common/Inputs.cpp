@@ -163,8 +163,9 @@ void DbMemo::onTextChanged()
     if (m_maxLength > 0 && t.size() > m_maxLength) {
         // Drop the end of what was just typed or pasted, so the rest of the text stays put.
         const int excess = int(t.size()) - m_maxLength;
-        const int end = m_lastPosition + m_lastAdded;
-        const int from = qMax(m_lastPosition, end - excess);
+        // The document may count its own block separator among what was added.
+        const int end = qMin(m_lastPosition + m_lastAdded, int(t.size()));
+        const int from = qMax(qMin(m_lastPosition, end), end - excess);
         m_loading = true;
         QTextCursor c(document());
         c.setPosition(from);
@@ -274,35 +275,22 @@ void DbDateEdit::setDate(const QDate &d)
 void DbDateEdit::load(const QVariant &value)
 {
     const QDate d = value.isNull() ? QDate() : value.toDate();
-    m_shown = d;
     setText(d.isValid() ? QLocale().toString(d, m_format) : QString());
 }
 
 void DbDateEdit::onEdited(const QString &t)
 {
-    if (t.trimmed().isEmpty()) {
-        m_shown = QDate();
-        m_link.store(QVariant());
-        return;
-    }
+    // The field follows the text: a date that is not (yet) readable is no date.
     const QDate d = parse(t);
-    // A date half typed is not written; leaving the input shows the last complete one again.
-    if (d.isValid()) {
-        m_shown = d;
-        m_link.store(d);
-    }
+    m_link.store(d.isValid() ? QVariant(d) : QVariant());
 }
 
 void DbDateEdit::finishEditing()
 {
-    if (text().trimmed().isEmpty()) {
-        if (!text().isEmpty())
-            clear();
-        return;
-    }
+    // What is left unreadable is emptied rather than kept, so the checks see it as missing and
+    // no half-typed date is ever taken for another.
     const QDate d = parse(text());
-    const QDate shown = d.isValid() ? d : m_shown;
-    const QString formatted = shown.isValid() ? QLocale().toString(shown, m_format) : QString();
+    const QString formatted = d.isValid() ? QLocale().toString(d, m_format) : QString();
     if (formatted != text())
         setText(formatted);
 }

@@ -55,8 +55,8 @@ class BoundInput
 public:
     virtual ~BoundInput() = default;
     virtual void bind(Dataset *dataset, const QString &field) = 0;
-    // Finishes a half-typed entry the way leaving the input does (formats an amount, restores an
-    // unreadable date). The edit dialog calls it before its checks.
+    // Finishes a half-typed entry the way leaving the input does (formats an amount, empties an
+    // unreadable amount or date). The edit dialog calls it before its checks.
     virtual void finishEditing() {}
 };
 
@@ -139,7 +139,6 @@ private:
     FieldLink m_link;
     QString m_format;
     char m_order[3] = {'d', 'M', 'y'};
-    QDate m_shown; // the last date the input showed or the user completed
     QFrame *m_popup = nullptr;
     QCalendarWidget *m_calendar = nullptr;
 };

@@ -1,0 +1,398 @@
+#include "DBModule.h"
+#include "Dataset.h"
+#include "Inputs.h"
+#include "TestDb.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QLocale>
+#include <QTest>
+#include <QToolTip>
+#include <memory>
+
+namespace {
+
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(w, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+} // namespace
+
+// The inputs over a pending payment row, as the edit dialogs use them.
+class TestInputs : public QObject
+{
+    Q_OBJECT
+private:
+    QString m_db;
+    std::unique_ptr<TDataModule1> m_module;
+    std::unique_ptr<Dataset> m_ds;
+
+    Connection *connection() const { return m_module->UniConnection1.get(); }
+
+    void openNewPayment()
+    {
+        m_ds = std::make_unique<Dataset>(connection());
+        m_ds->setSql(QStringLiteral("select * from payments\n&condition"));
+        m_ds->setFields({
+            {QStringLiteral("pay_id"), FieldType::Integer, 0, false, false},
+            {QStringLiteral("project_id"), FieldType::Integer, 0, true, false},
+            {QStringLiteral("pay_to"), FieldType::Text, 100, true, false},
+            {QStringLiteral("pay_date"), FieldType::Date, 0, true, false},
+            {QStringLiteral("pay_detail"), FieldType::Text, 255, true, false},
+            {QStringLiteral("pay_value"), FieldType::Money, 0, true, false},
+            {QStringLiteral("category"), FieldType::Integer, 0, false, false},
+            {QStringLiteral("pay_type"), FieldType::Integer, 0, false, false},
+        });
+        m_ds->openEmpty();
+        m_ds->append();
+    }
+
+    template <class W> void showFocused(W &w)
+    {
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.setFocus();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_db = TestDb::freshDatabase();
+        m_module = std::make_unique<TDataModule1>(TestDb::rootConfig(m_db));
+        openNewPayment();
+    }
+    void cleanup()
+    {
+        // A refusal's tip is a window of its own; it must not keep the next test's input inactive.
+        QToolTip::hideText();
+        m_ds.reset();
+        m_module.reset();
+    }
+
+    void moneyTyping_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QVariant>("units"); // null: no amount yet
+        QTest::addColumn<QString>("refusal");
+        const QString none;
+        QTest::newRow("plain") << "1234567.89" << "1234567.89" << QVariant(qint64(12345678900)) << none;
+        QTest::newRow("thousands separators") << "1,234.5" << "1,234.5" << QVariant(qint64(12345000)) << none;
+        QTest::newRow("leading minus") << "-250" << "-250" << QVariant(qint64(-2500000)) << none;
+        QTest::newRow("minus alone") << "-" << "-" << QVariant() << none;
+        QTest::newRow("leading zeros") << "00000000000000012" << "00000000000000012" << QVariant(qint64(120000)) << none;
+        QTest::newRow("largest amount") << "99,999,999,999,999.99" << "99,999,999,999,999.99"
+                                        << QVariant(qint64(999999999999999900)) << none;
+        QTest::newRow("third decimal refused") << "12.345" << "12.34" << QVariant(qint64(123400))
+                                               << DbMoneyEdit::tooManyDecimalsMessage();
+        QTest::newRow("fifteenth baht digit refused") << "123456789012345" << "12345678901234"
+                                                      << QVariant(qint64(123456789012340000))
+                                                      << DbMoneyEdit::tooManyDigitsMessage();
+        QTest::newRow("letters refused") << "1a" << "1" << QVariant(qint64(10000)) << DbMoneyEdit::notAnAmountMessage();
+        QTest::newRow("minus after digits refused") << "5-" << "5" << QVariant(qint64(50000))
+                                                    << DbMoneyEdit::notAnAmountMessage();
+        QTest::newRow("second point refused") << "1.2." << "1.2" << QVariant(qint64(12000))
+                                              << DbMoneyEdit::notAnAmountMessage();
+    }
+    void moneyTyping()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QVariant, units);
+        QFETCH(QString, refusal);
+        DbMoneyEdit w;
+        w.bind(m_ds.get(), QStringLiteral("pay_value"));
+        showFocused(w);
+        QTest::keyClicks(&w, typed);
+        QCOMPARE(w.text(), shown);
+        QCOMPARE(w.lastRefusal(), refusal);
+        const QVariant field = m_ds->fieldValue(QStringLiteral("pay_value"));
+        if (units.isNull()) {
+            QVERIFY(!w.value());
+            QVERIFY(field.isNull());
+        } else {
+            QVERIFY(w.value());
+            QCOMPARE(w.value()->units(), units.toLongLong());
+            QCOMPARE(field.value<Money>().units(), units.toLongLong());
+        }
+    }
+
+    void moneyPastedTooLargeIsRefused()
+    {
+        DbMoneyEdit w;
+        w.bind(m_ds.get(), QStringLiteral("pay_value"));
+        showFocused(w);
+        QTest::keyClicks(&w, QStringLiteral("7"));
+        QApplication::clipboard()->setText(QStringLiteral("100,000,000,000,000.00"));
+        w.paste();
+        QCOMPARE(w.text(), QStringLiteral("7"));
+        QCOMPARE(w.lastRefusal(), DbMoneyEdit::tooManyDigitsMessage());
+        QCOMPARE(m_ds->fieldValue(QStringLiteral("pay_value")).value<Money>(), Money::fromBaht(7));
+    }
+
+    void moneyFormatsWhenLeft_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("formatted");
+        QTest::newRow("amount") << "1234567.8" << "1,234,567.80";
+        QTest::newRow("negative") << "-1000" << "-1,000.00";
+        QTest::newRow("loose separators") << "1,2345" << "12,345.00";
+        QTest::newRow("minus alone empties") << "-" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void moneyFormatsWhenLeft()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, formatted);
+        QWidget box;
+        auto *w = new DbMoneyEdit(&box);
+        auto *other = new QLineEdit(&box);
+        other->move(0, 40);
+        w->bind(m_ds.get(), QStringLiteral("pay_value"));
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        w->setFocus();
+        QTest::keyClicks(w, typed);
+        other->setFocus();
+        QCOMPARE(w->text(), formatted);
+        QCOMPARE(m_ds->fieldValue(QStringLiteral("pay_value")).isNull(), formatted.isEmpty());
+    }
+
+    void valuesSetByCodeAreShown()
+    {
+        DbMoneyEdit amount;
+        DbTextEdit payee;
+        DbDateEdit date;
+        amount.bind(m_ds.get(), QStringLiteral("pay_value"));
+        payee.bind(m_ds.get(), QStringLiteral("pay_to"));
+        date.bind(m_ds.get(), QStringLiteral("pay_date"));
+        QVERIFY(amount.text().isEmpty() && payee.text().isEmpty() && date.text().isEmpty());
+        // The defaults a list sets after opening the dialog.
+        m_ds->setFieldValue(QStringLiteral("pay_value"), QVariant::fromValue(Money()));
+        m_ds->setFieldValue(QStringLiteral("pay_to"), QStringLiteral("ผู้รับเหมา"));
+        m_ds->setFieldValue(QStringLiteral("pay_date"), QDateTime(QDate(2026, 3, 4), QTime(15, 30)));
+        QCOMPARE(amount.text(), QStringLiteral("0.00"));
+        QVERIFY(amount.value() && amount.value()->isZero());
+        QCOMPARE(payee.text(), QStringLiteral("ผู้รับเหมา"));
+        QCOMPARE(date.date(), QDate(2026, 3, 4));
+        QCOMPARE(date.text(), QLocale().toString(QDate(2026, 3, 4), date.displayFormat()));
+    }
+
+    void textStopsAtTheColumnSize()
+    {
+        DbTextEdit w;
+        w.bind(m_ds.get(), QStringLiteral("pay_to"));
+        showFocused(w);
+        QCOMPARE(w.maxLength(), 100);
+        const QString thai = QStringLiteral("บริษัทรับเหมาก่อสร้าง");
+        QString typed;
+        while (typed.size() < 130)
+            typed += thai;
+        typeText(&w, typed);
+        QCOMPARE(w.text(), typed.left(100));
+        QCOMPARE(m_ds->fieldValue(QStringLiteral("pay_to")).toString(), typed.left(100));
+        w.selectAll();
+        QTest::keyClick(&w, Qt::Key_Delete);
+        QVERIFY(m_ds->fieldValue(QStringLiteral("pay_to")).isNull());
+    }
+
+    void memoStopsAtTheColumnSize_data()
+    {
+        QTest::addColumn<int>("start");    // characters already there
+        QTest::addColumn<int>("position"); // where the cursor is
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<int>("kept"); // characters of the new text that stay
+        QTest::newRow("typing at the end") << 250 << 250 << false << 5;
+        QTest::newRow("typing in the middle") << 253 << 100 << false << 2;
+        QTest::newRow("typing when full") << 255 << 0 << false << 0;
+        QTest::newRow("pasting at the end") << 250 << 250 << true << 5;
+        QTest::newRow("pasting in the middle") << 240 << 10 << true << 15;
+        QTest::newRow("pasting into an empty memo") << 0 << 0 << true << 255;
+    }
+    void memoStopsAtTheColumnSize()
+    {
+        QFETCH(int, start);
+        QFETCH(int, position);
+        QFETCH(bool, paste);
+        QFETCH(int, kept);
+        const QString before = QString(start, QLatin1Char('a'));
+        const QString insert = QString(300, QLatin1Char('x')) + QStringLiteral("y\nz");
+        const QString added = paste ? insert : QStringLiteral("0123456789");
+        m_ds->setFieldValue(QStringLiteral("pay_detail"), before.isEmpty() ? QVariant() : QVariant(before));
+        DbMemo w;
+        w.bind(m_ds.get(), QStringLiteral("pay_detail"));
+        QCOMPARE(w.maxLength(), 255);
+        QCOMPARE(w.text(), before);
+        showFocused(w);
+        QTextCursor c = w.textCursor();
+        c.setPosition(position);
+        w.setTextCursor(c);
+        if (paste) {
+            QApplication::clipboard()->setText(added);
+            w.paste();
+        } else {
+            QTest::keyClicks(&w, added);
+        }
+        const QString expected = before.left(position) + added.left(kept) + before.mid(position);
+        QCOMPARE(w.text(), expected);
+        QCOMPARE(m_ds->fieldValue(QStringLiteral("pay_detail")).toString(), expected);
+    }
+
+    void dateTyping_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date"); // null: no date
+        QTest::newRow("day month year") << "20/12/2026" << QDate(2026, 12, 20);
+        QTest::newRow("two-digit year") << "1/2/26" << QDate(2026, 2, 1);
+        QTest::newRow("other separators") << "5-6-2025" << QDate(2025, 6, 5);
+        QTest::newRow("no such day") << "31/2/2026" << QDate();
+        QTest::newRow("three-digit year") << "1/1/202" << QDate();
+        QTest::newRow("letters") << "abc" << QDate();
+    }
+    void dateTyping()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        DbDateEdit w;
+        // The tests run in the C locale, whose short format puts the day first.
+        QCOMPARE(w.displayFormat(), QStringLiteral("d MMM yyyy"));
+        w.bind(m_ds.get(), QStringLiteral("pay_date"));
+        showFocused(w);
+        QTest::keyClicks(&w, typed);
+        QCOMPARE(w.date(), date);
+        QCOMPARE(m_ds->fieldValue(QStringLiteral("pay_date")).toDate(), date);
+        w.finishEditing();
+        QCOMPARE(w.text(), date.isValid() ? QLocale().toString(date, w.displayFormat()) : QString());
+        // The shown format can be typed back.
+        if (date.isValid())
+            QCOMPARE(w.parse(w.text()), date);
+    }
+
+    void dateNotReadableIsEmptied()
+    {
+        m_ds->setFieldValue(QStringLiteral("pay_date"), QDate(2026, 1, 15));
+        DbDateEdit w;
+        w.bind(m_ds.get(), QStringLiteral("pay_date"));
+        QCOMPARE(w.date(), QDate(2026, 1, 15));
+        showFocused(w);
+        w.selectAll();
+        QTest::keyClicks(&w, QStringLiteral("3/1/20"));
+        QCOMPARE(m_ds->fieldValue(QStringLiteral("pay_date")).toDate(), QDate(2020, 1, 3));
+        // A year half typed is no date; it is never taken for 2020.
+        QTest::keyClicks(&w, QStringLiteral("2"));
+        QVERIFY(m_ds->fieldValue(QStringLiteral("pay_date")).isNull());
+        w.finishEditing();
+        QVERIFY(w.text().isEmpty());
+    }
+
+    void datePickedFromTheCalendar()
+    {
+        DbDateEdit w;
+        w.bind(m_ds.get(), QStringLiteral("pay_date"));
+        showFocused(w);
+        QTest::keyClick(&w, Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(w.calendar());
+        QTRY_VERIFY(w.calendar()->isVisible());
+        QCOMPARE(w.calendar()->selectedDate(), QDate::currentDate());
+        w.calendar()->setSelectedDate(QDate(2026, 7, 9));
+        auto *days = w.calendar()->findChild<QAbstractItemView *>();
+        QVERIFY(days);
+        QTest::keyClick(days, Qt::Key_Return);
+        QTRY_VERIFY(!w.calendar()->isVisible());
+        QCOMPARE(w.date(), QDate(2026, 7, 9));
+        QCOMPARE(m_ds->fieldValue(QStringLiteral("pay_date")).toDate(), QDate(2026, 7, 9));
+    }
+
+    void pickList_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("picked"); // entry the user picks, -1 for none
+        QTest::addColumn<QVariant>("after");
+        QTest::newRow("known id") << QVariant(2) << "วัสดุ" << -1 << QVariant(2);
+        QTest::newRow("no value") << QVariant() << "" << -1 << QVariant();
+        QTest::newRow("id not in the list stays") << QVariant(99) << "" << -1 << QVariant(99);
+        QTest::newRow("picking an entry") << QVariant(99) << "" << 1 << QVariant(1);
+        QTest::newRow("picking the empty entry") << QVariant(2) << "วัสดุ" << 0 << QVariant();
+    }
+    void pickList()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, shown);
+        QFETCH(int, picked);
+        QFETCH(QVariant, after);
+        TestDb::exec(m_db, QStringLiteral("insert into category (cate_id, category) values (1, 'ค่าแรง'), (2, 'วัสดุ')"));
+        Dataset list(connection());
+        list.setSql(QStringLiteral("select * from category"));
+        list.open();
+        m_ds->setFieldValue(QStringLiteral("category"), stored);
+        DbLookupCombo w;
+        w.setList(&list, QStringLiteral("cate_id"), QStringLiteral("category"));
+        w.bind(m_ds.get(), QStringLiteral("category"));
+        QCOMPARE(w.count(), 3);
+        QCOMPARE(w.currentText(), shown);
+        if (picked >= 0) {
+            showFocused(w);
+            // Home then Down as often as needed picks the entry from the keyboard.
+            QTest::keyClick(&w, Qt::Key_Home);
+            for (int i = 0; i < picked; ++i)
+                QTest::keyClick(&w, Qt::Key_Down);
+        }
+        const QVariant v = m_ds->fieldValue(QStringLiteral("category"));
+        QCOMPARE(v.isNull(), after.isNull());
+        if (!after.isNull())
+            QCOMPARE(v.toInt(), after.toInt());
+    }
+
+    void checkBoxStoresItsValues()
+    {
+        DbCheckBox w;
+        w.setValues(7, 0);
+        w.bind(m_ds.get(), QStringLiteral("pay_type"));
+        QVERIFY(!w.isChecked());
+        showFocused(w);
+        QTest::keyClick(&w, Qt::Key_Space);
+        QCOMPARE(m_ds->fieldValue(QStringLiteral("pay_type")).toInt(), 7);
+        QTest::keyClick(&w, Qt::Key_Space);
+        QCOMPARE(m_ds->fieldValue(QStringLiteral("pay_type")).toInt(), 0);
+    }
+
+    // A header over a browsed query (the ledgers' project code and name): shows the current row,
+    // follows it, and never writes.
+    void browsedDatasetIsShownOnly()
+    {
+        TestDb::exec(m_db, QStringLiteral("insert into category (category) values ('ค่าแรง'), ('ค่าขนส่ง')"));
+        Dataset q(connection());
+        q.setSql(QStringLiteral("select * from category"));
+        q.setFields({{QStringLiteral("category"), FieldType::Text, 100, true, false}});
+        q.open();
+        DbTextEdit code;
+        DbMemo name;
+        code.bind(&q, QStringLiteral("category"));
+        name.bind(&q, QStringLiteral("category"));
+        code.setEnabled(false);
+        Inputs::drawDisabledAsNormal(&code);
+        QCOMPARE(code.text(), QStringLiteral("ค่าแรง"));
+        QCOMPARE(code.palette().color(QPalette::Disabled, QPalette::Text),
+                 code.palette().color(QPalette::Active, QPalette::Text));
+        q.setCurrentRow(1);
+        QCOMPARE(code.text(), QStringLiteral("ค่าขนส่ง"));
+        QCOMPARE(name.text(), QStringLiteral("ค่าขนส่ง"));
+        name.setPlainText(QStringLiteral("อื่น ๆ"));
+        QCOMPARE(q.state(), Dataset::State::Browse);
+        QCOMPARE(q.fieldValue(QStringLiteral("category")).toString(), QStringLiteral("ค่าขนส่ง"));
+    }
+};
+
+QTEST_MAIN(TestInputs)
+#include "tst_inputs.moc"
