@@ -1,0 +1,165 @@
+#include "TestDb.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+// The tables of data/schema.sql as the server reports them.
+class TestSchema : public QObject
+{
+    Q_OBJECT
+private:
+    QString m_db;
+
+    QStringList columns(const QString &table) const
+    {
+        return TestDb::rows(m_db, QStringLiteral("select column_name, data_type, ifnull(character_maximum_length, ''), "
+                                                 "ifnull(concat(numeric_precision, ',', numeric_scale), ''), is_nullable, "
+                                                 "ifnull(column_default, '-'), ifnull(collation_name, ''), extra "
+                                                 "from information_schema.columns where table_schema = '%1' and table_name = '%2' "
+                                                 "order by ordinal_position")
+                                      .arg(m_db, table));
+    }
+
+private Q_SLOTS:
+    void init() { m_db = TestDb::freshDatabase(); }
+
+    // Every column: name, type, length, precision, nullability, default ("NULL" is a NULL
+    // default, "-" none), collation, auto increment.
+    void tableColumns_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("expected");
+        const QString text = QStringLiteral("|utf8mb4_unicode_ci|");
+        const QString id = QStringLiteral("|int||10,0|NO|-||auto_increment");
+        const QString amount = QStringLiteral("|decimal||18,4|NO|-||");
+        const QString optionalAmount = QStringLiteral("|decimal||18,4|YES|NULL||");
+        QTest::newRow("projects") << "projects"
+                                  << QStringList{
+                                         "project_id" + id,
+                                         "project_code|varchar|50||NO|-" + text,
+                                         "project_name|varchar|200||NO|-" + text,
+                                         "client_name|varchar|100||NO|-" + text,
+                                         "project_value" + amount,
+                                         "start_date|date|||NO|-||",
+                                         "end_date|date|||NO|-||",
+                                         "management_value" + amount,
+                                         "received_value" + amount,
+                                         "waiting_receive_value" + amount,
+                                         "project_balance" + amount,
+                                         "closed_project|bigint||19,0|NO|0||",
+                                     };
+        QTest::newRow("receive") << "receive"
+                                 << QStringList{
+                                        "receive_id" + id,
+                                        "project_id|int||10,0|NO|-||",
+                                        "receive_date|date|||YES|NULL||",
+                                        "receive_value" + optionalAmount,
+                                        "receive_user|varchar|50||YES|NULL" + text,
+                                        "receive_text|varchar|255||YES|NULL" + text,
+                                    };
+        QTest::newRow("payments") << "payments"
+                                  << QStringList{
+                                         "pay_id" + id,
+                                         "project_id|int||10,0|NO|-||",
+                                         "pay_to|varchar|100||NO|-" + text,
+                                         "pay_date|date|||NO|-||",
+                                         "pay_detail|varchar|255||NO|-" + text,
+                                         "pay_value" + amount,
+                                         "pay_user|varchar|100||YES|NULL" + text,
+                                         "draw_ref_no|varchar|100||YES|NULL" + text,
+                                         "pay_type|int||10,0|YES|NULL||",
+                                         "category|int||10,0|YES|NULL||",
+                                     };
+        QTest::newRow("category") << "category"
+                                  << QStringList{"cate_id" + id, "category|varchar|100||NO|-" + text};
+        QTest::newRow("payment_type") << "payment_type"
+                                      << QStringList{"payment_type_id|int||10,0|NO|-||",
+                                                     "payment_type_name|varchar|100||YES|NULL" + text};
+    }
+    void tableColumns()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, expected);
+        QCOMPARE(columns(table), expected);
+        QCOMPARE(TestDb::rows(m_db, QStringLiteral("select engine, table_collation from information_schema.tables "
+                                                   "where table_schema = '%1' and table_name = '%2'")
+                                        .arg(m_db, table)),
+                 QStringList{QStringLiteral("InnoDB|utf8mb4_unicode_ci")});
+    }
+
+    // The keys: each table's primary key, and the ledgers' lookups by project and date.
+    void indexes_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("primaryKey");
+        QTest::addColumn<QString>("lookup");
+        QTest::newRow("projects") << "projects" << "project_id" << "";
+        QTest::newRow("receive") << "receive" << "receive_id" << "project_id,receive_date";
+        QTest::newRow("payments") << "payments" << "pay_id" << "project_id,pay_date";
+        QTest::newRow("category") << "category" << "cate_id" << "";
+        QTest::newRow("payment_type") << "payment_type" << "payment_type_id" << "";
+    }
+    void indexes()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, primaryKey);
+        QFETCH(QString, lookup);
+        const QStringList found =
+            TestDb::rows(m_db, QStringLiteral("select index_name = 'PRIMARY', group_concat(column_name order by seq_in_index) "
+                                              "from information_schema.statistics where table_schema = '%1' and "
+                                              "table_name = '%2' group by index_name")
+                                   .arg(m_db, table));
+        QVERIFY2(found.contains(QStringLiteral("1|") + primaryKey), qPrintable(found.join(QLatin1Char(' '))));
+        if (!lookup.isEmpty())
+            QVERIFY2(found.contains(QStringLiteral("0|") + lookup), qPrintable(found.join(QLatin1Char(' '))));
+    }
+
+    // A project saved without closed_project is running.
+    void newProjectIsRunning()
+    {
+        TestDb::exec(m_db, QStringLiteral("insert into projects (project_code, project_name, client_name, project_value, "
+                                          "start_date, end_date, management_value, received_value, waiting_receive_value, "
+                                          "project_balance) values ('a', 'b', 'c', 1, '2024-01-01', '2024-01-02', 0, 0, 0, 1)"));
+        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select count(*) from projects where closed_project = 0")).toInt(), 1);
+    }
+
+    // The sample data loads, keeps its Thai text, and its figures agree with the rules the
+    // project dialog applies on every save.
+    void sampleData()
+    {
+        QFile f(TestDb::sourceDir() + QStringLiteral("/data/sample.sql"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                lines << line;
+        }
+        for (const QString &stmt : lines.join(QLatin1Char('\n')).split(QStringLiteral(";\n"))) {
+            if (!stmt.trimmed().isEmpty())
+                TestDb::exec(m_db, stmt.trimmed().remove(QRegularExpression(QStringLiteral(";$"))));
+        }
+        QVERIFY(TestDb::scalar(m_db, QStringLiteral("select count(*) from projects")).toInt() >= 3);
+        QVERIFY(TestDb::scalar(m_db, QStringLiteral("select count(*) from projects where closed_project <> 0")).toInt() >= 1);
+        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select category from category where cate_id = 1")).toString(),
+                 QStringLiteral("ค่าวัสดุก่อสร้าง"));
+        QCOMPARE(TestDb::rows(m_db, QStringLiteral("select project_code from projects where management_value <> "
+                                                   "round(project_value * 15 / 100, 4) or received_value <> 0 or "
+                                                   "project_balance <> project_value - waiting_receive_value")),
+                 QStringList());
+        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select count(*) from receive r left join projects p using (project_id) "
+                                                     "where p.project_id is null"))
+                     .toInt(),
+                 0);
+        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select count(*) from payments py left join category c on py.category = "
+                                                     "c.cate_id left join payment_type t on py.pay_type = t.payment_type_id "
+                                                     "where (py.category is not null and c.cate_id is null) or "
+                                                     "(py.pay_type is not null and t.payment_type_id is null)"))
+                     .toInt(),
+                 0);
+        QVERIFY(TestDb::scalar(m_db, QStringLiteral("select count(*) from receive where receive_date = curdate()")).toInt() > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"
