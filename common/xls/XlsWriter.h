@@ -14,9 +14,10 @@ struct Cell
 {
     enum class Type { Blank, Text, Number, Money, Date };
     Type type = Type::Blank;
-    QString text;      // Text
+    QString text;      // Text (Thai as UTF-16; at most 32,767 characters are kept)
     double number = 0; // Number and Money (Money is shown with the "#,##0.00" format)
-    QDate date;        // Date (shown as a date; dates before 1900-03-01 are written as text)
+    QDate date;        // Date (shown as dd/mm/yyyy; dates before 1900-03-01 are written as text)
+    // Left empty in the sheet: Blank, empty text, NaN or infinite numbers, invalid dates.
 
     static Cell blank() { return Cell(); }
     static Cell fromText(const QString &t) { Cell c; c.type = Type::Text; c.text = t; return c; }
@@ -25,10 +26,13 @@ struct Cell
     static Cell fromDate(const QDate &d) { Cell c; c.type = Type::Date; c.date = d; return c; }
 };
 
-// A workbook of one table: a header row, then the rows. Past 65,535 data rows the table
-// continues on further sheets ("Name (2)", "Name (3)", ...), each with the header repeated.
+// A workbook of one table: a header row (bold text), then the rows. Past 65,535 data rows the
+// table continues on further sheets ("Name (2)", "Name (3)", ...), each with the header repeated.
+// Without a header the rows start at the top and a sheet holds 65,536 of them.
 class Workbook
 {
+    Q_DISABLE_COPY(Workbook)
+
 public:
     explicit Workbook(const QString &sheetName = QStringLiteral("Sheet1"));
     ~Workbook();
