@@ -79,6 +79,8 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     m_header = new BandedHeader(m_view);
     m_header->setTableModel(m_model);
     m_header->setDefaultSectionSize(DefaultColumnWidth);
+    // Narrow bands ("รหัส" is 25 pixels) are narrower than the style's minimum.
+    m_header->setMinimumSectionSize(8);
     m_view->setHorizontalHeader(m_header);
     auto *indicator = new RowIndicator(m_view);
     m_view->setVerticalHeader(indicator);

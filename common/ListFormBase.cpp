@@ -93,6 +93,8 @@ TListForm::TListForm(QWidget *parent) : QDialog(parent)
     }
 
     connect(m_grid, &Grid::cellDoubleClicked, this, [this] { ActEditExecute(); });
+    // The main window inside asks for almost nothing; every list has a size of its own.
+    setClientSize(1000, 700);
 }
 
 TListForm::~TListForm() = default;
@@ -286,9 +288,11 @@ void TListForm::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     if (QScreen *s = screen()) {
+        const QRect screenArea = s->availableGeometry();
         QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
+        frame.moveCenter(screenArea.center());
+        // A window larger than the screen keeps its title bar reachable.
+        move(QPoint(qMax(frame.left(), screenArea.left()), qMax(frame.top(), screenArea.top())));
     }
     m_main->resizeDocks({m_dock}, {ToolPanelWidth}, Qt::Horizontal);
     m_grid->view()->setFocus();

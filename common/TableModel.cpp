@@ -52,7 +52,8 @@ void TableModel::setColumns(const QList<GridColumn> &columns)
 void TableModel::setBands(const QList<GridBand> &bands)
 {
     m_bands = bands;
-    Q_EMIT headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
+    if (columnCount() > 0)
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 void TableModel::remap()

@@ -1,0 +1,430 @@
+#include "BandedHeader.h"
+#include "Dataset.h"
+#include "FooterRow.h"
+#include "Grid.h"
+#include "ListFormBase.h"
+#include "Messages.h"
+#include "Money.h"
+#include "SearchPanel.h"
+#include "TableModel.h"
+#include "TestDb.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// Five projects with amounts that show how rounding and exact sums differ: two halves of a
+// satang show as 0.01 each yet add up to exactly 0.01.
+const char *const seedSql =
+    "insert into projects (project_id, project_code, project_name, client_name, project_value, start_date,"
+    " end_date, management_value, received_value, waiting_receive_value, project_balance, closed_project) values"
+    " (1, 'P-001', 'อาคารเรียน ก', 'เทศบาล', 1234.5000, '2024-01-15', '2024-12-31', 0, 0, 0, 0, 0),"
+    " (2, 'P-002', 'สะพานข้ามคลอง', 'กรมทาง', 0.0050, '2024-02-01', '2024-12-31', 0, 0, 0, 0, 0),"
+    " (3, 'P-003', 'Road works', 'City', 0.0050, '2024-03-10', '2024-12-31', 0, 0, 0, 0, 7),"
+    " (4, 'P-004', 'ถนนลาดยาง', 'อบต.', -250.2500, '2024-04-20', '2024-12-31', 0, 0, 0, 0, 0),"
+    " (5, 'P-005', 'งานซ่อมถนน', 'อบต.', -3.0050, '2024-05-05', '2024-12-31', 0, 0, 0, 0, 0)";
+
+const char *const listSql =
+    "select project_id, project_code, project_name, project_value, start_date, closed_project from projects"
+    " order by project_id";
+
+QList<GridColumn> columns()
+{
+    return {
+        {QStringLiteral("project_id"), QString(), 0, 0},
+        {QStringLiteral("project_code"), QStringLiteral("รหัส"), 80, 1},
+        {QStringLiteral("project_name"), QStringLiteral("ชื่อ"), 40, 1},
+        {QStringLiteral("project_value"), QString(), 96, 2},
+        {QStringLiteral("start_date"), QStringLiteral("เริ่ม"), 0, -1},
+        {QStringLiteral("closed_project"), QStringLiteral("ปิด"), 30, -1},
+    };
+}
+
+QList<GridBand> bands()
+{
+    return {{QStringLiteral("ลำดับ"), 25}, {QStringLiteral("โครงการ"), 137}, {QStringLiteral("มูลค่า"), 0}};
+}
+
+// A list window over the fixture that records what its handlers were asked to do.
+class RecordingList : public TListForm
+{
+public:
+    explicit RecordingList(Dataset *ds)
+    {
+        setDataset(ds);
+        setColumns(columns(), bands());
+        setGridKind(Grid::Kind::Banded);
+        setFooterSums({QStringLiteral("project_value")});
+        setSearchPanelVisible(true);
+        addEntry(QStringLiteral("MnEdit"), action(ActionKind::Edit), QStringLiteral("แก้ไขรายการ"));
+        addEntry(QStringLiteral("MnDelete"), action(ActionKind::Delete), QStringLiteral("ลบรายการ"));
+    }
+    QList<QVariant> edited; // the key of the current row at each Edit_Data
+
+protected:
+    void Edit_Data() override { edited << dataset()->currentKey(); }
+};
+
+} // namespace
+
+class TestGrid : public QObject
+{
+    Q_OBJECT
+
+    QString m_db;
+    std::unique_ptr<Connection> m_conn;
+    std::unique_ptr<Dataset> m_ds;
+    std::unique_ptr<Grid> m_grid;
+
+    TableModel *model() const { return m_grid->model(); }
+    FooterRow *footer() const { return m_grid->footer(); }
+    int valueColumn() const { return model()->columnOf(QStringLiteral("project_value")); }
+    QVariant focusedKey() const
+    {
+        const int r = m_grid->focusedRow();
+        return r < 0 ? QVariant() : m_ds->value(r, m_ds->indexOf(QStringLiteral("project_id")));
+    }
+    QList<int> shownKeys() const
+    {
+        QList<int> keys;
+        for (int r = 0; r < m_grid->shownRowCount(); ++r)
+            keys << m_ds->value(m_grid->datasetRow(r), 0).toInt();
+        return keys;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_db = TestDb::freshDatabase();
+        TestDb::exec(m_db, QString::fromUtf8(seedSql));
+        m_conn = std::make_unique<Connection>(QStringLiteral("grid-test"));
+        TestDb::configure(*m_conn, m_db);
+        m_conn->open();
+        m_ds = std::make_unique<Dataset>(m_conn.get());
+        m_ds->setSql(QString::fromUtf8(listSql));
+        m_grid = std::make_unique<Grid>();
+        m_grid->setDataset(m_ds.get());
+        m_grid->setColumns(columns(), bands());
+        m_grid->setKind(Grid::Kind::Banded);
+        m_grid->setFooterSums({QStringLiteral("project_value")});
+        m_grid->resize(800, 400);
+        m_ds->open();
+    }
+    void cleanup()
+    {
+        m_grid.reset();
+        m_ds.reset();
+        m_conn.reset();
+    }
+
+    void roles_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QVariant>("raw");
+        QTest::addColumn<int>("alignment");
+        const int left = int(Qt::AlignLeft | Qt::AlignVCenter);
+        const int right = int(Qt::AlignRight | Qt::AlignVCenter);
+        QTest::newRow("id") << 0 << "project_id" << "1" << QVariant(1) << left;
+        QTest::newRow("thai text") << 0 << "project_name" << "อาคารเรียน ก" << QVariant(QStringLiteral("อาคารเรียน ก"))
+                                   << left;
+        QTest::newRow("money with thousands")
+            << 0 << "project_value" << "1,234.50" << QVariant::fromValue(Money::fromUnits(12345000)) << right;
+        QTest::newRow("half a satang rounds away from zero")
+            << 1 << "project_value" << "0.01" << QVariant::fromValue(Money::fromUnits(50)) << right;
+        QTest::newRow("negative half a satang")
+            << 4 << "project_value" << "-3.01" << QVariant::fromValue(Money::fromUnits(-30050)) << right;
+        QTest::newRow("negative money") << 3 << "project_value" << "-250.25"
+                                        << QVariant::fromValue(Money::fromUnits(-2502500)) << right;
+        QTest::newRow("date") << 2 << "start_date" << QLocale().toString(QDate(2024, 3, 10), QLocale::ShortFormat)
+                              << QVariant(QDate(2024, 3, 10)) << left;
+        QTest::newRow("big integer") << 2 << "closed_project" << "7" << QVariant(qlonglong(7)) << left;
+    }
+    void roles()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, field);
+        QFETCH(QString, display);
+        QFETCH(QVariant, raw);
+        QFETCH(int, alignment);
+        const QModelIndex i = model()->index(row, model()->columnOf(field));
+        QCOMPARE(i.data(Qt::DisplayRole).toString(), display);
+        const QVariant got = i.data(TableModel::RawRole);
+        QCOMPARE(got.metaType(), raw.metaType());
+        if (raw.metaType() == QMetaType::fromType<Money>())
+            QCOMPARE(got.value<Money>(), raw.value<Money>());
+        else
+            QCOMPARE(got, raw);
+        QCOMPARE(i.data(Qt::TextAlignmentRole).toInt(), alignment);
+        QVERIFY(!(i.flags() & Qt::ItemIsEditable));
+    }
+
+    void nullValueIsEmptyAndBlank()
+    {
+        TestDb::exec(m_db, QStringLiteral("insert into receive (project_id) values (1)"));
+        Dataset ds(m_conn.get());
+        ds.setSql(QStringLiteral("select receive_id, receive_date, receive_value, receive_text from receive"));
+        TableModel m;
+        m.setDataset(&ds);
+        ds.open();
+        for (int c = 1; c < 4; ++c) {
+            QCOMPARE(m.index(0, c).data().toString(), QString());
+            QVERIFY(m.index(0, c).data(TableModel::RawRole).isNull());
+        }
+    }
+
+    void modelStaysConsistent()
+    {
+        // The tester checks every signal of the model and of the filter on top of it.
+        QAbstractItemModelTester t1(model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester t2(m_grid->filter(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m_ds->refresh();
+        m_grid->applySearch(QStringLiteral("ถนน"));
+        m_ds->setCurrentRow(m_grid->datasetRow(0));
+        m_ds->deleteCurrent();
+        m_grid->applySearch(QString());
+        m_ds->close();
+        m_ds->open();
+        QCOMPARE(model()->rowCount(), 4);
+    }
+
+    void bandedHeader()
+    {
+        BandedHeader *h = m_grid->header();
+        QVERIFY(h->isBanded());
+        // A column without a caption is named by its band, in the model too.
+        QCOMPARE(model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ลำดับ"));
+        QCOMPARE(model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("รหัส"));
+        QCOMPARE(model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("มูลค่า"));
+        QCOMPARE(h->bandCaption(2), QStringLiteral("โครงการ"));
+        QCOMPARE(h->bandCaption(4), QString());
+        m_grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+        // Bands with sub-captions take the top row only; the others span both rows.
+        QCOMPARE(h->bandRect(1), h->bandRect(2));
+        QCOMPARE(h->bandRect(1).height(), h->height() / 2);
+        QCOMPARE(h->bandRect(0).height(), h->height());
+        QCOMPARE(h->bandRect(1).width(), 137);
+        m_grid->setKind(Grid::Kind::Plain);
+        QTRY_VERIFY(h->height() < h->bandRect(1).height() * 2 + 2);
+    }
+
+    void columnWidths_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("width");
+        QTest::newRow("band width over its one column") << 0 << 25;
+        QTest::newRow("band shared in proportion") << 1 << 91;
+        QTest::newRow("the last column takes the rest") << 2 << 46;
+        QTest::newRow("band without width takes its column's") << 3 << 96;
+        QTest::newRow("default width") << 4 << Grid::DefaultColumnWidth;
+        QTest::newRow("own width") << 5 << 30;
+    }
+    void columnWidths()
+    {
+        QFETCH(int, column);
+        QFETCH(int, width);
+        QCOMPARE(m_grid->header()->sectionSize(column), width);
+        // A reload keeps them.
+        m_ds->refresh();
+        QCOMPARE(m_grid->header()->sectionSize(column), width);
+    }
+
+    void footerSums_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<qint64>("units");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("all rows") << "" << qint64(9812550) << "981.26";
+        // Each row shows 0.01; the exact sum is 0.0100.
+        QTest::newRow("two half satang") << "0.01" << qint64(100) << "0.01";
+        QTest::newRow("negative, half away from zero") << "-3.01" << qint64(-30050) << "-3.01";
+        QTest::newRow("nothing shown") << "no such text" << qint64(0) << "0.00";
+    }
+    void footerSums()
+    {
+        QFETCH(QString, search);
+        QFETCH(qint64, units);
+        QFETCH(QString, text);
+        m_grid->applySearch(search);
+        QCOMPARE(footer()->sum(valueColumn()).units(), units);
+        QCOMPARE(footer()->text(valueColumn()), text);
+        QCOMPARE(footer()->text(0), QString());
+    }
+
+    void footerFollowsDelete()
+    {
+        m_ds->setCurrentRow(0);
+        m_ds->deleteCurrent();
+        QCOMPARE(footer()->sum(valueColumn()).units(), qint64(9812550 - 12345000));
+    }
+
+    void filter_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::newRow("thai part of a word") << "ถนน" << QList<int>{4, 5};
+        QTest::newRow("thai with a vowel mark") << "สะพาน" << QList<int>{2};
+        QTest::newRow("latin ignores case") << "road" << QList<int>{3};
+        QTest::newRow("shown money text") << "1,234.5" << QList<int>{1};
+        QTest::newRow("not the stored digits") << "1234.5" << QList<int>{};
+        QTest::newRow("shown date text")
+            << QLocale().toString(QDate(2024, 4, 20), QLocale::ShortFormat) << QList<int>{4};
+        QTest::newRow("blanks around are ignored") << "  P-002  " << QList<int>{2};
+        QTest::newRow("empty shows all") << "" << QList<int>{1, 2, 3, 4, 5};
+    }
+    void filter()
+    {
+        QFETCH(QString, search);
+        QFETCH(QList<int>, keys);
+        m_grid->applySearch(search);
+        QCOMPARE(shownKeys(), keys);
+    }
+
+    void searchPanelWaitsForTyping()
+    {
+        m_grid->setSearchPanelVisible(true);
+        m_grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+        QLineEdit *edit = m_grid->searchPanel()->edit();
+        QTest::keyClicks(edit, QStringLiteral("P-004"));
+        // Nothing happens while the user may still be typing.
+        QCOMPARE(m_grid->shownRowCount(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(shownKeys(), QList<int>{4}, 5000);
+        QCOMPARE(footer()->text(valueColumn()), QStringLiteral("-250.25"));
+        // Enter filters at once.
+        edit->setText(QStringLiteral("P-001"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(shownKeys(), QList<int>{1});
+    }
+
+    void focusAfterLoad()
+    {
+        QCOMPARE(focusedKey(), QVariant(1));
+        QCOMPARE(m_ds->currentRow(), 0);
+        m_grid->setFocusedRow(3);
+        QCOMPARE(m_ds->currentRow(), 3);
+        // A new open starts at the first row again ...
+        m_ds->open();
+        QCOMPARE(focusedKey(), QVariant(1));
+        // ... a refresh keeps the focused row, found by its key even when rows before it went.
+        m_grid->setFocusedRow(3);
+        TestDb::exec(m_db, QStringLiteral("delete from projects where project_id = 2"));
+        m_ds->refresh();
+        QCOMPARE(focusedKey(), QVariant(4));
+        QCOMPARE(m_ds->currentKey(), QVariant(4));
+        // When it went, the row that took its place.
+        TestDb::exec(m_db, QStringLiteral("delete from projects where project_id = 4"));
+        m_ds->refresh();
+        QCOMPARE(focusedKey(), QVariant(5));
+        QCOMPARE(m_ds->currentKey(), QVariant(5));
+    }
+
+    void focusFollowsFilter_data()
+    {
+        QTest::addColumn<int>("focused");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("still shown keeps it") << 4 << "ถนน" << QVariant(5);
+        QTest::newRow("hidden gives it to the first shown") << 0 << "ถนน" << QVariant(4);
+        QTest::newRow("nothing shown focuses nothing") << 2 << "no such text" << QVariant();
+    }
+    void focusFollowsFilter()
+    {
+        QFETCH(int, focused);
+        QFETCH(QString, search);
+        QFETCH(QVariant, expected);
+        QVERIFY(m_grid->setFocusedRow(focused));
+        m_grid->applySearch(search);
+        QCOMPARE(focusedKey(), expected);
+        QCOMPARE(m_ds->currentKey(), expected);
+        // Showing everything again leaves a focused row focused, and focuses the first otherwise.
+        m_grid->applySearch(QString());
+        QCOMPARE(focusedKey(), expected.isNull() ? QVariant(1) : expected);
+    }
+
+    void hiddenRowCannotBeFocused()
+    {
+        m_grid->applySearch(QStringLiteral("ถนน"));
+        QVERIFY(!m_grid->setFocusedRow(0));
+        QCOMPARE(focusedKey(), QVariant(4));
+        // A refresh under the search keeps to shown rows too.
+        m_ds->setCurrentRow(0);
+        QCOMPARE(focusedKey(), QVariant(4));
+        m_ds->refresh();
+        QCOMPARE(focusedKey(), QVariant(4));
+    }
+
+    void focusAfterDeleteStaysShown()
+    {
+        m_grid->applySearch(QStringLiteral("ถนน"));
+        QCOMPARE(focusedKey(), QVariant(4));
+        m_ds->deleteCurrent();
+        // Row 5 moved into the place of row 4 and is shown.
+        QCOMPARE(focusedKey(), QVariant(5));
+        m_ds->deleteCurrent();
+        QCOMPARE(focusedKey(), QVariant());
+        QCOMPARE(m_ds->currentRow(), -1);
+    }
+
+    void editAndDeleteActOnFocusedShownRow_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QVariant>("acted");
+        QTest::newRow("no search") << "" << QVariant(1);
+        QTest::newRow("first shown row, not the hidden current one") << "ถนน" << QVariant(4);
+        QTest::newRow("nothing shown") << "no such text" << QVariant();
+    }
+    void editAndDeleteActOnFocusedShownRow()
+    {
+        QFETCH(QString, search);
+        QFETCH(QVariant, acted);
+        m_grid.reset(); // one grid a dataset
+        RecordingList form(m_ds.get());
+        form.grid()->applySearch(search);
+        Msg::Recorder rec;
+        form.ActEditExecute();
+        QCOMPARE(form.edited, acted.isNull() ? QList<QVariant>{} : QList<QVariant>{acted});
+        form.ActDeleteExecute();
+        const QString remaining = TestDb::rows(m_db, QStringLiteral("select group_concat(project_id order by project_id)"
+                                                                    " from projects"))
+                                      .value(0);
+        if (acted.isNull()) {
+            QVERIFY(rec.shown().isEmpty());
+            QCOMPARE(remaining, QStringLiteral("1,2,3,4,5"));
+        } else {
+            QCOMPARE(rec.texts(), (QStringList{QStringLiteral("ยืนยันการลบ"), QStringLiteral("ลบสำเร็จ")}));
+            QVERIFY(!remaining.split(QLatin1Char(',')).contains(acted.toString()));
+            QCOMPARE(remaining.split(QLatin1Char(',')).size(), 4);
+        }
+    }
+
+    void doubleClickOnCellEdits()
+    {
+        m_grid.reset();
+        RecordingList form(m_ds.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTableView *view = form.grid()->view();
+        const QModelIndex cell = view->model()->index(2, 1);
+        const QPoint at = view->visualRect(cell).center();
+        // A double-click comes after a press on the same cell.
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(form.edited, QList<QVariant>{QVariant(3)});
+        // Below the last row there is no cell.
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, view->viewport()->height() - 2));
+        QCOMPARE(form.edited.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestGrid)
+#include "tst_grid.moc"
