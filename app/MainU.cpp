@@ -75,7 +75,9 @@ void TileButton::paintEvent(QPaintEvent *)
 
     // The picture sits in the middle of the tile; a centred text goes right under it, otherwise the
     // text stands at the lower left as on every tile launcher.
-    const int iconSide = std::min(kIconSize, tile.height() - 2 * (textHeight + pad));
+    // The picture grows with the tile, which grows with the window.
+    const double scale = tile.width() / (large ? 250.0 : 120.0);
+    const int iconSide = std::clamp(int(kIconSize * scale), 16, std::max(16, tile.height() - 2 * (textHeight + pad)));
     QRect iconRect(0, 0, iconSide, iconSide);
     QRect textRect;
     if (m_centred) {
@@ -208,16 +210,20 @@ void TileLauncher::arrange()
     if (totalColumns == 0)
         return;
 
-    // cell side u, gap u/12 between cells and u/3 between groups
-    const double availW = std::max(1, width() - 2 * margin);
-    const double availH = std::max(1, height() - top - margin);
-    const double perU = totalColumns + (totalColumns - groupCount) / 12.0 + (groupCount - 1) / 3.0;
-    int u = int(std::min(availW / perU, availH / (2 + 1 / 12.0)));
-    u = std::clamp(u, 60, 200);
-    const int gap = std::max(6, u / 12);
+    // Cell side u, gaps of u/12 between cells and u/3 between groups: the largest u that fits.
+    const int availW = std::max(1, width() - 2 * margin);
+    const int availH = std::max(1, height() - top - margin);
+    const auto gapOf = [](int u) { return std::max(2 * kRing + 4, u / 12); }; // rings never overlap
+    const auto widthOf = [&](int u) {
+        return totalColumns * u + (totalColumns - groupCount) * gapOf(u) + (groupCount - 1) * (u / 3);
+    };
+    int u = 200;
+    while (u > 40 && (widthOf(u) > availW || 2 * u + gapOf(u) > availH))
+        --u;
+    const int gap = gapOf(u);
     const int groupGap = u / 3;
 
-    const int blockW = totalColumns * u + (totalColumns - groupCount) * gap + (groupCount - 1) * groupGap;
+    const int blockW = widthOf(u);
     const int blockH = 2 * u + gap;
     int x = std::max(margin, (width() - blockW) / 2);
     const int y = top + std::max(0, (height() - top - margin - blockH) / 2);

@@ -36,12 +36,9 @@ public:
         painter->restore();
     }
 
+    // Sizes here are in device pixels; QIcon asks through scaledPixmap's default, which comes
+    // here, and sets the pixel ratio on the result itself.
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override { return render(size, 1.0, mode); }
-
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
-    {
-        return render(size, scale, mode);
-    }
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {

@@ -66,7 +66,8 @@ $ QLineEdit:read-only { background-color: #3a3c40; }
 
 // The edit dialogs' containers are light. Their captions are bold and white, so each caption
 // label stands on a dark strip of its own; a label that is not a caption opts out with the
-// property lookRole="plain".
+// property lookRole="plain". Spin boxes, date inputs and pick lists only get their colours: a
+// framed one would lose its arrows.
 const char *const kOffice2013LightGray = R"(
 $ { background-color: #ececec; }
 $ QLabel {
@@ -77,15 +78,16 @@ $ QLabel {
 }
 $ QLabel:disabled { color: #b9bcc1; background-color: #7b7f86; }
 $ QLabel[lookRole="plain"] { color: #1b1b1b; background: transparent; padding: 0; }
-$ QLineEdit, $ QPlainTextEdit, $ QTextEdit, $ QAbstractSpinBox, $ QComboBox {
+$ QLineEdit, $ QPlainTextEdit, $ QTextEdit {
     background-color: #ffffff;
     color: #1b1b1b;
     border: 1px solid #a9abaf;
     padding: 2px 4px;
 }
-$ QLineEdit:focus, $ QPlainTextEdit:focus, $ QTextEdit:focus, $ QAbstractSpinBox:focus, $ QComboBox:focus {
+$ QLineEdit:focus, $ QPlainTextEdit:focus, $ QTextEdit:focus {
     border: 1px solid #4b4f56;
 }
+$ QAbstractSpinBox, $ QComboBox { background-color: #ffffff; color: #1b1b1b; }
 $ QCheckBox { color: #1b1b1b; }
 )";
 
@@ -101,15 +103,16 @@ $ QLabel {
 }
 $ QLabel:disabled { color: #c8d3de; background-color: #7890a8; }
 $ QLabel[lookRole="plain"] { color: #1e1e1e; background: transparent; padding: 0; }
-$ QLineEdit, $ QPlainTextEdit, $ QTextEdit, $ QAbstractSpinBox, $ QComboBox {
+$ QLineEdit, $ QPlainTextEdit, $ QTextEdit {
     background-color: #ffffff;
     color: #1e1e1e;
     border: 1px solid #ccced3;
     padding: 2px 4px;
 }
-$ QLineEdit:focus, $ QPlainTextEdit:focus, $ QTextEdit:focus, $ QAbstractSpinBox:focus, $ QComboBox:focus {
+$ QLineEdit:focus, $ QPlainTextEdit:focus, $ QTextEdit:focus {
     border: 1px solid #007acc;
 }
+$ QAbstractSpinBox, $ QComboBox { background-color: #ffffff; color: #1e1e1e; }
 $ QCheckBox { color: #1e1e1e; }
 QAbstractItemView$, $ QAbstractItemView {
     background-color: #ffffff;
@@ -132,6 +135,7 @@ $ QTableCornerButton::section { background-color: #eeeef2; border: none; }
 )";
 
 // Flat buttons and inputs: white faces, thin grey frames, a blue frame on hover and focus.
+// Spin boxes, date inputs and pick lists keep their native frames, which draw their arrows.
 const char *const kMetropolis = R"(
 QPushButton$, $ QPushButton {
     background-color: #ffffff;
@@ -143,17 +147,14 @@ QPushButton$:hover, $ QPushButton:hover { background-color: #e5f1fb; border-colo
 QPushButton$:pressed, $ QPushButton:pressed { background-color: #c7e0f6; border-color: #1e7ac8; }
 QPushButton$:focus, $ QPushButton:focus { border: 2px solid #1e7ac8; padding: 3px 11px; }
 QPushButton$:disabled, $ QPushButton:disabled { color: #9a9a9a; border-color: #d0d0d0; }
-QLineEdit$, $ QLineEdit, QAbstractSpinBox$, $ QAbstractSpinBox, QComboBox$, $ QComboBox,
-QPlainTextEdit$, $ QPlainTextEdit {
+QLineEdit$, $ QLineEdit, QPlainTextEdit$, $ QPlainTextEdit {
     background-color: #ffffff;
     color: #202020;
     border: 1px solid #a6a6a6;
     padding: 2px 4px;
 }
-QLineEdit$:focus, $ QLineEdit:focus, QAbstractSpinBox$:focus, $ QAbstractSpinBox:focus,
-QComboBox$:focus, $ QComboBox:focus, QPlainTextEdit$:focus, $ QPlainTextEdit:focus {
-    border-color: #1e7ac8;
-}
+QLineEdit$:focus, $ QLineEdit:focus, QPlainTextEdit$:focus, $ QPlainTextEdit:focus { border-color: #1e7ac8; }
+QAbstractSpinBox$, $ QAbstractSpinBox, QComboBox$, $ QComboBox { background-color: #ffffff; color: #202020; }
 )";
 
 // The tool panel's entries: a pale blue panel, navy entries, blue hover and focus.

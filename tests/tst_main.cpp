@@ -1,0 +1,300 @@
+#include "DBModule.h"
+#include "Icons.h"
+#include "Looks.h"
+#include "MainU.h"
+#include "Messages.h"
+#include "TestDb.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+TileButton *tile(TMainForm &form, const char *name)
+{
+    return form.findChild<TileButton *>(QLatin1String(name));
+}
+
+// The ids the server gives this session; a new id means the connection was opened again.
+qint64 sessionId()
+{
+    QSqlQuery q = DataModule1->UniConnection1->exec(QStringLiteral("select connection_id()"), {},
+                                                    Connection::Kind::Read);
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+bool hasInk(const QPixmap &pm)
+{
+    const QImage img = pm.toImage();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestMain : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void window()
+    {
+        TMainForm form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("ระบบงาน Tamsaron"));
+        QCOMPARE(form.objectName(), QStringLiteral("MainForm"));
+        QCOMPARE(form.size(), QSize(1137, 763));
+        QCOMPARE(form.centralWidget(), form.launcher());
+        QCOMPARE(form.launcher()->titleLabel()->text(), QStringLiteral("Tamsaron"));
+        QVERIFY(form.launcher()->property("look").toStringList().contains(QStringLiteral("Darkroom")));
+    }
+
+    void tiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("place");
+        QTest::addColumn<bool>("large");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<bool>("centred");
+        QTest::newRow("projects") << "BtnProject" << "ข้อมูลโครงการ" << 0 << 0 << true << QColor(0xFFD700) << true;
+        QTest::newRow("receipts") << "BtnReceive" << "รับเงิน" << 1 << 0 << true << QColor(0x66CDAA) << false;
+        QTest::newRow("payments") << "BtnPayment" << "จ่ายเงิน" << 2 << 0 << true << QColor(0xFA8072) << false;
+        QTest::newRow("categories") << "MnCategory" << "หมวดหมู่" << 2 << 1 << false
+                                    << TileLauncher::defaultTileColor() << false;
+    }
+    void tiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(int, group);
+        QFETCH(int, place);
+        QFETCH(bool, large);
+        QFETCH(QColor, color);
+        QFETCH(bool, centred);
+
+        TMainForm form;
+        const auto groups = form.launcher()->groups();
+        QCOMPARE(groups.size(), 3);
+        QCOMPARE(groups[0].size() + groups[1].size() + groups[2].size(), 4);
+        TileButton *t = groups.value(group).value(place);
+        QVERIFY(t);
+        QCOMPARE(t->objectName(), name);
+        QCOMPARE(t->text(), text);
+        QCOMPARE(t->accessibleName(), text);
+        QCOMPARE(t->tileSize() == TileButton::Size::ExtraLarge, large);
+        QCOMPARE(t->color(), color);
+        QCOMPARE(t->textCentred(), centred);
+        QCOMPARE(t->font().family(), QStringLiteral("Segoe UI"));
+        QVERIFY(t->font().bold());
+        QCOMPARE(t->font().pixelSize(), large ? 20 : 13);
+        QVERIFY(t->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!t->icon().isNull());
+    }
+
+    // The tiles stand side by side group after group, never overlap and stay inside the window,
+    // whatever its size.
+    void layout_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("default") << QSize(1137, 763);
+        QTest::newRow("maximised") << QSize(1600, 1000);
+        QTest::newRow("small") << QSize(760, 480);
+    }
+    void layout()
+    {
+        QFETCH(QSize, size);
+        TMainForm form;
+        form.resize(size);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QRect area = form.launcher()->rect();
+        QList<QRect> rects;
+        int previousRight = -1;
+        for (const auto &group : form.launcher()->groups()) {
+            int right = -1;
+            for (TileButton *t : group) {
+                const QRect r = t->geometry();
+                QVERIFY2(area.contains(r), qPrintable(t->objectName()));
+                QVERIFY2(r.left() > previousRight, qPrintable(t->objectName()));
+                for (const QRect &other : rects)
+                    QVERIFY2(!other.intersects(r), qPrintable(t->objectName()));
+                rects.append(r);
+                right = std::max(right, r.right());
+            }
+            previousRight = right;
+        }
+        // the large tiles are squares twice as high as the regular one, near enough
+        const QRect big = tile(form, "BtnPayment")->geometry();
+        const QRect small = tile(form, "MnCategory")->geometry();
+        QCOMPARE(big.width(), big.height());
+        QVERIFY(big.height() > 2 * small.height() - 20);
+        QVERIFY(!form.launcher()->titleLabel()->geometry().intersects(big));
+    }
+
+    void focusChain()
+    {
+        TMainForm form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        tile(form, "BtnProject")->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), tile(form, "BtnProject"));
+        const char *order[] = {"BtnReceive", "BtnPayment", "MnCategory", "BtnProject"};
+        for (const char *name : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), tile(form, name));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), tile(form, "MnCategory"));
+    }
+
+    void keyActivates_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("space") << int(Qt::Key_Space) << int(Qt::NoModifier) << 1;
+        QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+        QTest::newRow("letter") << int(Qt::Key_A) << int(Qt::NoModifier) << 0;
+        QTest::newRow("ctrl return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
+    }
+    void keyActivates()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, clicks);
+        TMainForm form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        for (const char *name : {"BtnProject", "BtnReceive", "BtnPayment", "MnCategory"}) {
+            TileButton *t = tile(form, name);
+            t->setFocus();
+            QSignalSpy spy(t, &QAbstractButton::clicked);
+            QTest::keyClick(t, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QCOMPARE(spy.count(), clicks);
+        }
+    }
+
+    // The first show logs in once; later shows (after the window was hidden) do not again.
+    void formShowLogsInOnce()
+    {
+        TDataModule1 module(TestDb::rootConfig(TestDb::freshDatabase()));
+        QCOMPARE(DataModule1, &module);
+        Msg::Recorder messages;
+        TMainForm form;
+        module.UniConnection1->close();
+        form.show();
+        QVERIFY(module.UniConnection1->isOpen());
+        const qint64 first = sessionId();
+
+        module.UniConnection1->close();
+        form.hide();
+        form.show();
+        QVERIFY(!module.UniConnection1->isOpen());
+        QVERIFY(messages.shown().isEmpty());
+        QVERIFY(first > 0);
+    }
+
+    // A failing login at first show says nothing and the launcher still opens.
+    void formShowIgnoresFailedLogin()
+    {
+        TDataModule1 module(TestDb::rootConfig(TestDb::freshDatabase()));
+        Msg::Recorder messages;
+        module.configured.password = QStringLiteral("not the password");
+        module.UniConnection1->close();
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!module.UniConnection1->isOpen());
+        QVERIFY(form.isVisible());
+        QVERIFY(messages.shown().isEmpty());
+    }
+
+    void looks_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *n : {"Darkroom", "Black", "Office2010Black", "Office2013LightGray", "VisualStudio2013Light",
+                              "Metropolis", "Blue"})
+            QTest::newRow(n) << QString::fromLatin1(n);
+    }
+    void looks()
+    {
+        QFETCH(QString, name);
+        QVERIFY(Looks::names().contains(name));
+        QVERIFY(!Looks::styleSheet(name).isEmpty());
+        // Qt only warns about a sheet it cannot parse; here that fails the test.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("style ?sheet"), QRegularExpression::CaseInsensitiveOption));
+        QWidget w;
+        auto *label = new QLabel(QStringLiteral("ชื่อโครงการ"), &w);
+        Looks::apply(&w, name);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        label->grab();
+    }
+
+    void unknownLook()
+    {
+        QVERIFY(Looks::styleSheet(QStringLiteral("NoSuchLook")).isEmpty());
+        QVERIFY(Looks::styleSheet(QString()).isEmpty());
+        QWidget w;
+        Looks::apply(&w, QStringLiteral("NoSuchLook"));
+        QVERIFY(w.styleSheet().isEmpty());
+        QVERIFY(!w.property("look").isValid());
+    }
+
+    void pictures_data()
+    {
+        QTest::addColumn<QIcon>("icon");
+        QTest::addColumn<int>("side");
+        for (int i = 0; i < 6; ++i)
+            QTest::addRow("action %d", i) << Icons::action(i) << 16;
+        for (int i = 0; i < 4; ++i)
+            QTest::addRow("tile %d", i) << Icons::tile(i) << 64;
+        QTest::newRow("ok") << Icons::okButton() << 16;
+        QTest::newRow("cancel") << Icons::cancelButton() << 16;
+        QTest::newRow("calendar") << Icons::calendar() << 16;
+        QTest::newRow("category") << Icons::category() << 16;
+    }
+    void pictures()
+    {
+        QFETCH(QIcon, icon);
+        QFETCH(int, side);
+        QVERIFY(!icon.isNull());
+        for (qreal dpr : {1.0, 2.0}) {
+            const QPixmap pm = icon.pixmap(QSize(side, side), dpr);
+            QCOMPARE(pm.deviceIndependentSize().toSize(), QSize(side, side));
+            QCOMPARE(pm.size(), QSize(side, side) * dpr);
+            QVERIFY(hasInk(pm));
+        }
+        QVERIFY(hasInk(icon.pixmap(QSize(side, side), 1.0, QIcon::Disabled)));
+    }
+
+    void picturesOutOfRange()
+    {
+        QVERIFY(Icons::action(6).isNull());
+        QVERIFY(Icons::action(-1).isNull());
+        QVERIFY(Icons::tile(4).isNull());
+    }
+
+    void banners()
+    {
+        for (const QPixmap &pm : {Icons::findProjectBanner(QSize(700, 151)), Icons::dateSearchBanner(QSize(500, 125))}) {
+            QVERIFY(!pm.isNull());
+            QVERIFY(hasInk(pm));
+        }
+        QCOMPARE(Icons::findProjectBanner(QSize(700, 151)).deviceIndependentSize().toSize(), QSize(700, 151));
+    }
+};
+
+QTEST_MAIN(TestMain)
+#include "tst_main.moc"
