@@ -19,8 +19,8 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <memory>
 #include <limits>
+#include <memory>
 
 using xls::Cell;
 using xls::Workbook;
@@ -71,8 +71,7 @@ ReadBack runChecker(const QStringList &args)
     const QByteArray out = p.readAllStandardOutput();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         rb.failure = QString::fromUtf8(p.readAllStandardError());
-        if (rb.failure.isEmpty())
-            rb.failure = QStringLiteral("checker failed");
+        if (rb.failure.isEmpty()) rb.failure = QStringLiteral("checker failed");
         return rb;
     }
     QJsonParseError err;
@@ -91,17 +90,16 @@ ReadBack readBack(const QString &path, int head = -1, int tail = -1)
     return runChecker(args);
 }
 
-#define VERIFY_READ(rb)                                                                            \
-    do {                                                                                           \
-        QVERIFY2((rb).failure.isEmpty(), qPrintable((rb).failure));                                \
-        QVERIFY2((rb).problems().isEmpty(), qPrintable((rb).problems().join(QLatin1Char('\n')))); \
+#define VERIFY_READ(rb)                                                                                      \
+    do {                                                                                                     \
+        QVERIFY2((rb).failure.isEmpty(), qPrintable((rb).failure));                                          \
+        QVERIFY2((rb).problems().isEmpty(), qPrintable((rb).problems().join(QLatin1Char('\n'))));            \
     } while (false)
 
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
@@ -120,10 +118,8 @@ QList<qsizetype> recordsOfType(const QByteArray &file, quint16 type)
     while (pos + 4 <= file.size()) {
         const quint16 t = qFromLittleEndian<quint16>(file.constData() + pos);
         const quint16 len = qFromLittleEndian<quint16>(file.constData() + pos + 2);
-        if (t == 0 && len == 0)
-            break; // padding
-        if (t == type)
-            out << pos;
+        if (t == 0 && len == 0) break; // padding
+        if (t == type) out << pos;
         pos += 4 + len;
     }
     return out;
@@ -212,7 +208,8 @@ void TestXls::initTestCase()
     QVERIFY2(QFile::exists(checker()), qPrintable(checker()));
     const ReadBack probe = runChecker({});
     // Its usage text, which it prints only once xlrd has loaded.
-    QVERIFY2(probe.failure.startsWith(QStringLiteral("Reads an exported workbook back")), qPrintable(probe.failure));
+    QVERIFY2(probe.failure.startsWith(QStringLiteral("Reads an exported workbook back")),
+             qPrintable(probe.failure));
 }
 
 void TestXls::cellTypes_data()
@@ -236,10 +233,12 @@ void TestXls::cellTypes_data()
     QTest::newRow("money") << Cell::fromMoney(1234567.89) << "number" << QVariant(1234567.89) << money;
     QTest::newRow("negative money") << Cell::fromMoney(-0.5) << "number" << QVariant(-0.5) << money;
     QTest::newRow("date") << Cell::fromDate(QDate(2026, 12, 20)) << "xldate" << QVariant(46376.0) << date;
-    QTest::newRow("first serial date") << Cell::fromDate(QDate(1900, 3, 1)) << "xldate" << QVariant(61.0) << date;
-    QTest::newRow("last date") << Cell::fromDate(QDate(9999, 12, 31)) << "xldate" << QVariant(2958465.0) << date;
-    QTest::newRow("date before serials") << Cell::fromDate(QDate(1900, 2, 28)) << "text"
-                                         << QVariant("28/02/1900") << general;
+    QTest::newRow("first serial date")
+        << Cell::fromDate(QDate(1900, 3, 1)) << "xldate" << QVariant(61.0) << date;
+    QTest::newRow("last date") << Cell::fromDate(QDate(9999, 12, 31)) << "xldate" << QVariant(2958465.0)
+                               << date;
+    QTest::newRow("date before serials")
+        << Cell::fromDate(QDate(1900, 2, 28)) << "text" << QVariant("28/02/1900") << general;
     QTest::newRow("blank") << Cell::blank() << "empty" << QVariant("") << general;
     QTest::newRow("empty text") << Cell::fromText(QString()) << "empty" << QVariant("") << general;
     QTest::newRow("not a number") << Cell::fromNumber(std::numeric_limits<double>::quiet_NaN()) << "empty"
@@ -268,8 +267,7 @@ void TestXls::cellTypes()
     const QJsonArray got = rb.row(0, 1).at(0).toArray();
     QCOMPARE(got.at(0).toString(), kind);
     QCOMPARE(got.at(1).toVariant(), value);
-    if (kind != QLatin1String("empty"))
-        QCOMPARE(got.at(2).toString(), format);
+    if (kind != QLatin1String("empty")) QCOMPARE(got.at(2).toString(), format);
     QCOMPARE(rb.row(0, 1).at(1).toArray().at(1).toString(), QStringLiteral("end"));
 }
 
@@ -280,7 +278,8 @@ void TestXls::layout()
                   QStringLiteral("หมายเหตุ")});
     wb.addRow({Cell::fromDate(QDate(2026, 1, 31)), Cell::fromText(QStringLiteral("ค่าปูน")),
                Cell::fromMoney(1500.25), Cell::blank(), Cell::fromText(QStringLiteral("งวดที่ ๑"))});
-    wb.addRow({Cell::fromDate(QDate(2026, 2, 1)), Cell::fromText(QStringLiteral("ค่าปูน")), Cell::fromMoney(-20)});
+    wb.addRow(
+        {Cell::fromDate(QDate(2026, 2, 1)), Cell::fromText(QStringLiteral("ค่าปูน")), Cell::fromMoney(-20)});
     wb.addRow({});
     QVector<Cell> wide(300, Cell::fromNumber(1));
     wb.addRow(wide); // cut at 256 columns
@@ -344,8 +343,7 @@ void TestXls::emptyTables()
     VERIFY_READ(rb);
     QCOMPARE(rb.sheetCount(), 1);
     QCOMPARE(rb.sheet(0).value("nrows").toInt(), nrows);
-    if (nrows)
-        QCOMPARE(rb.row(0, 0).at(0).toArray().at(1).toString(), firstCell);
+    if (nrows) QCOMPARE(rb.row(0, 0).at(0).toArray().at(1).toString(), firstCell);
 }
 
 void TestXls::sheetNames_data()
@@ -368,9 +366,10 @@ void TestXls::sheetNames_data()
     QTest::newRow("collision after cutting")
         << tricky << 2 << QStringList{QString(27, 'y') + " (2)", QString(27, 'y') + " (3)"};
     QTest::newRow("case-insensitive collision")
-        << QString(27, QLatin1Char('Q')) + " (2)" << 2 << QStringList{QString(27, 'Q') + " (2)", QString(27, 'Q') + " (3)"};
-    QTest::newRow("no half surrogate pair") << QString(30, QLatin1Char('e')) + QStringLiteral("😀") << 1
-                                            << QStringList{QString(30, 'e')};
+        << QString(27, QLatin1Char('Q')) + " (2)" << 2
+        << QStringList{QString(27, 'Q') + " (2)", QString(27, 'Q') + " (3)"};
+    QTest::newRow("no half surrogate pair")
+        << QString(30, QLatin1Char('e')) + QStringLiteral("😀") << 1 << QStringList{QString(30, 'e')};
 }
 
 void TestXls::sheetNames()
@@ -402,8 +401,7 @@ void TestXls::rowLimit()
 
     const QString base = QString(29, QLatin1Char('n')) + QStringLiteral("ชื่อ"); // cut to fit " (2)"
     Workbook wb(base);
-    if (withHeader)
-        wb.setHeader({QStringLiteral("ลำดับ"), QStringLiteral("รายการ")});
+    if (withHeader) wb.setHeader({QStringLiteral("ลำดับ"), QStringLiteral("รายการ")});
     for (int i = 1; i <= rows; ++i)
         wb.addRow({Cell::fromNumber(i), Cell::fromText(QStringLiteral("รายการ %1").arg(i))});
     const QString path = tempPath(QStringLiteral("limit.xls"));
@@ -420,8 +418,7 @@ void TestXls::rowLimit()
         QCOMPARE(sheet.value("name").toString(), names.at(s));
         QCOMPARE(sheet.value("nrows").toInt(), sheetRows.at(s));
         QCOMPARE(sheet.value("selected").toBool(), s == 0);
-        if (withHeader)
-            QCOMPARE(rb.row(s, 0).at(1).toArray().at(1).toString(), QStringLiteral("รายการ"));
+        if (withHeader) QCOMPARE(rb.row(s, 0).at(1).toArray().at(1).toString(), QStringLiteral("รายการ"));
         const int dataRows = sheetRows.at(s) - top;
         QCOMPARE(rb.row(s, top).at(0).toArray().at(1).toDouble(), next);
         const double last = next + dataRows - 1;
@@ -475,9 +472,9 @@ void TestXls::largeFileNeedsDifat()
     const QString categories[] = {QStringLiteral("ค่าวัสดุ"), QStringLiteral("ค่าแรง"), QStringLiteral("ค่าขนส่ง")};
     const int rows = 95000;
     for (int i = 0; i < rows; ++i)
-        wb.addRow({Cell::fromNumber(i), Cell::fromMoney(i * 0.25), Cell::fromDate(QDate(2020, 1, 1).addDays(i % 3000)),
-                   Cell::fromText(categories[i % 3]), Cell::fromText(QStringLiteral("บันทึก %1").arg(i)),
-                   Cell::fromNumber(-i)});
+        wb.addRow({Cell::fromNumber(i), Cell::fromMoney(i * 0.25),
+                   Cell::fromDate(QDate(2020, 1, 1).addDays(i % 3000)), Cell::fromText(categories[i % 3]),
+                   Cell::fromText(QStringLiteral("บันทึก %1").arg(i)), Cell::fromNumber(-i)});
     const QString path = tempPath(QStringLiteral("large.xls"));
     QVERIFY2(wb.save(path), qPrintable(wb.errorString()));
     const QByteArray file = fileBytes(path);
@@ -531,9 +528,10 @@ void TestXls::compoundFileBoundaries()
         QVERIFY(f.open(QIODevice::WriteOnly));
         QString error;
         // In two parts, as the writer hands them over.
-        QVERIFY2(xls::writeCompoundFile(&f, {QByteArrayView(data).first(size / 3), QByteArrayView(data).sliced(size / 3)},
-                                        &error),
-                 qPrintable(error));
+        QVERIFY2(
+            xls::writeCompoundFile(
+                &f, {QByteArrayView(data).first(size / 3), QByteArrayView(data).sliced(size / 3)}, &error),
+            qPrintable(error));
     }
     const qint64 padded = std::max<qint64>(4096, (size + 511) / 512 * 512);
     const QByteArray file = fileBytes(path);
@@ -595,14 +593,15 @@ void TestXls::checkerNoticesCorruption()
         qToLittleEndian<quint32>(qFromLittleEndian<quint32>(file.constData() + 0x2C) + 1, file.data() + 0x2C);
     } else {
         const qsizetype sst = recordsOfType(file, 0x00FC).first() + 4;
-        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(file.constData() + sst + 4) + 1, file.data() + sst + 4);
+        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(file.constData() + sst + 4) + 1,
+                                 file.data() + sst + 4);
     }
     const QString broken = tempPath(QStringLiteral("broken.xls"));
     QVERIFY(writeBytes(broken, file));
 
     const ReadBack rb = readBack(broken);
-    const bool noticed = !rb.failure.isEmpty() || !rb.problems().isEmpty()
-                         || rb.row(0, 1).at(0).toArray().at(1).toString() != text;
+    const bool noticed = !rb.failure.isEmpty() || !rb.problems().isEmpty() ||
+                         rb.row(0, 1).at(0).toArray().at(1).toString() != text;
     qInfo() << "noticed:" << rb.failure.trimmed().left(200) << rb.problems();
     QVERIFY2(noticed, "the checker passed a damaged file");
 }
@@ -634,8 +633,7 @@ void TestXls::saveFailures()
         path = dir.filePath(QStringLiteral("รายรับ.xls"));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("รายรับ.xls")));
     } else if (kind == QLatin1String("rofolder")) {
-        if (::geteuid() == 0)
-            QSKIP("root writes into any folder");
+        if (::geteuid() == 0) QSKIP("root writes into any folder");
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
         QVERIFY(QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
         path = dir.filePath(QStringLiteral("locked/รายรับ.xls"));
@@ -644,7 +642,8 @@ void TestXls::saveFailures()
         QVERIFY(writeBytes(path, old));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     }
-    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList before =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
     Workbook wb;
     wb.setHeader({"a"});
@@ -710,9 +709,10 @@ namespace {
 Workbook *spreadsheetSample(const QString &name)
 {
     auto *wb = new Workbook(name);
-    wb->setHeader({QStringLiteral("รายการ"), QStringLiteral("จำนวนเงิน"), QStringLiteral("วันที่"), QStringLiteral("จำนวน")});
-    wb->addRow({Cell::fromText(QStringLiteral("ค่าปูน")), Cell::fromMoney(1234.5), Cell::fromDate(QDate(2026, 12, 20)),
-                Cell::fromNumber(7)});
+    wb->setHeader({QStringLiteral("รายการ"), QStringLiteral("จำนวนเงิน"), QStringLiteral("วันที่"),
+                   QStringLiteral("จำนวน")});
+    wb->addRow({Cell::fromText(QStringLiteral("ค่าปูน")), Cell::fromMoney(1234.5),
+                Cell::fromDate(QDate(2026, 12, 20)), Cell::fromNumber(7)});
     wb->addRow({Cell::fromText(QStringLiteral("ผู้รับเหมา \"ช่างเอ\"")), Cell::fromMoney(-0.25),
                 Cell::fromDate(QDate(1999, 1, 2)), Cell::blank()});
     for (int i = 0; i < 65535; ++i)
@@ -733,8 +733,7 @@ QStringList csvLines(const QString &path)
 void TestXls::libreOfficeReadsIt()
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        QSKIP("LibreOffice (soffice) is not installed");
+    if (soffice.isEmpty()) QSKIP("LibreOffice (soffice) is not installed");
     QTemporaryDir work;
     QVERIFY(work.isValid());
     std::unique_ptr<Workbook> wb(spreadsheetSample(QStringLiteral("รายรับ")));
@@ -743,17 +742,19 @@ void TestXls::libreOfficeReadsIt()
 
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + work.filePath(QStringLiteral("profile")),
-                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                      QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"),
-                      QStringLiteral("--outdir"), work.filePath(QStringLiteral("out")), path});
+    p.start(soffice,
+            {QStringLiteral("-env:UserInstallation=file://") + work.filePath(QStringLiteral("profile")),
+             QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+             QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"),
+             QStringLiteral("--outdir"), work.filePath(QStringLiteral("out")), path});
     QVERIFY(p.waitForFinished(300000));
     const QString log = QString::fromUtf8(p.readAll());
     QVERIFY2(p.exitCode() == 0, qPrintable(log));
 
     const QStringList first = csvLines(work.filePath(QStringLiteral("out/export-รายรับ.csv")));
     const QStringList second = csvLines(work.filePath(QStringLiteral("out/export-รายรับ (2).csv")));
-    QVERIFY2(!first.isEmpty() && !second.isEmpty(), qPrintable(log + QDir(work.filePath("out")).entryList().join(' ')));
+    QVERIFY2(!first.isEmpty() && !second.isEmpty(),
+             qPrintable(log + QDir(work.filePath("out")).entryList().join(' ')));
     QCOMPARE(first.size(), 65536);
     QCOMPARE(first.at(0), QStringLiteral("รายการ,จำนวนเงิน,วันที่,จำนวน"));
     QCOMPARE(first.at(1), QStringLiteral("ค่าปูน,\"1,234.50\",20/12/2026,7"));
@@ -766,8 +767,7 @@ void TestXls::libreOfficeReadsIt()
 void TestXls::gnumericReadsIt()
 {
     const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
-    if (ssconvert.isEmpty())
-        QSKIP("Gnumeric (ssconvert) is not installed");
+    if (ssconvert.isEmpty()) QSKIP("Gnumeric (ssconvert) is not installed");
     QTemporaryDir work;
     QVERIFY(work.isValid());
     std::unique_ptr<Workbook> wb(spreadsheetSample(QStringLiteral("รายจ่าย")));
@@ -780,8 +780,8 @@ void TestXls::gnumericReadsIt()
     p.setProcessEnvironment(env);
     // Values as shown, so that the formats are checked too.
     p.start(ssconvert, {QStringLiteral("-S"), QStringLiteral("--export-type=Gnumeric_stf:stf_assistant"),
-                        QStringLiteral("-O"), QStringLiteral("format=preserve separator=, quoting-mode=auto"), path,
-                        work.filePath(QStringLiteral("g_%n.csv"))});
+                        QStringLiteral("-O"), QStringLiteral("format=preserve separator=, quoting-mode=auto"),
+                        path, work.filePath(QStringLiteral("g_%n.csv"))});
     QVERIFY(p.waitForFinished(300000));
     const QString errors = QString::fromUtf8(p.readAllStandardError()).trimmed();
     QVERIFY2(p.exitCode() == 0, qPrintable(errors));

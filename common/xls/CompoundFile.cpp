@@ -17,8 +17,14 @@ constexpr qint64 kHeaderFatSlots = 109;
 constexpr qint64 kFatEntriesPerSector = kSector / 4;
 constexpr qint64 kDifatEntriesPerSector = kFatEntriesPerSector - 1; // last slot chains on
 
-void put16(char *p, quint16 v) { qToLittleEndian(v, p); }
-void put32(char *p, quint32 v) { qToLittleEndian(v, p); }
+void put16(char *p, quint16 v)
+{
+    qToLittleEndian(v, p);
+}
+void put32(char *p, quint32 v)
+{
+    qToLittleEndian(v, p);
+}
 
 bool writeAll(QIODevice *device, const char *data, qint64 size, QString *error)
 {
@@ -79,11 +85,10 @@ bool writeCompoundFile(QIODevice *device, const QList<QByteArrayView> &parts, QS
     for (;;) {
         const qint64 total = streamSectors + 1 + fatSectors + difatSectors;
         const qint64 fat = (total + kFatEntriesPerSector - 1) / kFatEntriesPerSector;
-        const qint64 difat = fat > kHeaderFatSlots
-                                 ? (fat - kHeaderFatSlots + kDifatEntriesPerSector - 1) / kDifatEntriesPerSector
-                                 : 0;
-        if (fat == fatSectors && difat == difatSectors)
-            break;
+        const qint64 difat = fat > kHeaderFatSlots ? (fat - kHeaderFatSlots + kDifatEntriesPerSector - 1) /
+                                                         kDifatEntriesPerSector
+                                                   : 0;
+        if (fat == fatSectors && difat == difatSectors) break;
         fatSectors = std::max(fat, fatSectors);
         difatSectors = std::max(difat, difatSectors);
     }
@@ -109,16 +114,13 @@ bool writeCompoundFile(QIODevice *device, const QList<QByteArrayView> &parts, QS
     for (qint64 i = 0; i < kHeaderFatSlots; ++i)
         put32(header + 0x4C + 4 * i, i < fatSectors ? quint32(firstFat + i) : kFreeSect);
 
-    if (!writeAll(device, header, kSector, error))
-        return false;
+    if (!writeAll(device, header, kSector, error)) return false;
     for (const QByteArrayView &p : parts) {
-        if (!writeAll(device, p.data(), p.size(), error))
-            return false;
+        if (!writeAll(device, p.data(), p.size(), error)) return false;
     }
     if (streamSize > dataSize) {
         const QByteArray padding(streamSize - dataSize, '\0');
-        if (!writeAll(device, padding.constData(), padding.size(), error))
-            return false;
+        if (!writeAll(device, padding.constData(), padding.size(), error)) return false;
     }
 
     QByteArray tail((1 + fatSectors + difatSectors) * kSector, '\0');

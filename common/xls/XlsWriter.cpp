@@ -47,7 +47,7 @@ constexpr quint16 kXfGeneral = 15;
 constexpr quint16 kXfMoney = 16;
 constexpr quint16 kXfDate = 17;
 constexpr quint16 kXfHeader = 18;
-constexpr quint16 kFormatMoney = 4; // built in: "#,##0.00"
+constexpr quint16 kFormatMoney = 4;  // built in: "#,##0.00"
 constexpr quint16 kFormatDate = 164; // the first custom format number
 const char kDateFormat[] = "dd/mm/yyyy";
 
@@ -59,8 +59,14 @@ const QDate kLastSerialDate(9999, 12, 31);
 
 const QString kSaveFailed = QStringLiteral("บันทึกไฟล์ไม่สำเร็จ: ");
 
-inline void put16(char *p, quint16 v) { qToLittleEndian(v, p); }
-inline void put32(char *p, quint32 v) { qToLittleEndian(v, p); }
+inline void put16(char *p, quint16 v)
+{
+    qToLittleEndian(v, p);
+}
+inline void put32(char *p, quint32 v)
+{
+    qToLittleEndian(v, p);
+}
 inline void putDouble(char *p, double v)
 {
     quint64 bits;
@@ -77,8 +83,7 @@ public:
 
     char *grab(qsizetype n)
     {
-        if (m_len + n > m_buf.size())
-            m_buf.resize(std::max(m_buf.size() * 2, m_len + n));
+        if (m_len + n > m_buf.size()) m_buf.resize(std::max(m_buf.size() * 2, m_len + n));
         char *p = m_buf.data() + m_len;
         m_len += n;
         return p;
@@ -108,8 +113,7 @@ bool isLatin1(const QString &s)
 {
     const ushort *u = s.utf16();
     for (qsizetype i = 0, n = s.size(); i < n; ++i) {
-        if (u[i] > 0xFF)
-            return false;
+        if (u[i] > 0xFF) return false;
     }
     return true;
 }
@@ -145,11 +149,9 @@ void putShortString(Out &o, quint16 type, const char *fixed, int fixedLen, const
 
 QString truncated(const QString &s, qsizetype max)
 {
-    if (s.size() <= max)
-        return s;
+    if (s.size() <= max) return s;
     qsizetype cut = max;
-    if (cut > 0 && s.at(cut - 1).isHighSurrogate())
-        --cut;
+    if (cut > 0 && s.at(cut - 1).isHighSurrogate()) --cut;
     return s.left(cut);
 }
 
@@ -165,10 +167,8 @@ int shownWidth(double v, bool money)
 {
     const double a = std::fabs(v);
     int digits = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 1;
-    if (money)
-        return std::min(digits, 16) + (std::min(digits, 16) - 1) / 3 + 3 + (v < 0 ? 1 : 0);
-    if (digits > 11 || a != std::floor(a))
-        return 11;
+    if (money) return std::min(digits, 16) + (std::min(digits, 16) - 1) / 3 + 3 + (v < 0 ? 1 : 0);
+    if (digits > 11 || a != std::floor(a)) return 11;
     return digits + (v < 0 ? 1 : 0);
 }
 
@@ -238,22 +238,19 @@ bool Workbook::Impl::cell(Out &o, quint16 row, quint16 col, const Cell &c)
     case Cell::Type::Blank:
         return false;
     case Cell::Type::Text:
-        if (c.text.isEmpty())
-            return false;
+        if (c.text.isEmpty()) return false;
         text(o, row, col, kXfGeneral, c.text);
         return true;
     case Cell::Type::Number:
     case Cell::Type::Money:
         // Excel has no representation for NaN or infinity in a cell.
-        if (!std::isfinite(c.number))
-            return false;
+        if (!std::isfinite(c.number)) return false;
         value = c.number;
         xf = c.type == Cell::Type::Money ? kXfMoney : kXfGeneral;
         widths[col] = std::max(widths[col], shownWidth(value, c.type == Cell::Type::Money));
         break;
     case Cell::Type::Date:
-        if (!c.date.isValid())
-            return false;
+        if (!c.date.isValid()) return false;
         if (c.date < kFirstSerialDate || c.date > kLastSerialDate) {
             text(o, row, col, kXfGeneral, c.date.toString(QStringLiteral("dd/MM/yyyy")));
             return true;
@@ -281,8 +278,7 @@ int Workbook::Impl::row(Out &o, quint16 rowNo, const QVector<Cell> &cells)
     const int n = int(std::min<qsizetype>(cells.size(), kMaxColumns));
     for (int c = 0; c < n; ++c) {
         if (cell(o, rowNo, quint16(c), cells.at(c))) {
-            if (first < 0)
-                first = c;
+            if (first < 0) first = c;
             last = c;
         }
     }
@@ -305,11 +301,9 @@ int Workbook::Impl::headerRow(Out &o)
     int last = -1;
     const int n = int(std::min<qsizetype>(header.size(), kMaxColumns));
     for (int c = 0; c < n; ++c) {
-        if (header.at(c).isEmpty())
-            continue;
+        if (header.at(c).isEmpty()) continue;
         text(o, 0, quint16(c), kXfHeader, header.at(c));
-        if (first < 0)
-            first = c;
+        if (first < 0) first = c;
         last = c;
     }
     char *r = o.at(rowPos) + 4;
@@ -492,10 +486,10 @@ QByteArray Workbook::Impl::globals(const QStringList &names, const QVector<Sheet
     };
     for (int i = 0; i < 15; ++i)
         xf(0, 0, true, 0xF4);
-    xf(0, 0, false, 0xF8);                   // 15 general
-    xf(0, kFormatMoney, false, 0xFC);        // 16 money
-    xf(0, kFormatDate, false, 0xFC);         // 17 date
-    xf(1, 0, false, 0xF8);                   // 18 header, bold
+    xf(0, 0, false, 0xF8);            // 15 general
+    xf(0, kFormatMoney, false, 0xFC); // 16 money
+    xf(0, kFormatDate, false, 0xFC);  // 17 date
+    xf(1, 0, false, 0xF8);            // 18 header, bold
 
     p = o.record(STYLE, 4);
     put16(p, 0x8000);
@@ -554,9 +548,9 @@ QStringList Workbook::sheetNames(const QString &base, int count)
     QString clean;
     clean.reserve(base.size());
     for (const QChar c : base) {
-        const bool bad = c.unicode() < 0x20 || c == QLatin1Char(':') || c == QLatin1Char('\\')
-                         || c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('/')
-                         || c == QLatin1Char('[') || c == QLatin1Char(']');
+        const bool bad = c.unicode() < 0x20 || c == QLatin1Char(':') || c == QLatin1Char('\\') ||
+                         c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('/') ||
+                         c == QLatin1Char('[') || c == QLatin1Char(']');
         clean.append(bad ? QLatin1Char('_') : c);
     }
     while (clean.startsWith(QLatin1Char('\'')))
@@ -569,17 +563,14 @@ QStringList Workbook::sheetNames(const QString &base, int count)
         QString name;
         if (k == 1) {
             name = withoutTrailingQuotes(truncated(clean, 31));
-            if (name.isEmpty())
-                name = QStringLiteral("Sheet1");
+            if (name.isEmpty()) name = QStringLiteral("Sheet1");
         } else {
             for (int n = k;; ++n) {
                 const QString suffix = QStringLiteral(" (%1)").arg(n);
                 QString stem = withoutTrailingQuotes(truncated(clean, 31 - suffix.size()));
-                if (stem.isEmpty())
-                    stem = QStringLiteral("Sheet");
+                if (stem.isEmpty()) stem = QStringLiteral("Sheet");
                 name = stem + suffix;
-                if (!used.contains(name.toCaseFolded()))
-                    break;
+                if (!used.contains(name.toCaseFolded())) break;
             }
         }
         used.insert(name.toCaseFolded());
@@ -642,8 +633,7 @@ bool Workbook::write(QIODevice *device)
     }
     QString reason;
     const bool ok = writeCompoundFile(device, parts, &reason);
-    if (!ok)
-        d->error = kSaveFailed + reason;
+    if (!ok) d->error = kSaveFailed + reason;
 
     d->sstIndex = {};
     d->sstStrings = {};
@@ -661,9 +651,9 @@ bool Workbook::save(const QString &path)
     // QSaveFile replaces the file by renaming over it, which a read-only file does not stop when
     // the folder is writable (or the user is root); a file the user protected stays as it is.
     const QFileInfo existing(path);
-    if (existing.exists()
-        && (!existing.isWritable()
-            || !(existing.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)))) {
+    if (existing.exists() &&
+        (!existing.isWritable() ||
+         !(existing.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)))) {
         d->error = kSaveFailed + QStringLiteral("ไฟล์ %1 เป็นแบบอ่านอย่างเดียว").arg(path);
         return false;
     }
@@ -672,8 +662,7 @@ bool Workbook::save(const QString &path)
         d->error = kSaveFailed + f.errorString();
         return false;
     }
-    if (!write(&f))
-        return false; // the QSaveFile is discarded: nothing is left behind
+    if (!write(&f)) return false; // the QSaveFile is discarded: nothing is left behind
     if (!f.commit()) {
         d->error = kSaveFailed + f.errorString();
         return false;

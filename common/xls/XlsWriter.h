@@ -20,10 +20,34 @@ struct Cell
     // Left empty in the sheet: Blank, empty text, NaN or infinite numbers, invalid dates.
 
     static Cell blank() { return Cell(); }
-    static Cell fromText(const QString &t) { Cell c; c.type = Type::Text; c.text = t; return c; }
-    static Cell fromNumber(double v) { Cell c; c.type = Type::Number; c.number = v; return c; }
-    static Cell fromMoney(double v) { Cell c; c.type = Type::Money; c.number = v; return c; }
-    static Cell fromDate(const QDate &d) { Cell c; c.type = Type::Date; c.date = d; return c; }
+    static Cell fromText(const QString &t)
+    {
+        Cell c;
+        c.type = Type::Text;
+        c.text = t;
+        return c;
+    }
+    static Cell fromNumber(double v)
+    {
+        Cell c;
+        c.type = Type::Number;
+        c.number = v;
+        return c;
+    }
+    static Cell fromMoney(double v)
+    {
+        Cell c;
+        c.type = Type::Money;
+        c.number = v;
+        return c;
+    }
+    static Cell fromDate(const QDate &d)
+    {
+        Cell c;
+        c.type = Type::Date;
+        c.date = d;
+        return c;
+    }
 };
 
 // A workbook of one table: a header row (bold text), then the rows. Past 65,535 data rows the
