@@ -1,0 +1,54 @@
+#include "CategoryEditU.h"
+
+#include "Icons.h"
+#include "Inputs.h"
+#include "Messages.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+
+const QString TCategoryEditForm::SqlCategoryEdit = QStringLiteral("select * from category\n&condition");
+
+TCategoryEditForm::TCategoryEditForm(QWidget *parent)
+    : TEditForm(KeyTable::Category, QStringLiteral("CategoryEditForm"), QSize(396, 129),
+                QStringLiteral("VisualStudio2013Light"), parent)
+{
+    setObjectName(QStringLiteral("CategoryEditForm"));
+    QryCategoryEdit = query();
+    QryCategoryEdit->setObjectName(QStringLiteral("QryCategoryEdit"));
+    QryCategoryEdit->setSql(SqlCategoryEdit);
+    QryCategoryEdit->setFields({
+        {QStringLiteral("cate_id"), FieldType::Integer, 0, false, false},
+        {QStringLiteral("category"), FieldType::Text, 100, true, false},
+    });
+
+    TxtCategoryName = new DbTextEdit(container());
+    TxtCategoryName->setObjectName(QStringLiteral("TxtCategoryName"));
+    TxtCategoryName->setFixedWidth(297);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(16);
+    TxtCategoryName->setFont(f);
+    TxtCategoryName->bind(QryCategoryEdit, QStringLiteral("category"));
+
+    auto *row = new QHBoxLayout(container());
+    row->setContentsMargins(10, 10, 10, 6);
+    row->setSpacing(8);
+    row->addWidget(caption(QStringLiteral("หมวดหมู่"), TxtCategoryName, Icons::category()));
+    row->addWidget(TxtCategoryName);
+    row->addStretch(1);
+    setSeparatorVisible(true);
+
+    // TxtCategoryNameKeyDown: Enter in the name runs BtnSaveClick; other keys type as usual.
+    saveOnEnter(TxtCategoryName);
+    setFocusOnShow(TxtCategoryName);
+}
+
+bool TCategoryEditForm::validate()
+{
+    if (TxtCategoryName->text().isEmpty()) {
+        Msg::show(this, QStringLiteral("ชื่อต้องไม่เป็นค่าว่าง"), Msg::Icon::Warning);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "EditFormBase.h"
+
+class DbTextEdit;
+
+// Adds or renames one payment category: one name, which must not be empty. Enter in the name
+// saves.
+class TCategoryEditForm : public TEditForm
+{
+    Q_OBJECT
+public:
+    explicit TCategoryEditForm(QWidget *parent = nullptr);
+
+    Dataset *QryCategoryEdit = nullptr;
+    DbTextEdit *TxtCategoryName = nullptr;
+
+    static const QString SqlCategoryEdit;
+
+protected:
+    bool validate() override;
+};

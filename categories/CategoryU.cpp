@@ -1,0 +1,74 @@
+#include "CategoryU.h"
+
+#include "CategoryEditU.h"
+#include "DBModule.h"
+#include "Dataset.h"
+#include "ErrorReport.h"
+#include "Errors.h"
+#include "Messages.h"
+
+const QString TCategoryForm::SqlCategory = QStringLiteral("select * from category");
+
+TCategoryForm::TCategoryForm(QWidget *parent) : TListForm(parent)
+{
+    setObjectName(QStringLiteral("CategoryForm"));
+    setWindowTitle(QStringLiteral("CategoryForm"));
+    setClientSize(1086, 693);
+
+    if (!DataModule1)
+        throw AppError(QStringLiteral("ยังไม่ได้เชื่อมต่อฐานข้อมูล"));
+    QryCategory = new Dataset(DataModule1->UniConnection1.get(), this);
+    QryCategory->setObjectName(QStringLiteral("QryCategory"));
+    QryCategory->setSql(SqlCategory);
+    QryCategory->setFields({
+        {QStringLiteral("cate_id"), FieldType::Integer, 0, false, false},
+        {QStringLiteral("category"), FieldType::Text, 100, true, false},
+    });
+    setDataset(QryCategory);
+
+    setColumns({
+        {QStringLiteral("cate_id"), QStringLiteral("รหัส"), 0},
+        {QStringLiteral("category"), QStringLiteral("ประเภท"), 310},
+    });
+    // The footer row is shown, with nothing to sum.
+    setFooterSums({});
+    setSearchPanelVisible(true);
+
+    addEntry(QStringLiteral("MnAdd"), action(ActionKind::Add), QStringLiteral("เพิ่มรายการ"));
+    addEntry(QStringLiteral("MnEdit"), action(ActionKind::Edit), QStringLiteral("แก้ไขรายการ"));
+    addEntry(QStringLiteral("MnDelete"), action(ActionKind::Delete), QStringLiteral("ลบรายการ"));
+    addEntry(QStringLiteral("MnExport"), action(ActionKind::Export), QStringLiteral("ส่งออก"));
+    addEntry(QStringLiteral("MnClose"), action(ActionKind::Close), QStringLiteral("ปิด"));
+    setExportFileName(QStringLiteral("หมวดหมู่.xls"));
+}
+
+void TCategoryForm::FormShow()
+{
+    QryCategory->open();
+}
+
+void TCategoryForm::Load_Data()
+{
+    try {
+        QryCategory->refresh();
+    } catch (...) {
+        Msg::show(this, currentErrorMessage(std::current_exception()), Msg::Icon::Error);
+    }
+}
+
+void TCategoryForm::Insert_Data()
+{
+    TCategoryEditForm dlg(this);
+    if (dlg.openNew() && dlg.exec() == QDialog::Accepted)
+        Load_Data();
+}
+
+void TCategoryForm::Edit_Data()
+{
+    if (!hasFocusedRow())
+        return;
+    const QVariant id = QryCategory->value(grid()->focusedRow(), QryCategory->indexOf(QStringLiteral("cate_id")));
+    TCategoryEditForm dlg(this);
+    if (dlg.openExisting(id.toInt()) && dlg.exec() == QDialog::Accepted)
+        Load_Data();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ListFormBase.h"
+
+class Dataset;
+
+// The list of payment categories the payment dialog offers: add, rename, delete and export.
+class TCategoryForm : public TListForm
+{
+    Q_OBJECT
+public:
+    explicit TCategoryForm(QWidget *parent = nullptr);
+
+    Dataset *QryCategory = nullptr;
+
+    static const QString SqlCategory;
+
+protected:
+    void FormShow() override;
+    // Runs the list again; shows its own errors.
+    void Load_Data() override;
+    // Open the category dialog; the list is loaded again only after OK.
+    void Insert_Data() override;
+    void Edit_Data() override;
+};
