@@ -305,11 +305,11 @@ void TestXls::layout()
     QCOMPARE(rb.row(0, 4).at(255).toArray().at(1).toDouble(), 1.0);
     // Two text cells share one string; the header's and the data's all count.
     QCOMPARE(sheet.value("counts").toObject().value("text").toInt(), 4 + 3);
-    // Every cell in a Thai-capable font with the Thai character set.
-    for (const QJsonValue &f : sheet.value("fonts").toArray()) {
-        QCOMPARE(f.toArray().at(0).toString(), QStringLiteral("Tahoma"));
-        QCOMPARE(f.toArray().at(1).toInt(), 0xDE);
-    }
+    // Every cell in a Thai-capable font with the Thai character set; the header in bold.
+    const QJsonArray tahoma{QStringLiteral("Tahoma"), 0xDE, false};
+    const QJsonArray tahomaBold{QStringLiteral("Tahoma"), 0xDE, true};
+    QCOMPARE(sheet.value("fonts").toArray(), QJsonArray{tahoma});
+    QCOMPARE(sheet.value("headerFonts").toArray(), QJsonArray{tahomaBold});
 }
 
 void TestXls::emptyTables_data()

@@ -157,6 +157,8 @@ def sst_problems(recs):
             off += 3
             size = 2 if flags & 1 else 1
             left = nchars
+            if nchars and len(pieces[idx][1]) - off < size:
+                raise ValueError("string header without its first character")
             while left:
                 data = pieces[idx][1]
                 avail = (len(data) - off) // size
@@ -308,14 +310,17 @@ def dump(path, head, tail):
                 counts[k] = counts.get(k, 0) + 1
                 if k in ("number", "xldate"):
                     total += c.value
-        fonts = sorted({(book.font_list[book.xf_list[c.xf_index].font_index].name,
-                         book.font_list[book.xf_list[c.xf_index].font_index].character_set)
-                        for r in wanted for c in sh.row(r) if c.ctype != xlrd.XL_CELL_EMPTY})
+        def font(c):
+            f = book.font_list[book.xf_list[c.xf_index].font_index]
+            return f.name, f.character_set, bool(f.bold)
+        # The fonts of the header row and of the data rows shown.
+        fonts = [sorted({font(c) for r in wanted if (r == 0) == header for c in sh.row(r)
+                         if c.ctype != xlrd.XL_CELL_EMPTY}) for header in (True, False)]
         out["sheets"].append({
             "name": sh.name, "nrows": sh.nrows, "ncols": sh.ncols,
             "selected": bool(sh.sheet_selected), "visible": bool(sh.sheet_visible),
             "rows": rows, "counts": counts, "numberSum": total,
-            "fonts": [[n, cs] for n, cs in fonts]})
+            "headerFonts": [list(f) for f in fonts[0]], "fonts": [list(f) for f in fonts[1]]})
     json.dump(out, sys.stdout, ensure_ascii=False)
     return 0
 

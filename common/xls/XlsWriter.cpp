@@ -459,7 +459,8 @@ QByteArray Workbook::Impl::globals(const QStringList &names, const QVector<Sheet
         char fixed[14];
         std::memset(fixed, 0, sizeof fixed);
         put16(fixed, 200);
-        put16(fixed + 2, italic ? 0x0002 : 0);
+        // Bit 0 is the old bold flag: Excel ignores it, older readers look only at it.
+        put16(fixed + 2, quint16((italic ? 0x0002 : 0) | (bold ? 0x0001 : 0)));
         put16(fixed + 4, 0x7FFF);
         put16(fixed + 6, bold ? 700 : 400);
         fixed[11] = 2; // swiss
