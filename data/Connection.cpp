@@ -20,8 +20,7 @@ QString messageOf(const QSqlError &e)
 
 bool isLost(const QSqlError &e)
 {
-    const QString code = e.nativeErrorCode();
-    return code == QLatin1String("2006") || code == QLatin1String("2013");
+    return DbError::isConnectionLostCode(e.nativeErrorCode());
 }
 
 DbError errorOf(const QSqlError &e)

@@ -11,11 +11,12 @@ using Bindings = QList<QPair<QString, QVariant>>;
 
 // The program's one connection to its MySQL-compatible server.
 //
-// Every statement finds the connection open: after a statement failed because the server went
-// away (client errors 2006 and 2013), or when a cheap check before a write fails, the connection
-// is closed and opened again, and statements are prepared anew. A read that failed that way is
-// retried once on the new session; a write is sent once and never again, since the server may
-// already have applied it.
+// Every statement finds the connection open: after a statement failed because the session was
+// lost (see DbError::isConnectionLostCode), or when a cheap check before a write fails, the
+// connection is closed and opened again, and statements are prepared anew. A read that failed
+// that way is retried once on the new session; a write is sent once and never again, since the
+// server may already have applied it (only a write whose preparing failed, which never ran, goes
+// once on the new session).
 class Connection
 {
 public:

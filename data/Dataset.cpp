@@ -253,7 +253,7 @@ void Dataset::load(bool keepCurrent)
                         s = last[c];
                     else
                         last[c] = s;
-                    r[c] = s;
+                    r[c] = std::move(s);
                 } else {
                     r[c] = readValue(raw, types[c]);
                 }

@@ -24,7 +24,15 @@ class DbError : public AppError
 public:
     DbError(QString message, QString nativeCode) : AppError(std::move(message)), m_code(std::move(nativeCode)) {}
     const QString &nativeCode() const { return m_code; }
-    bool isConnectionLost() const { return m_code == QLatin1String("2006") || m_code == QLatin1String("2013"); }
+    bool isConnectionLost() const { return isConnectionLostCode(m_code); }
+
+    // The session is gone: "server has gone away" (2006), "lost connection" (2013), MariaDB's
+    // "connection was killed" (1927) and MySQL's disconnect after inactivity (4031).
+    static bool isConnectionLostCode(const QString &code)
+    {
+        return code == QLatin1String("2006") || code == QLatin1String("2013") || code == QLatin1String("1927") ||
+               code == QLatin1String("4031");
+    }
 
 private:
     QString m_code;
