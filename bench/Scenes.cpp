@@ -1,0 +1,212 @@
+#include "Scenes.h"
+
+#include "DBModule.h"
+#include "Dataset.h"
+#include "Errors.h"
+#include "FooterRow.h"
+#include "Grid.h"
+#include "GridExport.h"
+#include "Messages.h"
+#include "ProjectU.h"
+#if __has_include("ReceiveU.h")
+#include "ReceiveU.h"
+#define BENCH_HAVE_LEDGER 1
+#endif
+
+#include <QApplication>
+
+namespace {
+
+// A window that shows a message box during a measurement has failed: the bench stops with the
+// message instead of waiting for a person, or timing an error.
+class Messages
+{
+public:
+    void check()
+    {
+        if (m_recorder.shown().isEmpty())
+            return;
+        const QString text = m_recorder.texts().join(QStringLiteral("; "));
+        m_recorder.clear();
+        throw AppError(QStringLiteral("the window reported: %1").arg(text));
+    }
+
+private:
+    Msg::Recorder m_recorder;
+};
+
+// Runs what is queued (the model's and the footer's updates), then paints the window at once:
+// the time until the user sees the rows and the sums.
+void paint(QWidget *w)
+{
+    QApplication::processEvents();
+    w->repaint();
+}
+
+QString footerOf(const Grid *grid)
+{
+    QStringList sums;
+    for (int c : grid->footer()->sumColumns())
+        sums << grid->footer()->text(c);
+    return sums.join(QStringLiteral(" | "));
+}
+
+} // namespace
+
+struct OverviewScene::Impl
+{
+    Messages messages;
+    TProjectForm form;
+};
+
+OverviewScene::OverviewScene() : d(std::make_unique<Impl>())
+{
+    d->form.show(); // FormShow opens the list
+    paint(&d->form);
+    d->messages.check();
+}
+
+OverviewScene::~OverviewScene() = default;
+
+QString OverviewScene::statement() const
+{
+    return d->form.QryProject->sql();
+}
+
+int OverviewScene::load()
+{
+    d->form.QryProject->open();
+    paint(&d->form);
+    d->messages.check();
+    return d->form.grid()->shownRowCount();
+}
+
+QString OverviewScene::footerText() const
+{
+    return footerOf(d->form.grid());
+}
+
+#ifdef BENCH_HAVE_LEDGER
+bool LedgerScene::available()
+{
+    return true;
+}
+
+struct LedgerScene::Impl
+{
+    Messages messages;
+    TReceiveForm form;
+};
+
+LedgerScene::LedgerScene(int projectId) : d(std::make_unique<Impl>())
+{
+    d->form.receive_project_id = projectId;
+    d->form.openProjectHeader();
+    d->form.show(); // FormShow lists today's receipts
+    paint(&d->form);
+    d->messages.check();
+}
+
+LedgerScene::~LedgerScene() = default;
+
+QString LedgerScene::statement() const
+{
+    return d->form.dataset()->sql();
+}
+
+Bindings LedgerScene::parameters(const QDate &from, const QDate &to) const
+{
+    return {{QStringLiteral("d1"), from}, {QStringLiteral("d2"), to}, {QStringLiteral("pidx"), d->form.receive_project_id}};
+}
+
+int LedgerScene::load(const QDate &from, const QDate &to)
+{
+    // The shared range, as the date range dialog leaves it.
+    DataModule1->DateForm = QDateTime(from, QTime(12, 0));
+    DataModule1->DateTo = QDateTime(to, QTime(12, 0));
+    d->form.Load_Data();
+    paint(&d->form);
+    d->messages.check();
+    return d->form.grid()->shownRowCount();
+}
+
+QString LedgerScene::footerText() const
+{
+    return footerOf(d->form.grid());
+}
+
+int LedgerScene::filter(const QString &text)
+{
+    d->form.grid()->applySearch(text);
+    paint(&d->form);
+    d->messages.check();
+    return d->form.grid()->shownRowCount();
+}
+
+QList<QStringList> LedgerScene::shownTexts() const
+{
+    const TableModel *model = d->form.grid()->model();
+    QList<QStringList> rows;
+    rows.reserve(model->rowCount());
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < model->columnCount(); ++c)
+            row << model->displayText(r, c);
+        rows << row;
+    }
+    return rows;
+}
+
+Qt::CaseSensitivity LedgerScene::filterCase() const
+{
+    return Qt::CaseInsensitive;
+}
+
+void LedgerScene::exportTo(const QString &path)
+{
+    GridExport::save(*d->form.grid(), path);
+}
+#else
+// A build without the receipt ledger measures the rest.
+struct LedgerScene::Impl
+{
+};
+bool LedgerScene::available()
+{
+    return false;
+}
+LedgerScene::LedgerScene(int)
+{
+    throw AppError(QStringLiteral("this build has no receipt ledger"));
+}
+LedgerScene::~LedgerScene() = default;
+QString LedgerScene::statement() const
+{
+    return QString();
+}
+Bindings LedgerScene::parameters(const QDate &, const QDate &) const
+{
+    return {};
+}
+int LedgerScene::load(const QDate &, const QDate &)
+{
+    return 0;
+}
+QString LedgerScene::footerText() const
+{
+    return QString();
+}
+int LedgerScene::filter(const QString &)
+{
+    return 0;
+}
+QList<QStringList> LedgerScene::shownTexts() const
+{
+    return {};
+}
+Qt::CaseSensitivity LedgerScene::filterCase() const
+{
+    return Qt::CaseInsensitive;
+}
+void LedgerScene::exportTo(const QString &) {}
+#endif

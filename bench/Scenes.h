@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Connection.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// The windows the run measures, built from the program's own classes. Each is created and
+// shown once; a measured step is only the work the user waits for.
+
+// The project list window: its statement, fetched into its grid with the footer sums.
+class OverviewScene
+{
+public:
+    OverviewScene();
+    ~OverviewScene();
+    // The statement as the window runs it (no parameters).
+    QString statement() const;
+    // Runs the statement again and shows the rows and footer; returns the rows shown.
+    int load();
+    QString footerText() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The receipt ledger window of one project, with its footer and search panel.
+class LedgerScene
+{
+public:
+    explicit LedgerScene(int projectId);
+    ~LedgerScene();
+    static bool available();
+    QString statement() const;
+    // The statement's parameters for a range, by name, as the window binds them.
+    Bindings parameters(const QDate &from, const QDate &to) const;
+    // Load_Data for the range, then the rows and footer are shown; returns the rows shown.
+    int load(const QDate &from, const QDate &to);
+    QString footerText() const;
+    // One filter pass of the search panel; returns the rows left.
+    int filter(const QString &text);
+    // The texts the filter matches against, row by row (every shown column of a row).
+    QList<QStringList> shownTexts() const;
+    // How the filter compares.
+    Qt::CaseSensitivity filterCase() const;
+    // The window's export of its grid (the rows shown) to a workbook. Throws AppError.
+    void exportTo(const QString &path);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
