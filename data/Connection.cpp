@@ -53,6 +53,10 @@ QVariant toSqlValue(const QVariant &value)
 {
     if (value.metaType() == QMetaType::fromType<Money>())
         return value.value<Money>().toDecimalString();
+    // Every date of the system is a calendar date: a date and time (the shared range is one)
+    // goes over as its date, so "between :d1 and :d2" takes whole days.
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return QVariant(value.toDateTime().date());
     return value;
 }
 
@@ -143,13 +147,25 @@ void Connection::open()
     db.setUserName(m_user);
     db.setPassword(m_password);
     db.setDatabaseName(m_database);
-    QString options = QStringLiteral("CLIENT_FOUND_ROWS=1;MYSQL_OPT_CONNECT_TIMEOUT=10");
+    // Matched rows count for updates (an unchanged save is not "row not found"); a server that
+    // stops answering ends in an error instead of a program that hangs.
+    QString options = QStringLiteral("CLIENT_FOUND_ROWS=1;MYSQL_OPT_CONNECT_TIMEOUT=10;"
+                                     "MYSQL_OPT_READ_TIMEOUT=120;MYSQL_OPT_WRITE_TIMEOUT=120");
     if (!m_socket.isEmpty())
         options += QStringLiteral(";UNIX_SOCKET=") + m_socket;
     db.setConnectOptions(options);
     const bool ok = db.open();
     if (!ok) {
         const QSqlError e = db.lastError();
+        db.close();
+        throw errorOf(e);
+    }
+    // Strict mode whatever the server's default: a text too long for its column or a missing
+    // required value is refused, never silently cut or replaced.
+    QSqlQuery strict(db);
+    if (!strict.exec(QStringLiteral("set session sql_mode = if(@@session.sql_mode = '', 'STRICT_TRANS_TABLES', "
+                                    "concat(@@session.sql_mode, ',STRICT_TRANS_TABLES'))"))) {
+        const QSqlError e = strict.lastError();
         db.close();
         throw errorOf(e);
     }

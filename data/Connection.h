@@ -67,5 +67,6 @@ private:
     bool m_broken = false;
 };
 
-// Binds a value the way the server takes it without loss: amounts as decimal text.
+// Binds a value the way the server takes it without loss: amounts as decimal text, a date and
+// time as its calendar date (the schema holds dates only).
 QVariant toSqlValue(const QVariant &value);

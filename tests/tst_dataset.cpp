@@ -182,6 +182,32 @@ private Q_SLOTS:
         QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select project_code from projects")).toString(), QStringLiteral("สญ.7"));
     }
 
+    // The shared range is a date and time; the ledger's "between :d1 and :d2" takes whole days.
+    void dateTimeParametersBindAsDates_data()
+    {
+        QTest::addColumn<QTime>("from");
+        QTest::addColumn<QTime>("to");
+        QTest::newRow("start of day") << QTime(0, 0) << QTime(0, 0);
+        QTest::newRow("afternoon") << QTime(15, 30) << QTime(15, 30);
+        QTest::newRow("last second") << QTime(23, 59, 59) << QTime(0, 0, 1);
+    }
+    void dateTimeParametersBindAsDates()
+    {
+        QFETCH(QTime, from);
+        QFETCH(QTime, to);
+        insertProjectRow(m_db, 7, QStringLiteral("สญ.7"));
+        TestDb::exec(m_db, QStringLiteral("insert into receive values (1, 7, '2024-05-01', 1, 'admin', 'a'), "
+                                          "(2, 7, '2024-05-02', 2, 'admin', 'b'), (3, 7, '2024-04-30', 3, 'admin', 'c')"));
+        Dataset ds(m_conn.get());
+        ds.setSql(ReceiveList);
+        ds.setParam(QStringLiteral("d1"), QDateTime(QDate(2024, 5, 1), from));
+        ds.setParam(QStringLiteral("d2"), QDateTime(QDate(2024, 5, 1), to));
+        ds.setParam(QStringLiteral("pidx"), 7);
+        ds.open();
+        QCOMPARE(ds.rowCount(), 1);
+        QCOMPARE(ds.currentKey(), QVariant(1));
+    }
+
     // A new project: only the columns with a value are written, so closed_project takes its
     // default 0; the key comes back and the row in memory is the stored one.
     void insertReadsBackKeyAndDefaults()
