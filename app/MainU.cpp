@@ -1,5 +1,6 @@
 #include "MainU.h"
 
+#include "CategoryU.h"
 #include "DBModule.h"
 #include "ErrorReport.h"
 #include "Icons.h"
@@ -77,7 +78,8 @@ void TileButton::paintEvent(QPaintEvent *)
     // text stands at the lower left as on every tile launcher.
     // The picture grows with the tile, which grows with the window.
     const double scale = tile.width() / (large ? 250.0 : 120.0);
-    const int iconSide = std::clamp(int(kIconSize * scale), 16, std::max(16, tile.height() - 2 * (textHeight + pad)));
+    const int iconSide =
+        std::clamp(int(kIconSize * scale), 16, std::max(16, tile.height() - 2 * (textHeight + pad)));
     QRect iconRect(0, 0, iconSide, iconSide);
     QRect textRect;
     if (m_centred) {
@@ -95,7 +97,8 @@ void TileButton::paintEvent(QPaintEvent *)
     p.setPen(isEnabled() ? ink : QColor(Qt::darkGray));
     p.setFont(font());
     const Qt::Alignment align = (m_centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
-    p.drawText(textRect, int(align) | Qt::TextSingleLine, fm.elidedText(text(), Qt::ElideRight, textRect.width()));
+    p.drawText(textRect, int(align) | Qt::TextSingleLine,
+               fm.elidedText(text(), Qt::ElideRight, textRect.width()));
 
     if (hasFocus()) {
         p.setRenderHint(QPainter::Antialiasing, false);
@@ -134,7 +137,8 @@ void TileButton::keyPressEvent(QKeyEvent *event)
 // ---------------------------------------------------------------------------------------------
 // Launcher
 
-TileLauncher::TileLauncher(const QString &title, QWidget *parent) : QWidget(parent), m_title(new QLabel(title, this))
+TileLauncher::TileLauncher(const QString &title, QWidget *parent)
+    : QWidget(parent), m_title(new QLabel(title, this))
 {
     setObjectName(QStringLiteral("TileLauncher"));
     m_title->setObjectName(QStringLiteral("LauncherTitle"));
@@ -145,8 +149,14 @@ TileLauncher::TileLauncher(const QString &title, QWidget *parent) : QWidget(pare
     Looks::apply(this, QStringLiteral("Darkroom"));
 }
 
-QColor TileLauncher::defaultTileColor() { return QColor(0x4a, 0x5b, 0x70); }
-QColor TileLauncher::defaultTextColor() { return QColor(Qt::white); }
+QColor TileLauncher::defaultTileColor()
+{
+    return QColor(0x4a, 0x5b, 0x70);
+}
+QColor TileLauncher::defaultTextColor()
+{
+    return QColor(Qt::white);
+}
 
 void TileLauncher::addGroup()
 {
@@ -155,8 +165,7 @@ void TileLauncher::addGroup()
 
 void TileLauncher::addTile(TileButton *tile)
 {
-    if (m_groups.isEmpty())
-        addGroup();
+    if (m_groups.isEmpty()) addGroup();
     tile->setParent(this);
     m_groups.last().append(tile);
     arrange();
@@ -177,7 +186,12 @@ void TileLauncher::arrange()
     m_title->move(margin, margin / 2);
     const int top = m_title->geometry().bottom() + margin / 2;
 
-    struct Cell { TileButton *tile; int col; int row; };
+    struct Cell
+    {
+        TileButton *tile;
+        int col;
+        int row;
+    };
     QList<QList<Cell>> cells;
     QList<int> columns;
     for (const auto &group : m_groups) {
@@ -207,8 +221,7 @@ void TileLauncher::arrange()
     for (int c : columns)
         totalColumns += c;
     const int groupCount = int(m_groups.size());
-    if (totalColumns == 0)
-        return;
+    if (totalColumns == 0) return;
 
     // Cell side u, gaps of u/12 between cells and u/3 between groups: the largest u that fits.
     const int availW = std::max(1, width() - 2 * margin);
@@ -248,8 +261,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("ระบบงาน Tamsaron"));
     resize(1137, 763);
     // Centred for when the window is restored from maximised.
-    if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    if (const QScreen *s = screen()) move(s->availableGeometry().center() - rect().center());
 
     m_launcher = new TileLauncher(QStringLiteral("Tamsaron"), this);
     setCentralWidget(m_launcher);
@@ -296,8 +308,7 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
-    if (DataModule1)
-        DataModule1->Login();
+    if (DataModule1) DataModule1->Login();
 }
 
 // Each tile opens a fresh window of its area, modally. Errors while creating it or loading the
@@ -329,6 +340,8 @@ void TMainForm::BtnPaymentClick()
 void TMainForm::MnCategoryClick()
 {
     guarded(this, [&] {
-        // TO FILL IN (categories): create a TCategoryForm and exec() it.
+        // A fresh list each time.
+        TCategoryForm form(this);
+        form.exec();
     });
 }

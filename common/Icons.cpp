@@ -38,7 +38,10 @@ public:
 
     // Sizes here are in device pixels; QIcon asks through scaledPixmap's default, which comes
     // here, and sets the pixel ratio on the result itself.
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override { return render(size, 1.0, mode); }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        return render(size, 1.0, mode);
+    }
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
@@ -79,7 +82,10 @@ private:
     Draw m_draw;
 };
 
-QIcon drawn(int unit, Draw draw) { return QIcon(new DrawnIcon(unit, draw)); }
+QIcon drawn(int unit, Draw draw)
+{
+    return QIcon(new DrawnIcon(unit, draw));
+}
 
 QPen pen(const QColor &c, qreal w)
 {
@@ -435,8 +441,12 @@ void skyline(QPainter &p, const QRectF &a)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 60));
     p.drawRect(QRectF(a.left(), base, a.width(), 2 * u));
-    struct B { qreal x, w, h; };
-    const B blocks[] = {{0, 4, 7}, {4.5, 5, 12}, {10, 3.5, 9}, {14, 5.5, 14}, {20.5, 4, 8}, {25, 5, 11}, {30.5, 4, 6}};
+    struct B
+    {
+        qreal x, w, h;
+    };
+    const B blocks[] = {{0, 4, 7},    {4.5, 5, 12}, {10, 3.5, 9}, {14, 5.5, 14},
+                        {20.5, 4, 8}, {25, 5, 11},  {30.5, 4, 6}};
     const qreal step = a.width() / 36;
     p.setBrush(QColor(255, 255, 255, 150));
     for (const B &b : blocks) {
@@ -452,8 +462,10 @@ void skyline(QPainter &p, const QRectF &a)
     p.setPen(pen(QColor(255, 255, 255, 190), std::max(1.5, u * 0.45)));
     const qreal mast = a.left() + 27 * step;
     p.drawLine(QPointF(mast, base - 11 * u), QPointF(mast, a.top() + 2.5 * u));
-    p.drawLine(QPointF(a.left() + 18 * step, a.top() + 3 * u), QPointF(a.left() + 34 * step, a.top() + 3 * u));
-    p.drawLine(QPointF(a.left() + 21 * step, a.top() + 3 * u), QPointF(a.left() + 21 * step, a.top() + 6.5 * u));
+    p.drawLine(QPointF(a.left() + 18 * step, a.top() + 3 * u),
+               QPointF(a.left() + 34 * step, a.top() + 3 * u));
+    p.drawLine(QPointF(a.left() + 21 * step, a.top() + 3 * u),
+               QPointF(a.left() + 21 * step, a.top() + 6.5 * u));
 }
 
 void calendarMotif(QPainter &p, const QRectF &a)
@@ -484,7 +496,8 @@ void calendarMotif(QPainter &p, const QRectF &a)
         }
     }
     p.setPen(pen(QColor(0x3a, 0x3f, 0x48), s * 0.045));
-    p.drawLine(QPointF(page.left() + s * 0.25, page.top() - s * 0.06), QPointF(page.left() + s * 0.25, page.top() + s * 0.08));
+    p.drawLine(QPointF(page.left() + s * 0.25, page.top() - s * 0.06),
+               QPointF(page.left() + s * 0.25, page.top() + s * 0.08));
     p.drawLine(QPointF(page.right() - s * 0.25, page.top() - s * 0.06),
                QPointF(page.right() - s * 0.25, page.top() + s * 0.08));
     p.restore();
@@ -495,32 +508,44 @@ void calendarMotif(QPainter &p, const QRectF &a)
 QIcon action(int index)
 {
     static const Draw set[] = {drawAdd, drawEdit, drawDelete, drawClose, drawSearch, drawExport};
-    if (index < 0 || index >= int(std::size(set)))
-        return QIcon();
+    if (index < 0 || index >= int(std::size(set))) return QIcon();
     return drawn(16, set[index]);
 }
 
 QIcon tile(int index)
 {
     static const Draw set[] = {drawProjects, drawReceipts, drawPayments, drawCategories};
-    if (index < 0 || index >= int(std::size(set)))
-        return QIcon();
+    if (index < 0 || index >= int(std::size(set))) return QIcon();
     return drawn(64, set[index]);
 }
 
-QIcon okButton() { return drawn(16, drawOk); }
-QIcon cancelButton() { return drawn(16, drawCancel); }
-QIcon calendar() { return drawn(16, drawCalendar); }
-QIcon category() { return drawn(16, drawCategory); }
+QIcon okButton()
+{
+    return drawn(16, drawOk);
+}
+QIcon cancelButton()
+{
+    return drawn(16, drawCancel);
+}
+QIcon calendar()
+{
+    return drawn(16, drawCalendar);
+}
+QIcon category()
+{
+    return drawn(16, drawCategory);
+}
 
 QPixmap findProjectBanner(const QSize &size)
 {
-    return banner(size, QColor(0x17, 0x32, 0x52), QColor(0x2f, 0x6f, 0xa3), QStringLiteral("ค้นหาโครงการ"), skyline);
+    return banner(size, QColor(0x17, 0x32, 0x52), QColor(0x2f, 0x6f, 0xa3), QStringLiteral("ค้นหาโครงการ"),
+                  skyline);
 }
 
 QPixmap dateSearchBanner(const QSize &size)
 {
-    return banner(size, QColor(0x1b, 0x4d, 0x47), QColor(0x2f, 0x8f, 0x7c), QStringLiteral("ค้นหา"), calendarMotif);
+    return banner(size, QColor(0x1b, 0x4d, 0x47), QColor(0x2f, 0x8f, 0x7c), QStringLiteral("ค้นหา"),
+                  calendarMotif);
 }
 
 } // namespace Icons

@@ -205,8 +205,7 @@ const char *const kProperty = "look";
 QString styleSheet(const QString &lookName)
 {
     const char *text = sheets().value(lookName, nullptr);
-    if (!text)
-        return QString();
+    if (!text) return QString();
     QString sheet = QString::fromUtf8(text).trimmed();
     // "QPushButton$" is the widget itself when it is a push button, "$ QPushButton" a child.
     sheet.replace(QLatin1String("$ "), QStringLiteral("*[look~=\"%1\"] ").arg(lookName));
@@ -224,11 +223,9 @@ QStringList names()
 void apply(QWidget *widget, const QString &lookName)
 {
     const QString sheet = styleSheet(lookName);
-    if (!widget || sheet.isEmpty())
-        return;
+    if (!widget || sheet.isEmpty()) return;
     QStringList marks = widget->property(kProperty).toStringList();
-    if (!marks.contains(lookName))
-        marks.append(lookName);
+    if (!marks.contains(lookName)) marks.append(lookName);
     widget->setProperty(kProperty, marks);
     // Plain QWidget subclasses paint a style sheet background only when asked to.
     widget->setAttribute(Qt::WA_StyledBackground, true);

@@ -5,6 +5,7 @@
 #include "Messages.h"
 #include "TestDb.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QRegularExpression>
@@ -33,8 +34,7 @@ bool hasInk(const QPixmap &pm)
     const QImage img = pm.toImage();
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(img.pixel(x, y)) > 0)
-                return true;
+            if (qAlpha(img.pixel(x, y)) > 0) return true;
     return false;
 }
 
@@ -64,11 +64,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("large");
         QTest::addColumn<QColor>("color");
         QTest::addColumn<bool>("centred");
-        QTest::newRow("projects") << "BtnProject" << "ข้อมูลโครงการ" << 0 << 0 << true << QColor(0xFFD700) << true;
-        QTest::newRow("receipts") << "BtnReceive" << "รับเงิน" << 1 << 0 << true << QColor(0x66CDAA) << false;
-        QTest::newRow("payments") << "BtnPayment" << "จ่ายเงิน" << 2 << 0 << true << QColor(0xFA8072) << false;
-        QTest::newRow("categories") << "MnCategory" << "หมวดหมู่" << 2 << 1 << false
-                                    << TileLauncher::defaultTileColor() << false;
+        QTest::newRow("projects") << "BtnProject"
+                                  << "ข้อมูลโครงการ" << 0 << 0 << true << QColor(0xFFD700) << true;
+        QTest::newRow("receipts") << "BtnReceive"
+                                  << "รับเงิน" << 1 << 0 << true << QColor(0x66CDAA) << false;
+        QTest::newRow("payments") << "BtnPayment"
+                                  << "จ่ายเงิน" << 2 << 0 << true << QColor(0xFA8072) << false;
+        QTest::newRow("categories") << "MnCategory"
+                                    << "หมวดหมู่" << 2 << 1 << false << TileLauncher::defaultTileColor()
+                                    << false;
     }
     void tiles()
     {
@@ -89,6 +93,13 @@ private Q_SLOTS:
         QCOMPARE(t->objectName(), name);
         QCOMPARE(t->text(), text);
         QCOMPARE(t->accessibleName(), text);
+        // what a screen reader is told: a push button by the tile's text
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(t);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::Button);
+        QCOMPARE(a->text(QAccessible::Name), text);
+        QVERIFY(a->actionInterface() &&
+                a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
         QCOMPARE(t->tileSize() == TileButton::Size::ExtraLarge, large);
         QCOMPARE(t->color(), color);
         QCOMPARE(t->textCentred(), centred);
@@ -167,22 +178,45 @@ private Q_SLOTS:
         QTest::newRow("letter") << int(Qt::Key_A) << int(Qt::NoModifier) << 0;
         QTest::newRow("ctrl return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
     }
+    // On a tile of its own: the launcher's tiles open modal windows.
     void keyActivates()
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(int, clicks);
-        TMainForm form;
-        form.show();
-        QApplication::setActiveWindow(&form);
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        for (const char *name : {"BtnProject", "BtnReceive", "BtnPayment", "MnCategory"}) {
-            TileButton *t = tile(form, name);
-            t->setFocus();
-            QSignalSpy spy(t, &QAbstractButton::clicked);
-            QTest::keyClick(t, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-            QCOMPARE(spy.count(), clicks);
-        }
+        QWidget top;
+        auto *t = new TileButton(QStringLiteral("BtnTest"), QStringLiteral("ทดสอบ"), TileButton::Size::Regular,
+                                 Qt::darkCyan, 0, &top);
+        auto *other = new TileButton(QStringLiteral("BtnOther"), QStringLiteral("อื่น"), TileButton::Size::Regular,
+                                     Qt::darkCyan, 1, &top);
+        other->move(150, 0);
+        top.show();
+        QApplication::setActiveWindow(&top);
+        QVERIFY(QTest::qWaitForWindowActive(&top));
+        t->setFocus();
+        QTRY_VERIFY(t->hasFocus());
+        QSignalSpy spy(t, &QAbstractButton::clicked);
+        QTest::keyClick(t, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(spy.count(), clicks);
+        QVERIFY(t->hasFocus());
+    }
+
+    // Arrow keys walk the tiles like Tab.
+    void arrowKeysMoveFocus()
+    {
+        QWidget top;
+        auto *a = new TileButton(QStringLiteral("A"), QStringLiteral("ก"), TileButton::Size::Regular, Qt::darkCyan, 0, &top);
+        auto *b = new TileButton(QStringLiteral("B"), QStringLiteral("ข"), TileButton::Size::Regular, Qt::darkCyan, 1, &top);
+        b->move(150, 0);
+        top.show();
+        QApplication::setActiveWindow(&top);
+        QVERIFY(QTest::qWaitForWindowActive(&top));
+        a->setFocus();
+        QTRY_VERIFY(a->hasFocus());
+        QTest::keyClick(a, Qt::Key_Right);
+        QVERIFY(b->hasFocus());
+        QTest::keyClick(b, Qt::Key_Left);
+        QVERIFY(a->hasFocus());
     }
 
     // The first show logs in once; later shows (after the window was hidden) do not again.
@@ -223,8 +257,8 @@ private Q_SLOTS:
     void looks_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char *n : {"Darkroom", "Black", "Office2010Black", "Office2013LightGray", "VisualStudio2013Light",
-                              "Metropolis", "Blue"})
+        for (const char *n : {"Darkroom", "Black", "Office2010Black", "Office2013LightGray",
+                              "VisualStudio2013Light", "Metropolis", "Blue"})
             QTest::newRow(n) << QString::fromLatin1(n);
     }
     void looks()
@@ -233,7 +267,8 @@ private Q_SLOTS:
         QVERIFY(Looks::names().contains(name));
         QVERIFY(!Looks::styleSheet(name).isEmpty());
         // Qt only warns about a sheet it cannot parse; here that fails the test.
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("style ?sheet"), QRegularExpression::CaseInsensitiveOption));
+        QTest::failOnWarning(
+            QRegularExpression(QStringLiteral("style ?sheet"), QRegularExpression::CaseInsensitiveOption));
         QWidget w;
         auto *label = new QLabel(QStringLiteral("ชื่อโครงการ"), &w);
         Looks::apply(&w, name);
@@ -288,7 +323,8 @@ private Q_SLOTS:
 
     void banners()
     {
-        for (const QPixmap &pm : {Icons::findProjectBanner(QSize(700, 151)), Icons::dateSearchBanner(QSize(500, 125))}) {
+        for (const QPixmap &pm :
+             {Icons::findProjectBanner(QSize(700, 151)), Icons::dateSearchBanner(QSize(500, 125))}) {
             QVERIFY(!pm.isNull());
             QVERIFY(hasInk(pm));
         }
