@@ -87,6 +87,28 @@ void runProgram(const QString &program, const QStringList &args, const QByteArra
                            .arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
 }
 
+// The rows the mariadb client prints for a script (its --batch output has a header line, and
+// escapes newlines inside values).
+int clientRows(const QString &program, const QStringList &args, const QByteArray &input)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(30000))
+        throw AppError(QStringLiteral("cannot start %1: %2").arg(program, p.errorString()));
+    p.write(input);
+    p.closeWriteChannel();
+    QByteArray out;
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(1000);
+        out += p.readAllStandardOutput();
+    }
+    out += p.readAllStandardOutput();
+    if (p.exitCode() != 0)
+        throw AppError(QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(p.readAllStandardError())));
+    const qsizetype lines = out.count('\n');
+    return lines > 0 ? int(lines - 1) : 0;
+}
+
 bool programExists(const QString &program)
 {
     if (program.contains(QLatin1Char('/')))
@@ -396,6 +418,9 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         l.target = QStringLiteral("≤ 1.5x");
         if (haveClient) {
             const QByteArray script = (overview.statement() + QStringLiteral(";\n")).toUtf8();
+            const int peerRows = clientRows(o.mariadbClient, clientArgs, script);
+            if (peerRows != shown)
+                notes << QStringLiteral("**The project list shows %1 rows, the mariadb client printed %2.**").arg(shown).arg(peerRows);
             const Stats peer = measure(runs, [&] { runProgram(o.mariadbClient, clientArgs, script); });
             l.peerValue = ms(peer);
             l.ratio = ratioText(ours.median / peer.median);
@@ -424,6 +449,9 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
             // only loaded for the search
         } else if (haveClient) {
             const QByteArray script = preparedScript(ledger.statement(), ledger.parameters(plan.from, plan.to));
+            const int peerRows = clientRows(o.mariadbClient, clientArgs, script);
+            if (peerRows != shown)
+                notes << QStringLiteral("**The ledger shows %1 rows, the mariadb client printed %2.**").arg(shown).arg(peerRows);
             const Stats peer = measure(runs, [&] { runProgram(o.mariadbClient, clientArgs, script); });
             l.peerValue = ms(peer);
             l.ratio = ratioText(ours.median / peer.median);
