@@ -5,6 +5,8 @@
 #include "ErrorReport.h"
 #include "Icons.h"
 #include "Looks.h"
+#include "PaymentU.h"
+#include "ReceiveU.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -323,18 +325,12 @@ void TMainForm::BtnProjectClick()
 
 void TMainForm::BtnReceiveClick()
 {
-    guarded(this, [&] {
-        // TO FILL IN (receipts): exec() a TFindProjectForm; unless it closes with OK, stop. Then
-        // create a TReceiveForm, set receive_project_id to DataModule1->Project_selected, bind it
-        // to pidx of the header query, run it, and exec() the ledger.
-    });
+    guarded(this, [&] { showLedgerOfChosenProject(this, &TReceiveForm::receive_project_id); });
 }
 
 void TMainForm::BtnPaymentClick()
 {
-    guarded(this, [&] {
-        // TO FILL IN (payments): as BtnReceiveClick with a TPaymentForm and payment_project_id.
-    });
+    guarded(this, [&] { showLedgerOfChosenProject(this, &TPaymentForm::payment_project_id); });
 }
 
 void TMainForm::MnCategoryClick()

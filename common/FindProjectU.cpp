@@ -3,9 +3,13 @@
 #include "DBModule.h"
 #include "Dataset.h"
 #include "ErrorReport.h"
+#include "Grid.h"
 #include "Icons.h"
+#include "Looks.h"
 
 #include <QCheckBox>
+#include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 const QString TFindProjectForm::ProjectSql =
@@ -29,8 +33,22 @@ TFindProjectForm::TFindProjectForm(QWidget *parent)
         {QStringLiteral("project_status"), FieldType::Text, 14, false, true},
     });
 
-    auto *gridArea = new QWidget(this);
-    body()->addWidget(gridArea, 1);
+    cxGrid1 = new Grid(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    Looks::apply(cxGrid1, QStringLiteral("VisualStudio2013Light"));
+    cxGrid1->setDataset(QryProject);
+    cxGrid1->setColumns({
+        {QStringLiteral("project_id"), QStringLiteral("รหัส")},
+        {QStringLiteral("project_code"), QStringLiteral("เลขที่สัญญา"), 97},
+        {QStringLiteral("project_name"), QStringLiteral("โครงการ"), 389},
+        {QStringLiteral("project_value"), QStringLiteral("มูลค่าโครงการ"), 96},
+        {QStringLiteral("client_name"), QStringLiteral("ผู้ว่าจ้าง"), 129},
+        {QStringLiteral("project_status"), QStringLiteral("สถานะโครงการ"), 101},
+    });
+    cxGrid1->setSearchPanelVisible(false);
+    body()->addWidget(cxGrid1, 1);
+    connect(cxGrid1, &Grid::cellDoubleClicked, this,
+            [this] { guarded(this, [this] { cxGrid1DBTableView1CellDblClick(); }); });
 
     ChkShowAll = new QCheckBox(QStringLiteral("แสดงทั้งหมด"), this);
     ChkShowAll->setObjectName(QStringLiteral("ChkShowAll"));
@@ -38,6 +56,10 @@ TFindProjectForm::TFindProjectForm(QWidget *parent)
     body()->addWidget(ChkShowAll);
     connect(ChkShowAll, &QCheckBox::toggled, this,
             [this] { guarded(this, [this] { ChkShowAllPropertiesEditValueChanged(); }); });
+
+    setTabOrder(cxGrid1->view(), ChkShowAll);
+    setTabOrder(ChkShowAll, BtnOk);
+    setTabOrder(BtnOk, BtnCancel);
 }
 
 void TFindProjectForm::load()
@@ -49,6 +71,7 @@ void TFindProjectForm::load()
 
 void TFindProjectForm::FormShow()
 {
+    cxGrid1->view()->setFocus();
     load();
 }
 
@@ -59,9 +82,10 @@ void TFindProjectForm::ChkShowAllPropertiesEditValueChanged()
 
 std::optional<qint32> TFindProjectForm::focusedProject() const
 {
-    const QVariant id = QryProject->isActive() ? QryProject->fieldValue(QStringLiteral("project_id")) : QVariant();
-    if (id.isNull())
-        return std::nullopt;
+    const int row = QryProject->isActive() ? cxGrid1->focusedRow() : -1;
+    const QVariant id =
+        row < 0 ? QVariant() : QryProject->value(row, QryProject->indexOf(QStringLiteral("project_id")));
+    if (id.isNull()) return std::nullopt;
     return id.toInt();
 }
 
@@ -70,8 +94,7 @@ std::optional<qint32> TFindProjectForm::focusedProject() const
 void TFindProjectForm::BtnOkClick()
 {
     const auto id = focusedProject();
-    if (!id)
-        return;
+    if (!id) return;
     DataModule1->Project_selected = *id;
     accept();
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 class Dataset;
+class Grid;
 class QCheckBox;
 
 // The dialog in which the user picks the project whose receipts or payments are shown; the
@@ -18,6 +19,7 @@ public:
     static const QString ProjectSql;
 
     Dataset *QryProject = nullptr;
+    Grid *cxGrid1 = nullptr;
     QCheckBox *ChkShowAll = nullptr;
 
     void ChkShowAllPropertiesEditValueChanged();

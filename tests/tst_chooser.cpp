@@ -1,14 +1,17 @@
 #include "DBModule.h"
-#include "DateSearchU.h"
 #include "Dataset.h"
+#include "DateSearchU.h"
 #include "FindProjectU.h"
+#include "Grid.h"
 #include "LedgerFixture.h"
 #include "ModalDriver.h"
 #include "TestDb.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <memory>
 
@@ -54,10 +57,8 @@ private Q_SLOTS:
         const QDate today = QDate::currentDate();
         TDateSearchForm form;
         const int result = execDriven<TDateSearchForm>(form, [&](TDateSearchForm &f) {
-            if (fromDays)
-                f.DtpFrom->setDate(today.addDays(fromDays));
-            if (toDays)
-                f.DtpTo->setDate(today.addDays(toDays));
+            if (fromDays) f.DtpFrom->setDate(today.addDays(fromDays));
+            if (toDays) f.DtpTo->setDate(today.addDays(toDays));
             QTest::mouseClick(f.BtnOk, Qt::LeftButton);
         });
         QCOMPARE(result, int(QDialog::Accepted));
@@ -91,7 +92,6 @@ private Q_SLOTS:
         QCOMPARE(DataModule1->DateForm, from);
         QCOMPARE(DataModule1->DateTo, to);
     }
-
 
     // The chooser lists running projects by default, every project with the show-all box, and
     // in both modes by contract number, whatever order they were entered in.
@@ -127,10 +127,10 @@ private Q_SLOTS:
         TFindProjectForm form;
         int atOpen = -1, afterToggle = -1;
         execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
-            atOpen = f.QryProject->currentRow();
-            f.QryProject->setCurrentRow(1);
+            atOpen = f.cxGrid1->focusedRow();
+            QVERIFY(f.cxGrid1->setFocusedRow(1));
             f.ChkShowAll->setChecked(true);
-            afterToggle = f.QryProject->currentRow();
+            afterToggle = f.cxGrid1->focusedRow();
             f.reject();
         });
         QCOMPARE(atOpen, 0);
@@ -162,15 +162,19 @@ private Q_SLOTS:
         TFindProjectForm form;
         const int result = execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
             f.ChkShowAll->setChecked(showAll);
-            f.QryProject->setCurrentRow(1);
+            QVERIFY(f.cxGrid1->setFocusedRow(1));
             if (how == "ok")
                 QTest::mouseClick(f.BtnOk, Qt::LeftButton);
             else if (how == "dblclick")
-                f.cxGrid1DBTableView1CellDblClick();
+                doubleClickRow(f, 1);
             else if (how == "cancel")
                 QTest::mouseClick(f.BtnCancel, Qt::LeftButton);
             else
                 QTest::keyClick(&f, Qt::Key_Escape);
+            if (f.isVisible()) {
+                f.reject();
+                QFAIL("the dialog did not close");
+            }
         });
         QCOMPARE(result, int(accepted ? QDialog::Accepted : QDialog::Rejected));
         const qint32 expected = accepted ? projectId(chosenCode) : 777;
@@ -215,8 +219,26 @@ private:
     }
     qint32 projectId(const QString &code)
     {
-        return TestDb::scalar(m_db, QStringLiteral("select project_id from projects where project_code = '%1'").arg(code))
+        return TestDb::scalar(
+                   m_db,
+                   QStringLiteral("select project_id from projects where project_code = '%1'").arg(code))
             .toInt();
+    }
+    // A double-click on the project name cell of a shown row, as the user does it.
+    static void doubleClickRow(TFindProjectForm &f, int row)
+    {
+        QTableView *view = f.cxGrid1->view();
+        const int col = f.cxGrid1->model()->columnOf(QStringLiteral("project_name"));
+        const QRect cell = view->visualRect(view->model()->index(row, col));
+        // The events a real double-click delivers; QTest's own does not arrive as a double-click here.
+        const QPointF at = cell.center();
+        const QPointF global = view->viewport()->mapToGlobal(at);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent e(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &e);
+        }
     }
     static QStringList column(const TFindProjectForm &f, const char *field)
     {

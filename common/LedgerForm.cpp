@@ -1,0 +1,152 @@
+#include "LedgerForm.h"
+
+#include "DBModule.h"
+#include "DateSearchU.h"
+#include "ErrorReport.h"
+#include "FindProjectU.h"
+#include "Inputs.h"
+#include "LedgerEditForm.h"
+#include "Messages.h"
+
+#include <QGridLayout>
+#include <QLabel>
+
+const QString TLedgerForm::ProjectSql = QStringLiteral("select * from projects where project_id = :pidx");
+
+TLedgerForm::TLedgerForm(const LedgerSetup &setup, QWidget *parent) : TListForm(parent), m_setup(setup)
+{
+    setObjectName(setup.objectName);
+    setWindowTitle(setup.caption);
+    setClientSize(setup.clientSize.width(), setup.clientSize.height());
+
+    Connection *connection = DataModule1->UniConnection1.get();
+    QryProject = new Dataset(connection, this);
+    QryProject->setObjectName(QStringLiteral("QryProject"));
+    QryProject->setSql(ProjectSql);
+    QryProject->setFields({
+        {QStringLiteral("project_id"), FieldType::Integer},
+        {QStringLiteral("project_code"), FieldType::Text, 50},
+        {QStringLiteral("project_name"), FieldType::Text, 200},
+    });
+
+    m_list = new Dataset(connection, this);
+    m_list->setObjectName(setup.listName);
+    m_list->setSql(setup.listSql);
+    m_list->setFields(setup.listFields);
+    setDataset(m_list);
+    setColumns(setup.columns);
+    setFooterSums({setup.sumField});
+    setSearchPanelVisible(true);
+    if (setup.gridFontPixels > 0) {
+        QFont f(QStringLiteral("Tahoma"));
+        f.setPixelSize(setup.gridFontPixels);
+        grid()->setFont(f);
+    }
+
+    // The project header reads as plain text: the inputs are disabled but drawn in the normal
+    // colours, while the caption takes the disabled colour of a disabled layout item.
+    auto *header = new QWidget;
+    auto *rows = new QGridLayout(header);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QLabel(QStringLiteral("เลขที่โครงการ"), header);
+    styleCaption(caption);
+    TxtProjectCode = new DbTextEdit(header);
+    TxtProjectCode->setObjectName(QStringLiteral("TxtProjectCode"));
+    TxtProjectCode->setFixedWidth(200);
+    TxtProjectCode->bind(QryProject, QStringLiteral("project_code"));
+    MemProjectName = new DbMemo(header);
+    MemProjectName->setObjectName(QStringLiteral("MemProjectName"));
+    MemProjectName->setFixedHeight(59);
+    MemProjectName->bind(QryProject, QStringLiteral("project_name"));
+    MemProjectName->setAccessibleName(QStringLiteral("โครงการ"));
+    caption->setBuddy(TxtProjectCode);
+    for (QWidget *w : {static_cast<QWidget *>(TxtProjectCode), static_cast<QWidget *>(MemProjectName)}) {
+        Inputs::drawDisabledAsNormal(w);
+        w->setEnabled(false);
+    }
+    caption->setEnabled(false);
+    rows->addWidget(caption, 0, 0);
+    rows->addWidget(TxtProjectCode, 0, 1, Qt::AlignLeft);
+    rows->addWidget(MemProjectName, 1, 0, 1, 2);
+    rows->setColumnStretch(1, 1);
+    setHeaderWidget(header);
+
+    addEntry(setup.searchEntry, action(ActionKind::Search), setup.searchCaption);
+    addEntry(QStringLiteral("MnAdd"), action(ActionKind::Add), QStringLiteral("เพิ่มรายการ"));
+    addEntry(QStringLiteral("MnEdit"), action(ActionKind::Edit), QStringLiteral("แก้ไขรายการ"));
+    addEntry(QStringLiteral("MnDelete"), action(ActionKind::Delete), QStringLiteral("ลบรายการ"));
+    addEntry(QStringLiteral("MnExport"), action(ActionKind::Export), setup.exportCaption);
+    addEntry(QStringLiteral("MnClose"), action(ActionKind::Close), QStringLiteral("ปิด"));
+    setHandler(ActionKind::Search, [this] { chooseRange(); });
+    setExportFileName(setup.exportFileName);
+}
+
+void TLedgerForm::openProjectHeader()
+{
+    QryProject->setParam(QStringLiteral("pidx"), projectId());
+    QryProject->open();
+}
+
+void TLedgerForm::FormShow()
+{
+    DataModule1->DateForm = QDateTime::currentDateTime();
+    DataModule1->DateTo = DataModule1->DateForm;
+    Load_Data();
+}
+
+void TLedgerForm::Load_Data()
+{
+    try {
+        m_list->setParam(QStringLiteral("d1"), DataModule1->DateForm.date());
+        m_list->setParam(QStringLiteral("d2"), DataModule1->DateTo.date());
+        m_list->setParam(QStringLiteral("pidx"), projectId());
+        m_list->open();
+    } catch (...) {
+        Msg::show(this, currentErrorMessage(std::current_exception()), Msg::Icon::Error);
+    }
+}
+
+void TLedgerForm::chooseRange()
+{
+    TDateSearchForm dialog(this);
+    if (dialog.exec() == QDialog::Accepted) Load_Data();
+}
+
+void TLedgerForm::runDialog(TLedgerEditForm &dialog)
+{
+    if (dialog.exec() == QDialog::Accepted) Load_Data();
+}
+
+void TLedgerForm::Insert_Data()
+{
+    const auto dialog = m_setup.makeDialog(this);
+    dialog->setProjectHeader(TxtProjectCode->text(), MemProjectName->text());
+    if (!dialog->openNew()) return;
+    Dataset *row = dialog->query();
+    row->setFieldValue(m_setup.projectField, projectId());
+    row->setFieldValue(m_setup.dateField, QDateTime::currentDateTime());
+    for (const auto &[field, value] : m_setup.presets)
+        row->setFieldValue(field, value);
+    runDialog(*dialog);
+}
+
+void TLedgerForm::Edit_Data()
+{
+    if (!hasFocusedRow()) return;
+    const QVariant key = m_list->value(grid()->focusedRow(), m_list->indexOf(m_list->keyName()));
+    const auto dialog = m_setup.makeDialog(this);
+    dialog->setProjectHeader(TxtProjectCode->text(), MemProjectName->text());
+    if (!dialog->openExisting(key.toInt())) return;
+    runDialog(*dialog);
+}
+
+bool chooseProject(QWidget *parent)
+{
+    TFindProjectForm chooser(parent);
+    return chooser.exec() == QDialog::Accepted;
+}
+
+qint32 chosenProject()
+{
+    return DataModule1->Project_selected;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Dataset.h"
+#include "ListFormBase.h"
+
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class DbMemo;
+class DbTextEdit;
+class TLedgerEditForm;
+
+// How one ledger (receipts, payments) differs from the other.
+struct LedgerSetup
+{
+    QString objectName;
+    QString caption;
+    QSize clientSize;
+    QString listName; // the list query's name
+    QString listSql;  // parameters :d1, :d2 (dates) and :pidx (the project)
+    QList<FieldDef> listFields;
+    QList<GridColumn> columns;
+    int gridFontPixels = 0; // 0: the window's default font
+    QString sumField;       // the amount the footer totals
+    QString searchEntry;    // the tool panel entry of the date range search
+    QString searchCaption;
+    QString exportCaption;
+    QString exportFileName;
+    // The edit dialog, created fresh for every add and edit.
+    std::function<std::unique_ptr<TLedgerEditForm>(QWidget *parent)> makeDialog;
+    // A new record: the project and today are set in these fields, then the fixed values.
+    QString projectField;
+    QString dateField;
+    QList<QPair<QString, QVariant>> presets;
+};
+
+// The ledger of one project's receipts or payments within the shared date range: the project's
+// code and name above the grid, the rows dated in the range with their total in the footer.
+class TLedgerForm : public TListForm
+{
+    Q_OBJECT
+public:
+    static const QString ProjectSql;
+
+    Dataset *QryProject = nullptr;
+    DbTextEdit *TxtProjectCode = nullptr;
+    DbMemo *MemProjectName = nullptr;
+
+    // Binds the project to the header query's pidx and runs it. Throws.
+    void openProjectHeader();
+
+    // The list query again over the shared range and the project. Errors are shown here, with
+    // the error icon, and the window stays open.
+    void Load_Data() override;
+    void Insert_Data() override;
+    void Edit_Data() override;
+
+    // The project whose rows are listed.
+    virtual qint32 projectId() const = 0;
+
+protected:
+    TLedgerForm(const LedgerSetup &setup, QWidget *parent);
+
+    void FormShow() override;
+    // Asks for a date range; lists it when the dialog closes with OK.
+    void chooseRange();
+
+private:
+    void runDialog(TLedgerEditForm &dialog);
+
+    LedgerSetup m_setup;
+    Dataset *m_list = nullptr;
+};
+
+// Runs the project chooser modally; true when a project was chosen.
+bool chooseProject(QWidget *parent);
+qint32 chosenProject();
+
+// The way from a launcher tile to a ledger: the project chooser first; when it closes with OK
+// a fresh ledger of the chosen project is shown modally, with its header loaded. Errors
+// loading the header are thrown before the ledger is shown.
+template <class Ledger> void showLedgerOfChosenProject(QWidget *parent, qint32 Ledger::*projectId)
+{
+    if (!chooseProject(parent)) return;
+    Ledger ledger(parent);
+    ledger.*projectId = chosenProject();
+    ledger.openProjectHeader();
+    ledger.exec();
+}

@@ -1,0 +1,52 @@
+#include "ReceiveU.h"
+
+#include "Money.h"
+#include "ReceiveEditU.h"
+
+namespace {
+const QString ReceiveSql =
+    QStringLiteral("select * from receive r\n"
+                   "left join projects p on r.project_id = p.project_id\n"
+                   "where receive_date between :d1 and :d2 and r.project_id = :pidx\n");
+
+LedgerSetup receiptLedger()
+{
+    LedgerSetup s;
+    s.objectName = QStringLiteral("ReceiveForm");
+    s.caption = QStringLiteral("รายละเอียดการับเงิน");
+    s.clientSize = QSize(1082, 704);
+    s.listName = QStringLiteral("QryReceive");
+    s.listSql = ReceiveSql;
+    s.listFields = {
+        {QStringLiteral("receive_id"), FieldType::Integer},
+        {QStringLiteral("project_id"), FieldType::Integer},
+        {QStringLiteral("receive_date"), FieldType::Date},
+        {QStringLiteral("receive_value"), FieldType::Money},
+        {QStringLiteral("receive_user"), FieldType::Text, 50},
+    };
+    s.columns = {
+        {QStringLiteral("receive_id"), QStringLiteral("รหัส")},
+        {QStringLiteral("receive_date"), QStringLiteral("วันที่รับ"), 108},
+        {QStringLiteral("project_name"), QStringLiteral("โครงการ"), 426},
+        {QStringLiteral("receive_value"), QStringLiteral("ยอดเงินรับ"), 142},
+        {QStringLiteral("receive_user"), QStringLiteral("ผู้บันทึก"), 128},
+    };
+    s.gridFontPixels = 13;
+    s.sumField = QStringLiteral("receive_value");
+    s.searchEntry = QStringLiteral("MnFInd");
+    s.searchCaption = QStringLiteral("ค้นหาโครงการ");
+    s.exportCaption = QStringLiteral("ส่งออก Excel");
+    s.exportFileName = QStringLiteral("รายรับ.xls");
+    s.makeDialog = [](QWidget *parent) { return std::make_unique<TReceiveEditForm>(parent); };
+    s.projectField = QStringLiteral("project_id");
+    s.dateField = QStringLiteral("receive_date");
+    s.presets = {
+        {QStringLiteral("receive_text"), QStringLiteral("ค่าจ้างก่อสร้าง")},
+        {QStringLiteral("receive_value"), QVariant::fromValue(Money())},
+        {QStringLiteral("receive_user"), QStringLiteral("admin")},
+    };
+    return s;
+}
+} // namespace
+
+TReceiveForm::TReceiveForm(QWidget *parent) : TLedgerForm(receiptLedger(), parent) {}
