@@ -45,7 +45,10 @@ admin() { mariadb --no-defaults --socket="$SOCK" -u"$ADMIN" --default-character-
 server_pid() {
   local pid=""
   [ -f "$DATA/mariadbd.pid" ] && pid="$(cat "$DATA/mariadbd.pid" 2>/dev/null || true)"
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then printf '%s' "$pid"; fi
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
+  # a stale pid file may name some other process by now
+  if [ -r "/proc/$pid/comm" ] && [ "$(cat "/proc/$pid/comm")" != mariadbd ]; then return 0; fi
+  printf '%s' "$pid"
 }
 
 server_answers() { admin -e 'select 1' >/dev/null 2>&1; }
@@ -193,7 +196,12 @@ fi
 (umask 077 && mkdir -p "$LOCAL")
 chmod 700 "$LOCAL"
 
-install_packages "${PACKAGES[@]}"
+# What building and running need: the project's packages less those only the tests use.
+RUN_PACKAGES=()
+for p in "${PACKAGES[@]}"; do
+  case "$p" in python3-xlrd|libreoffice-*|gnumeric) ;; *) RUN_PACKAGES+=("$p") ;; esac
+done
+install_packages "${RUN_PACKAGES[@]}"
 
 say "== building in $BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
