@@ -21,7 +21,9 @@ $ QLabel { color: #ffffff; background: transparent; }
 )";
 
 // A grid: dark header and row indicator, light rows, a dark selection that white text reads on.
+// Around the rows (search panel, footer) the grid is dark too, with light captions.
 const char *const kBlack = R"(
+$ { background-color: #2b2d31; }
 QAbstractItemView$, $ QAbstractItemView {
     background-color: #f7f7f7;
     alternate-background-color: #ebebeb;
@@ -46,8 +48,8 @@ $ QLineEdit {
     border: 1px solid #6e737a;
     padding: 3px 4px;
 }
-$ QLineEdit:focus { border: 1px solid #2b2d31; }
-$ QLabel { color: #1b1b1b; }
+$ QLineEdit:focus { border: 1px solid #8fb8e8; }
+$ QLabel { color: #e6e6e6; background: transparent; }
 )";
 
 // The list windows' layout container: dark, so its bold white captions read.
@@ -62,6 +64,11 @@ $ QLineEdit {
     padding: 3px 4px;
 }
 $ QLineEdit:read-only { background-color: #3a3c40; }
+$ QPlainTextEdit, $ QTextEdit {
+    background-color: #3a3c40;
+    color: #ffffff;
+    border: 1px solid #5f6269;
+}
 )";
 
 // The edit dialogs' containers are light. Their captions are bold and white, so each caption
