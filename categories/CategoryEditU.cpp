@@ -32,10 +32,11 @@ TCategoryEditForm::TCategoryEditForm(QWidget *parent)
     TxtCategoryName->bind(QryCategoryEdit, QStringLiteral("category"));
 
     auto *row = new QHBoxLayout(container());
-    row->setContentsMargins(10, 10, 10, 6);
-    row->setSpacing(8);
-    row->addWidget(caption(QStringLiteral("หมวดหมู่"), TxtCategoryName, Icons::category()));
-    row->addWidget(TxtCategoryName);
+    // 297 pixels of name beside the caption fill the 396 pixels across.
+    row->setContentsMargins(3, 6, 2, 6);
+    row->setSpacing(4);
+    row->addWidget(caption(QStringLiteral("หมวดหมู่"), TxtCategoryName, Icons::category()), 0, Qt::AlignVCenter);
+    row->addWidget(TxtCategoryName, 0, Qt::AlignVCenter);
     row->addStretch(1);
     setSeparatorVisible(true);
 

@@ -37,7 +37,7 @@ public:
     CaptionLabel(const QString &text, const QIcon &icon, QWidget *parent) : QLabel(text, parent), m_icon(icon)
     {
         if (!m_icon.isNull())
-            setContentsMargins(IconSize + 2, 0, 0, 0);
+            setContentsMargins(IconSize, 0, 0, 0);
     }
 
 protected:
@@ -48,7 +48,7 @@ protected:
             return;
         QPainter p(this);
         const int y = (alignment() & Qt::AlignTop) ? 1 : (height() - IconSize) / 2;
-        m_icon.paint(&p, QRect(4, y, IconSize, IconSize));
+        m_icon.paint(&p, QRect(3, y, IconSize, IconSize));
     }
 
 private:
