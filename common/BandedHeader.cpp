@@ -79,23 +79,45 @@ QSize BandedHeader::sizeHint() const
     return s;
 }
 
+void paintHeaderCell(QPainter *painter, const QHeaderView *header, const QRect &cell, const QRect &clip,
+                     const QString &text, Qt::Alignment alignment, int section)
+{
+    painter->save();
+    painter->setClipRect(clip, Qt::IntersectClip);
+    QStyle *st = header->style();
+    QStyleOptionHeader opt;
+    opt.initFrom(header);
+    opt.rect = cell;
+    opt.section = section;
+    opt.orientation = Qt::Horizontal;
+    opt.position = QStyleOptionHeader::Middle;
+    opt.textAlignment = alignment;
+    opt.state |= QStyle::State_Raised;
+    if (header->isEnabled())
+        opt.state |= QStyle::State_Enabled;
+    st->drawControl(QStyle::CE_HeaderSection, &opt, painter, header);
+
+    // Narrow cells (a 25-pixel band) give up the look's padding before the caption is cut;
+    // what still does not fit ends in an ellipsis.
+    const QRect label = st->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+    const int need = opt.fontMetrics.horizontalAdvance(text);
+    if (need > label.width()) {
+        const int padLeft = qMax(0, label.left() - cell.left() - 2);
+        const int padRight = qMax(0, cell.right() - label.right() - 2);
+        opt.rect = cell.adjusted(-padLeft, 0, padRight, 0);
+        opt.text = opt.fontMetrics.elidedText(text, Qt::ElideRight, qMax(0, cell.width() - 4));
+    } else {
+        opt.text = text;
+    }
+    painter->setClipRect(cell.adjusted(1, 0, -1, 0), Qt::IntersectClip);
+    st->drawControl(QStyle::CE_HeaderLabel, &opt, painter, header);
+    painter->restore();
+}
+
 void BandedHeader::drawCell(QPainter *painter, const QRect &cell, const QRect &clip, const QString &text,
                             Qt::Alignment alignment, int logicalIndex) const
 {
-    painter->save();
-    painter->setClipRect(clip);
-    QStyleOptionHeader opt;
-    initStyleOption(&opt);
-    opt.rect = cell;
-    opt.section = logicalIndex;
-    opt.text = text;
-    opt.textAlignment = alignment;
-    opt.position = QStyleOptionHeader::Middle;
-    opt.state |= QStyle::State_Raised;
-    if (isEnabled())
-        opt.state |= QStyle::State_Enabled;
-    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
-    painter->restore();
+    paintHeaderCell(painter, this, cell, clip, text, alignment, logicalIndex);
 }
 
 void BandedHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const

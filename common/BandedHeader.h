@@ -37,3 +37,8 @@ private:
     TableModel *m_table = nullptr;
     bool m_banded = false;
 };
+
+// Paints one header cell (section background and caption) in the look of the header, clipped;
+// shared with the footer row, which wears the same look.
+void paintHeaderCell(QPainter *painter, const QHeaderView *header, const QRect &cell, const QRect &clip,
+                     const QString &text, Qt::Alignment alignment, int section);

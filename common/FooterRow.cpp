@@ -1,12 +1,13 @@
 #include "FooterRow.h"
 
+#include "BandedHeader.h"
 #include "SearchPanel.h"
 #include "TableModel.h"
 
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleOption>
+#include <QStyleOptionHeader>
 #include <QTableView>
 
 FooterRow::FooterRow(QTableView *view, GridFilter *filter, TableModel *model, QWidget *parent)
@@ -99,16 +100,16 @@ void FooterRow::paintEvent(QPaintEvent *)
 {
     compute();
     QPainter p(this);
-    QStyleOption bg;
-    bg.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &bg, &p, this);
-
+    // Drawn as header sections of the grid, so the footer wears the grid's look.
     QHeaderView *header = m_view->horizontalHeader();
+    auto drawCell = [&](const QRect &cell, const QString &text) {
+        paintHeaderCell(&p, header, cell, cell, text, Qt::AlignRight | Qt::AlignVCenter, 0);
+    };
+    drawCell(rect(), QString());
+
     // Column x positions are relative to the view's viewport; find where it starts in ours.
     const int originX = m_view->viewport()->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
-    const QColor line = palette().color(QPalette::Mid);
-    p.setPen(line);
-    p.drawLine(0, 0, width(), 0);
+    p.setClipRect(QRect(originX, 0, qMax(0, width() - originX), height()));
     QStringList described;
     for (int c = 0; c < header->count(); ++c) {
         if (header->isSectionHidden(c))
@@ -116,16 +117,10 @@ void FooterRow::paintEvent(QPaintEvent *)
         const QRect cell(originX + header->sectionViewportPosition(c), 0, header->sectionSize(c), height());
         if (cell.right() < originX || cell.left() > width())
             continue;
-        p.setPen(line);
-        p.drawLine(cell.right(), 0, cell.right(), height());
-        if (!hasSum(c))
-            continue;
         const QString t = text(c);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.setClipRect(QRect(qMax(cell.left(), originX), 0, cell.width(), height()));
-        p.drawText(cell.adjusted(3, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, t);
-        p.setClipping(false);
-        described << m_model->caption(c) + QStringLiteral(": ") + t;
+        drawCell(cell, t);
+        if (hasSum(c))
+            described << m_model->caption(c) + QStringLiteral(": ") + t;
     }
     const QString description = described.join(QStringLiteral(", "));
     if (accessibleDescription() != description)

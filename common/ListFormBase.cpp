@@ -20,6 +20,15 @@
 namespace {
 constexpr int ToolPanelWidth = 161;
 
+// The tool panel's contents ask for the panel's width, so the docking site gives it that
+// from the start.
+class NavBar : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return QSize(ToolPanelWidth, QWidget::sizeHint().height()); }
+};
+
 struct ActionSpec
 {
     TListForm::ActionKind kind;
@@ -43,7 +52,9 @@ TListForm::TListForm(QWidget *parent) : QDialog(parent)
     setFont(f);
 
     // The docking site needs a main window; it lives inside the dialog.
-    m_main = new QMainWindow(this, Qt::Widget);
+    m_main = new QMainWindow(this);
+    // QMainWindow always makes itself a window; here it is a plain child.
+    m_main->setWindowFlags(Qt::Widget);
     m_main->setObjectName(QStringLiteral("DockSite"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -71,7 +82,7 @@ TListForm::TListForm(QWidget *parent) : QDialog(parent)
     m_dock->setObjectName(QStringLiteral("ToolPanel"));
     m_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     m_dock->setAllowedAreas(Qt::RightDockWidgetArea);
-    m_navBar = new QWidget(m_dock);
+    m_navBar = new NavBar(m_dock);
     m_navBar->setObjectName(QStringLiteral("NavBar"));
     m_navBar->setAttribute(Qt::WA_StyledBackground, true);
     m_navBar->setAccessibleName(QStringLiteral("เครื่องมือ"));

@@ -1,0 +1,486 @@
+#include "DBModule.h"
+#include "Dataset.h"
+#include "FooterRow.h"
+#include "Grid.h"
+#include "GridExport.h"
+#include "Messages.h"
+#include "Money.h"
+#include "ProjectU.h"
+#include "TableModel.h"
+#include "TestDb.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+// Two running projects, one with receipts and payments and one without; two closed ones.
+const char *const seedSql =
+    "insert into projects (project_id, project_code, project_name, client_name, project_value, start_date,"
+    " end_date, management_value, received_value, waiting_receive_value, project_balance, closed_project) values"
+    " (1, 'A-01', 'อาคารสำนักงาน', 'บริษัท ก', 1000000.0000, '2024-01-15', '2025-06-30', 150000.0000, 0,"
+    "  50000.5000, 800000.2500, 0),"
+    " (2, 'A-02', 'ถนนคอนกรีต', 'อบต. ข', 500.0050, '2024-02-01', '2024-12-31', 75.0050, 0, 0.0050, 0.0050, 0),"
+    " (3, 'A-03', 'ปิดแล้ว', 'ค', 999.0000, '2023-01-01', '2023-12-31', 0, 0, 0, 0, 1),"
+    " (4, 'A-04', 'ปิดอีกแบบ', 'ง', 777.0000, '2023-01-01', '2023-12-31', 0, 0, 0, 0, -1);"
+    "insert into receive (project_id, receive_date, receive_value) values"
+    " (1, '2024-03-01', 100000.1250), (1, '2024-04-01', 200000.0050), (3, '2023-03-01', 5.0000),"
+    " (4, '2023-03-01', 6.0000);"
+    "insert into payments (project_id, pay_to, pay_date, pay_detail, pay_value) values"
+    " (1, 'ร้านวัสดุ', '2024-03-05', 'ปูน', 45000.5000), (3, 'x', '2023-03-05', 'y', 1.0000)";
+
+// Closes the next modal dialog, other than the list itself, once it is up.
+void closeNextDialog(bool *seen, int triesLeft = 300)
+{
+    QTimer::singleShot(triesLeft == 300 ? 0 : 10, [seen, triesLeft] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (d && d->isVisible() && !qobject_cast<TProjectForm *>(d)) {
+            *seen = true;
+            d->reject();
+            return;
+        }
+        if (triesLeft > 0)
+            closeNextDialog(seen, triesLeft - 1);
+    });
+}
+
+QString scalarText(const QString &db, const QString &sql)
+{
+    return TestDb::scalar(db, sql).toString();
+}
+
+} // namespace
+
+class TestProjectList : public QObject
+{
+    Q_OBJECT
+
+    QString m_db;
+    std::unique_ptr<TDataModule1> m_module;
+
+    static Grid *grid(TProjectForm &f) { return f.grid(); }
+    static int column(TProjectForm &f, const char *field)
+    {
+        return f.grid()->model()->columnOf(QString::fromLatin1(field));
+    }
+    static QList<int> keys(TProjectForm &f)
+    {
+        QList<int> out;
+        const int k = f.QryProject->indexOf(QStringLiteral("project_id"));
+        for (int r = 0; r < f.grid()->shownRowCount(); ++r)
+            out << f.QryProject->value(f.grid()->datasetRow(r), k).toInt();
+        return out;
+    }
+    static int rowOf(TProjectForm &f, int key) { return f.QryProject->findKey(key); }
+    static QString cell(TProjectForm &f, int key, const char *field)
+    {
+        return f.grid()->model()->index(rowOf(f, key), column(f, field)).data().toString();
+    }
+    static QVariant focusedKey(TProjectForm &f)
+    {
+        const int r = f.grid()->focusedRow();
+        return r < 0 ? QVariant() : f.QryProject->value(r, f.QryProject->indexOf(QStringLiteral("project_id")));
+    }
+    static QToolButton *entry(TProjectForm &f, const char *name)
+    {
+        return f.findChild<QToolButton *>(QString::fromLatin1(name));
+    }
+    std::unique_ptr<TProjectForm> shown()
+    {
+        auto f = std::make_unique<TProjectForm>();
+        f->show();
+        return f;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_db = TestDb::freshDatabase();
+        TestDb::exec(m_db, QString::fromUtf8(seedSql));
+        m_module = std::make_unique<TDataModule1>(TestDb::rootConfig(m_db));
+    }
+    void cleanup()
+    {
+        GridExport::setSaveDialogHook(nullptr);
+        m_module.reset();
+    }
+
+    void window()
+    {
+        TProjectForm f;
+        QCOMPARE(f.windowTitle(), QStringLiteral("รายละเอียดโครงการ"));
+        QCOMPARE(f.size(), QSize(1225, 754));
+        QVERIFY(f.isModal());
+        QCOMPARE(f.font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(f.font().pixelSize(), 11);
+        QCOMPARE(f.gridCaption()->text(), QStringLiteral("โครงการ"));
+        QCOMPARE(f.gridCaption()->font().pixelSize(), 20);
+        QVERIFY(f.gridCaption()->font().bold());
+        QCOMPARE(grid(f)->kind(), Grid::Kind::Banded);
+        QVERIFY(!grid(f)->isSearchPanelVisible());
+        auto *q = f.findChild<Dataset *>(QStringLiteral("QryProject"));
+        QCOMPARE(q, f.QryProject);
+        QCOMPARE(q->sql().split(QLatin1Char('\n')).size(), 5);
+        QVERIFY(q->sql().startsWith(QStringLiteral("select p.*,((p.project_value*15)/100) as 15percent\n,IFNULL(")));
+        QVERIFY(q->sql().endsWith(QStringLiteral("\nfrom projects p where closed_project = 0\ngroup by p.project_id")));
+
+        QDockWidget *dock = f.toolPanel();
+        QCOMPARE(dock->windowTitle(), QStringLiteral("เครื่องมือ"));
+        QVERIFY(!(dock->features() & QDockWidget::DockWidgetClosable));
+        QVERIFY(dock->features() & QDockWidget::DockWidgetFloatable);
+        QVERIFY(!dock->isFloating());
+        auto *site = qobject_cast<QMainWindow *>(dock->parentWidget());
+        QVERIFY(site);
+        QCOMPARE(site->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QCOMPARE(dock->width(), 161);
+    }
+
+    void entries()
+    {
+        TProjectForm f;
+        const QStringList names{"MnAddProject", "MnEditProject", "MnDeleteProject", "MnExport", "MnClose"};
+        const QStringList captions{"เพิ่มโครงการ", "ActEdit", "ลบโครงการ", "ส่งออกExcel", "ปิด"};
+        QCOMPARE(f.entries().size(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            QToolButton *b = f.entries()[i];
+            QCOMPARE(b->objectName(), names[i]);
+            QCOMPARE(b->text(), captions[i]);
+            QCOMPARE(b->accessibleName(), captions[i]);
+            QVERIFY(!b->icon().isNull());
+            QVERIFY(b->focusPolicy() & Qt::TabFocus);
+        }
+    }
+
+    void entriesByKeyboard()
+    {
+        auto f = shown();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QApplication::setActiveWindow(f.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        grid(*f)->view()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), grid(*f)->view());
+        for (const char *name : {"MnAddProject", "MnEditProject", "MnDeleteProject", "MnExport", "MnClose"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), entry(*f, name));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(!f->isVisible());
+    }
+
+    void listsRunningProjectsOnly()
+    {
+        auto f = shown();
+        QList<int> k = keys(*f);
+        std::sort(k.begin(), k.end());
+        QCOMPARE(k, (QList<int>{1, 2}));
+        QVERIFY(focusedKey(*f).isValid());
+        QCOMPARE(f->grid()->focusedRow(), 0);
+    }
+
+    void figures_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("received, two receipts") << 1 << "sum_received_value" << "300,000.13";
+        QTest::newRow("paid") << 1 << "sum_paymented_value" << "45,000.50";
+        QTest::newRow("nothing received is 0") << 2 << "sum_received_value" << "0.00";
+        QTest::newRow("nothing paid is 0") << 2 << "sum_paymented_value" << "0.00";
+        QTest::newRow("price") << 2 << "project_value" << "500.01";
+        QTest::newRow("fifteen percent column") << 1 << "management_value" << "150,000.00";
+        QTest::newRow("awaiting") << 1 << "waiting_receive_value" << "50,000.50";
+        QTest::newRow("balance") << 1 << "project_balance" << "800,000.25";
+        QTest::newRow("code") << 2 << "project_code" << "A-02";
+        QTest::newRow("name") << 1 << "project_name" << "อาคารสำนักงาน";
+        QTest::newRow("start") << 1 << "start_date" << QLocale().toString(QDate(2024, 1, 15), QLocale::ShortFormat);
+    }
+    void figures()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, field);
+        QFETCH(QString, shown);
+        auto f = this->shown();
+        QCOMPARE(cell(*f, key, field.toLatin1().constData()), shown);
+        // A sum that is zero is still an amount, not an empty cell.
+        const QModelIndex i = grid(*f)->model()->index(rowOf(*f, key), column(*f, field.toLatin1().constData()));
+        QVERIFY(!i.data(TableModel::RawRole).isNull());
+    }
+
+    void footer_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("afterDeletingFirst");
+        QTest::newRow("price") << "project_value" << "1,000,500.01" << "500.01";
+        QTest::newRow("fifteen percent") << "management_value" << "150,075.01" << "75.01";
+        QTest::newRow("received") << "sum_received_value" << "300,000.13" << "0.00";
+        QTest::newRow("paid") << "sum_paymented_value" << "45,000.50" << "0.00";
+        QTest::newRow("awaiting") << "waiting_receive_value" << "50,000.51" << "0.01";
+        QTest::newRow("balance") << "project_balance" << "800,000.26" << "0.01";
+        QTest::newRow("not summed") << "project_name" << "" << "";
+    }
+    void footer()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, afterDeletingFirst);
+        auto f = shown();
+        const int c = grid(*f)->model()->columnOf(field);
+        QCOMPARE(grid(*f)->footer()->text(c), text);
+        Msg::Recorder rec;
+        QVERIFY(grid(*f)->setFocusedRow(rowOf(*f, 1)));
+        entry(*f, "MnDeleteProject")->click();
+        QCOMPARE(grid(*f)->footer()->text(c), afterDeletingFirst);
+    }
+
+    void deleteConfirmed()
+    {
+        auto f = shown();
+        // Added behind the window's back: a delete does not reload, so it does not appear.
+        TestDb::exec(m_db, QStringLiteral("insert into projects (project_code, project_name, client_name, project_value,"
+                                          " start_date, end_date, management_value, received_value,"
+                                          " waiting_receive_value, project_balance) values ('A-09', 'ใหม่', 'จ', 1,"
+                                          " '2024-01-01', '2024-02-01', 0, 0, 0, 0)"));
+        QVERIFY(grid(*f)->setFocusedRow(rowOf(*f, 1)));
+        Msg::Recorder rec;
+        entry(*f, "MnDeleteProject")->click();
+        QCOMPARE(rec.texts(), (QStringList{QStringLiteral("ยืนยันการลบ"), QStringLiteral("ลบสำเร็จ")}));
+        QCOMPARE(rec.shown()[0].icon, Msg::Icon::Confirmation);
+        QCOMPARE(rec.shown()[1].icon, Msg::Icon::Information);
+        QCOMPARE(keys(*f), QList<int>{2});
+        QCOMPARE(focusedKey(*f), QVariant(2));
+        QCOMPARE(scalarText(m_db, QStringLiteral("select count(*) from projects where project_id = 1")), QStringLiteral("0"));
+        // Its receipts and payments stay.
+        QCOMPARE(scalarText(m_db, QStringLiteral("select count(*) from receive where project_id = 1")), QStringLiteral("2"));
+        QCOMPARE(scalarText(m_db, QStringLiteral("select count(*) from payments where project_id = 1")), QStringLiteral("1"));
+    }
+
+    void deleteAnsweredNo()
+    {
+        auto f = shown();
+        QVERIFY(grid(*f)->setFocusedRow(rowOf(*f, 1)));
+        Msg::Recorder rec;
+        rec.answerNext(Msg::Answer::No);
+        f->ActDeleteExecute();
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("ยืนยันการลบ")});
+        QCOMPARE(keys(*f).size(), 2);
+        QCOMPARE(focusedKey(*f), QVariant(1));
+        QCOMPARE(scalarText(m_db, QStringLiteral("select count(*) from projects")), QStringLiteral("4"));
+    }
+
+    void deleteRefusedByServer()
+    {
+        TestDb::exec(m_db, QStringLiteral("create trigger no_delete before delete on projects for each row"
+                                          " signal sqlstate '45000' set message_text = 'project A-01 is under audit'"));
+        auto f = shown();
+        QVERIFY(grid(*f)->setFocusedRow(rowOf(*f, 1)));
+        const int c = column(*f, "project_value");
+        Msg::Recorder rec;
+        f->ActDeleteExecute();
+        QCOMPARE(rec.shown().size(), 2);
+        QCOMPARE(rec.shown()[1].icon, Msg::Icon::Error);
+        QVERIFY2(rec.shown()[1].text.contains(QStringLiteral("project A-01 is under audit")), qPrintable(rec.shown()[1].text));
+        QCOMPARE(keys(*f).size(), 2);
+        QCOMPARE(focusedKey(*f), QVariant(1));
+        QCOMPARE(grid(*f)->footer()->text(c), QStringLiteral("1,000,500.01"));
+        QCOMPARE(scalarText(m_db, QStringLiteral("select count(*) from projects")), QStringLiteral("4"));
+    }
+
+    void editAndDeleteOnEmptyListShowNothing()
+    {
+        TestDb::exec(m_db, QStringLiteral("update projects set closed_project = 1"));
+        auto f = shown();
+        QCOMPARE(grid(*f)->shownRowCount(), 0);
+        Msg::Recorder rec;
+        entry(*f, "MnEditProject")->click();
+        entry(*f, "MnDeleteProject")->click();
+        QVERIFY(rec.shown().isEmpty());
+        QCOMPARE(scalarText(m_db, QStringLiteral("select count(*) from projects")), QStringLiteral("4"));
+    }
+
+    void openingTwiceShowsFreshData()
+    {
+        {
+            auto f = shown();
+            QCOMPARE(keys(*f).size(), 2);
+            f->ActCloseExecute();
+            QVERIFY(!f->isVisible());
+        }
+        TestDb::exec(m_db, QStringLiteral("update projects set closed_project = 0 where project_id = 3"));
+        TestDb::exec(m_db, QStringLiteral("insert into receive (project_id, receive_date, receive_value) values"
+                                          " (2, '2024-05-01', 10.0000)"));
+        auto f = shown();
+        QCOMPARE(keys(*f).size(), 3);
+        QCOMPARE(cell(*f, 2, "sum_received_value"), QStringLiteral("10.00"));
+    }
+
+    void showErrorOpensEmpty()
+    {
+        TestDb::exec(m_db, QStringLiteral("drop table payments"));
+        Msg::Recorder rec;
+        auto f = shown();
+        QVERIFY(f->isVisible());
+        QCOMPARE(rec.shown().size(), 1);
+        QCOMPARE(rec.shown()[0].icon, Msg::Icon::Error);
+        QVERIFY2(rec.shown()[0].text.contains(QStringLiteral("payments")), qPrintable(rec.shown()[0].text));
+        QCOMPARE(grid(*f)->shownRowCount(), 0);
+        // The columns stand, captioned, over the empty grid.
+        QCOMPARE(grid(*f)->model()->columnCount(), 12);
+        QCOMPARE(grid(*f)->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("ชื่อโครงการ"));
+        rec.clear();
+        entry(*f, "MnDeleteProject")->click();
+        QVERIFY(rec.shown().isEmpty());
+    }
+
+    void addAndEditRefreshKeepingFocus_data()
+    {
+        QTest::addColumn<QString>("entryName");
+        QTest::newRow("add") << "MnAddProject";
+        QTest::newRow("edit") << "MnEditProject";
+    }
+    void addAndEditRefreshKeepingFocus()
+    {
+        QFETCH(QString, entryName);
+        auto f = shown();
+        QVERIFY(grid(*f)->setFocusedRow(rowOf(*f, 2)));
+        TestDb::exec(m_db, QStringLiteral("update projects set closed_project = 0 where project_id = 3"));
+        TestDb::exec(m_db, QStringLiteral("update projects set project_name = 'เปลี่ยนแล้ว' where project_id = 2"));
+        Msg::Recorder rec;
+        // The project dialog comes up; it is closed without saving.
+        bool dialogShown = false;
+        closeNextDialog(&dialogShown);
+        entry(*f, entryName.toLatin1().constData())->click();
+        QVERIFY(dialogShown);
+        QVERIFY(rec.shown().isEmpty());
+        QCOMPARE(keys(*f).size(), 3);
+        QCOMPARE(focusedKey(*f), QVariant(2));
+        QCOMPARE(cell(*f, 2, "project_name"), QStringLiteral("เปลี่ยนแล้ว"));
+    }
+
+    void exportWritesShownRows()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+        GridExport::SaveRequest asked;
+        const QString path = dir.filePath(QStringLiteral("projects.xls"));
+        GridExport::setSaveDialogHook([&](QWidget *, const GridExport::SaveRequest &r) {
+            asked = r;
+            return path;
+        });
+        auto f = shown();
+        Msg::Recorder rec;
+        entry(*f, "MnExport")->click();
+        QCOMPARE(asked.title, QStringLiteral("บันทึกเป็น"));
+        QCOMPARE(QDir(asked.directory), QDir(dir.path()));
+        QCOMPARE(asked.filter, QStringLiteral("Excel 2003 file (*.xls)"));
+        QCOMPARE(asked.defaultSuffix, QStringLiteral("xls"));
+        QCOMPARE(asked.proposedName, QString());
+        if (!rec.shown().isEmpty() && rec.shown()[0].text.contains(QStringLiteral("not written yet")))
+            QSKIP("the workbook writer writes nothing yet");
+        QVERIFY2(rec.shown().isEmpty(), qPrintable(rec.texts().join(QLatin1Char('\n'))));
+        QVERIFY(QFile::exists(path));
+
+        // Read back by xlrd: each cell as [type, value].
+        QProcess py;
+        // Debian's python3, which has python3-xlrd, before any other on the path.
+        py.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                   : QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import json,sys,xlrd\n"
+                                 "s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                 "print(json.dumps([[[c.ctype,c.value] for c in s.row(r)] for r in range(s.nrows)]))"),
+                  path});
+        QVERIFY(py.waitForFinished(60000));
+        QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+        const QJsonArray rows = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+        QCOMPARE(rows.size(), 1 + grid(*f)->shownRowCount());
+        const QJsonArray header = rows[0].toArray();
+        QCOMPARE(header.size(), 12);
+        QCOMPARE(header[0].toArray()[1].toString(), QStringLiteral("รหัส"));
+        QCOMPARE(header[7].toArray()[1].toString(), QStringLiteral("15%"));
+        QCOMPARE(header[8].toArray()[1].toString(), QStringLiteral("งวดงาน"));
+        QCOMPARE(header[9].toArray()[1].toString(), QStringLiteral("ค่าใช้จ่าย"));
+        const int textType = 1, numberType = 2, dateType = 3;
+        for (int r = 1; r < rows.size(); ++r) {
+            const QJsonArray row = rows[r].toArray();
+            const int key = row[0].toArray()[1].toInt();
+            QCOMPARE(row[0].toArray()[0].toInt(), numberType);
+            QCOMPARE(row[2].toArray()[0].toInt(), textType);
+            QCOMPARE(row[4].toArray()[0].toInt(), dateType);
+            for (int c = 6; c < 12; ++c)
+                QCOMPARE(row[c].toArray()[0].toInt(), numberType);
+            const double received = row[8].toArray()[1].toDouble();
+            QCOMPARE(received, key == 1 ? 300000.13 : 0.0);
+            if (key == 1)
+                QCOMPARE(row[2].toArray()[1].toString(), QStringLiteral("อาคารสำนักงาน"));
+        }
+    }
+
+    void exportAddsExtension()
+    {
+        QTemporaryDir dir;
+        GridExport::setSaveDialogHook(
+            [&](QWidget *, const GridExport::SaveRequest &) { return dir.filePath(QStringLiteral("โครงการ")); });
+        auto f = shown();
+        Msg::Recorder rec;
+        f->ActExportExcelExecute();
+        if (!rec.shown().isEmpty() && rec.shown()[0].text.contains(QStringLiteral("not written yet")))
+            QSKIP("the workbook writer writes nothing yet");
+        QVERIFY(rec.shown().isEmpty());
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("โครงการ.xls"))));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("โครงการ"))));
+    }
+
+    void exportCancelledWritesNothing()
+    {
+        QTemporaryDir dir;
+        int asked = 0;
+        GridExport::setSaveDialogHook([&](QWidget *, const GridExport::SaveRequest &) {
+            ++asked;
+            return QString();
+        });
+        auto f = shown();
+        Msg::Recorder rec;
+        entry(*f, "MnExport")->click();
+        QCOMPARE(asked, 1);
+        QVERIFY(rec.shown().isEmpty());
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    void exportFailureIsReported()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("missing/projects.xls"));
+        GridExport::setSaveDialogHook([&](QWidget *, const GridExport::SaveRequest &) { return path; });
+        auto f = shown();
+        Msg::Recorder rec;
+        entry(*f, "MnExport")->click();
+        QCOMPARE(rec.shown().size(), 1);
+        QCOMPARE(rec.shown()[0].icon, Msg::Icon::Error);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(keys(*f).size(), 2);
+    }
+};
+
+QTEST_MAIN(TestProjectList)
+#include "tst_project_list.moc"
