@@ -65,8 +65,13 @@ private:
 qlonglong countOf(Connection &c, const QString &table)
 {
     // The table names are the schema's own, never typed by anyone.
-    QSqlQuery q = c.exec(QStringLiteral("select count(*) from %1").arg(table), {}, Connection::Kind::Read);
-    return q.next() ? q.value(0).toLongLong() : 0;
+    try {
+        QSqlQuery q = c.exec(QStringLiteral("select count(*) from %1").arg(table), {}, Connection::Kind::Read);
+        return q.next() ? q.value(0).toLongLong() : 0;
+    } catch (const DbError &e) {
+        throw AppError(QStringLiteral("cannot read table %1 (%2): seed fills a database made from data/schema.sql")
+                           .arg(table, e.message()));
+    }
 }
 
 struct ProjectDates
