@@ -3,11 +3,14 @@
 #include "DBModule.h"
 #include "Grid.h"
 #include "Inputs.h"
+#include "MainU.h"
 #include "Messages.h"
 #include "SearchPanel.h"
 #include "TestDb.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -244,6 +247,29 @@ private Q_SLOTS:
         const int row = list.QryCategory->findKey(2);
         QCOMPARE(list.QryCategory->value(row, list.QryCategory->indexOf(QStringLiteral("category"))).toString(),
                  QStringLiteral("ค่าน้ำมันเชื้อเพลิง"));
+    }
+
+    // The launcher's category tile opens a fresh list each time.
+    void tileOpensTheList()
+    {
+        TestDb::exec(m_db, QStringLiteral("insert into category (category) values ('ค่าแรง')"));
+        TMainForm main;
+        auto *tile = main.findChild<QAbstractButton *>(QStringLiteral("MnCategory"));
+        QVERIFY(tile);
+        QList<QPointer<QWidget>> opened;
+        for (int i = 0; i < 2; ++i) {
+            QTimer::singleShot(0, this, [&] {
+                QTRY_VERIFY(qobject_cast<TCategoryForm *>(QApplication::activeModalWidget()));
+                auto *list = static_cast<TCategoryForm *>(QApplication::activeModalWidget());
+                QCOMPARE(list->QryCategory->rowCount(), 1);
+                opened << list;
+                list->ActCloseExecute();
+            });
+            tile->click();
+        }
+        QCOMPARE(opened.size(), 2);
+        // Each run's window is gone once it closed.
+        QVERIFY(!opened[0] && !opened[1]);
     }
 
     void loadErrorsAreShownByTheList()
