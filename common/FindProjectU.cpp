@@ -3,6 +3,7 @@
 #include "DBModule.h"
 #include "Dataset.h"
 #include "ErrorReport.h"
+#include "FooterRow.h"
 #include "Grid.h"
 #include "Icons.h"
 #include "Looks.h"
@@ -46,6 +47,8 @@ TFindProjectForm::TFindProjectForm(QWidget *parent)
         {QStringLiteral("project_status"), QStringLiteral("สถานะโครงการ"), 101},
     });
     cxGrid1->setSearchPanelVisible(false);
+    // Nothing is totalled here.
+    cxGrid1->footer()->hide();
     body()->addWidget(cxGrid1, 1);
     connect(cxGrid1, &Grid::cellDoubleClicked, this,
             [this] { guarded(this, [this] { cxGrid1DBTableView1CellDblClick(); }); });

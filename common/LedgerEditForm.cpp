@@ -70,8 +70,10 @@ DbMoneyEdit *TLedgerEditForm::makeAmountInput(const QString &objectName, const Q
     m_amount->setFont(ledgerInputFont(40));
     m_amount->bind(query(), field);
     Looks::apply(m_amount, QStringLiteral("Metropolis"));
-    m_amount->setStyleSheet(m_amount->styleSheet() +
-                            QStringLiteral("\nQLineEdit { background-color: #66CDAA; color: black; }"));
+    // By name, so it wins over the look's rule for every input.
+    m_amount->setStyleSheet(
+        m_amount->styleSheet() +
+        QStringLiteral("\nQLineEdit#%1 { background-color: #66CDAA; color: black; }").arg(objectName));
     saveOnEnter(m_amount);
     setFocusOnShow(m_amount, true);
     return m_amount;

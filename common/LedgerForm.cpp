@@ -60,16 +60,18 @@ TLedgerForm::TLedgerForm(const LedgerSetup &setup, QWidget *parent) : TListForm(
     MemProjectName->bind(QryProject, QStringLiteral("project_name"));
     MemProjectName->setAccessibleName(QStringLiteral("โครงการ"));
     caption->setBuddy(TxtProjectCode);
-    for (QWidget *w : {static_cast<QWidget *>(TxtProjectCode), static_cast<QWidget *>(MemProjectName)}) {
-        Inputs::drawDisabledAsNormal(w);
-        w->setEnabled(false);
-    }
-    caption->setEnabled(false);
     rows->addWidget(caption, 0, 0);
     rows->addWidget(TxtProjectCode, 0, 1, Qt::AlignLeft);
     rows->addWidget(MemProjectName, 1, 0, 1, 2);
     rows->setColumnStretch(1, 1);
     setHeaderWidget(header);
+    // Polished inside the container first, so the normal colours copied are the look's.
+    for (QWidget *w : {static_cast<QWidget *>(TxtProjectCode), static_cast<QWidget *>(MemProjectName)}) {
+        w->ensurePolished();
+        Inputs::drawDisabledAsNormal(w);
+        w->setEnabled(false);
+    }
+    caption->setEnabled(false);
 
     addEntry(setup.searchEntry, action(ActionKind::Search), setup.searchCaption);
     addEntry(QStringLiteral("MnAdd"), action(ActionKind::Add), QStringLiteral("เพิ่มรายการ"));
