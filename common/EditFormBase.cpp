@@ -160,11 +160,31 @@ void TEditForm::BtnSaveClick()
         if (!Msg::ask(this, QStringLiteral("ยืนยันการบันทึก")))
             return;
         applyComputedFields();
-        m_query->post();
+        try {
+            m_query->post();
+        } catch (const DbError &) {
+            throw;
+        } catch (const AppError &e) {
+            throw AppError(withCaption(e.message()));
+        }
         Msg::show(this, QStringLiteral("บันทึกสำเร็จ"), Msg::Icon::Information);
         done(resultAfterSave());
     });
     m_saving = false;
+}
+
+QString TEditForm::withCaption(const QString &message) const
+{
+    // The data layer names a field by its column; the person knows it by its caption.
+    const auto labels = m_container->findChildren<QLabel *>();
+    for (const QLabel *label : labels) {
+        const auto *input = dynamic_cast<const BoundInput *>(label->buddy());
+        if (!input || input->fieldName().isEmpty() || label->text().isEmpty())
+            continue;
+        if (message.contains(QLatin1Char('"') + input->fieldName() + QLatin1Char('"')))
+            return QStringLiteral("%1 (%2)").arg(message, label->text());
+    }
+    return message;
 }
 
 void TEditForm::BtnCancelClick()

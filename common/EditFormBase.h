@@ -26,7 +26,8 @@ class QPushButton;
 // Save runs the dialog's checks (validate), asks "ยืนยันการบันทึก", applies the computed fields,
 // posts the row, shows "บันทึกสำเร็จ" and closes with resultAfterSave(). A failed post reaches
 // the default error report and leaves the dialog open with the row pending and the inputs as
-// typed. Cancel, Escape and the close box discard the pending row.
+// typed; a required field left empty is named by its column and its input's caption. Cancel,
+// Escape and the close box discard the pending row.
 //
 // Enter never saves by accident: the buttons are not default buttons, and only the inputs given
 // to saveOnEnter run Save (once, and the key goes no further).
@@ -87,6 +88,8 @@ protected:
 
 private:
     bool open(const Condition &condition, bool insert);
+    // A data layer message that names a bound field by its column, with the input's caption.
+    QString withCaption(const QString &message) const;
 
     KeyTable m_table;
     Dataset *m_query = nullptr;

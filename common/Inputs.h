@@ -55,6 +55,8 @@ class BoundInput
 public:
     virtual ~BoundInput() = default;
     virtual void bind(Dataset *dataset, const QString &field) = 0;
+    // The field the input is bound to, empty before bind.
+    virtual QString fieldName() const = 0;
     // Finishes a half-typed entry the way leaving the input does (formats an amount, empties an
     // unreadable amount or date). The edit dialog calls it before its checks.
     virtual void finishEditing() {}
@@ -74,6 +76,7 @@ class DbTextEdit : public QLineEdit, public BoundInput
 public:
     explicit DbTextEdit(QWidget *parent = nullptr);
     void bind(Dataset *dataset, const QString &field) override;
+    QString fieldName() const override { return m_link.field(); }
 
 private:
     void load(const QVariant &value);
@@ -87,6 +90,7 @@ class DbMemo : public QPlainTextEdit, public BoundInput
 public:
     explicit DbMemo(QWidget *parent = nullptr);
     void bind(Dataset *dataset, const QString &field) override;
+    QString fieldName() const override { return m_link.field(); }
 
     QString text() const { return toPlainText(); }
     void setText(const QString &text);
@@ -114,6 +118,7 @@ class DbDateEdit : public QLineEdit, public BoundInput
 public:
     explicit DbDateEdit(QWidget *parent = nullptr);
     void bind(Dataset *dataset, const QString &field) override;
+    QString fieldName() const override { return m_link.field(); }
     void finishEditing() override;
 
     // The date shown, or a null date when the text is empty or not a date.
@@ -153,6 +158,7 @@ class DbMoneyEdit : public QLineEdit, public BoundInput
 public:
     explicit DbMoneyEdit(QWidget *parent = nullptr);
     void bind(Dataset *dataset, const QString &field) override;
+    QString fieldName() const override { return m_link.field(); }
     void finishEditing() override;
 
     // The amount being typed; nothing when the text is empty or not yet an amount ("-").
@@ -189,6 +195,7 @@ class DbLookupCombo : public QComboBox, public BoundInput
 public:
     explicit DbLookupCombo(QWidget *parent = nullptr);
     void bind(Dataset *dataset, const QString &field) override;
+    QString fieldName() const override { return m_link.field(); }
     // Fills the entries from the list's rows (call after opening it; again after reopening).
     void setList(Dataset *list, const QString &keyField, const QString &displayField);
     // The key of the entry shown, or a null value for the empty entry.
@@ -209,6 +216,7 @@ class DbCheckBox : public QCheckBox, public BoundInput
 public:
     explicit DbCheckBox(QWidget *parent = nullptr);
     void bind(Dataset *dataset, const QString &field) override;
+    QString fieldName() const override { return m_link.field(); }
     void setValues(const QVariant &checked, const QVariant &unchecked);
 
 private:

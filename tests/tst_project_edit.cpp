@@ -348,7 +348,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("waiting");
         QTest::addColumn<QString>("trigger");
         QTest::addColumn<QString>("errorPart");
-        QTest::newRow("awaiting amount empty") << "" << "" << "waiting_receive_value";
+        QTest::newRow("awaiting amount empty") << "" << "" << "\"waiting_receive_value\" (ยอดเงินรอรับ)";
         QTest::newRow("server refuses") << "250,000.00"
                                         << "create trigger refuse before insert on projects for each row "
                                            "signal sqlstate '45000' set message_text = 'no new projects this year'"
