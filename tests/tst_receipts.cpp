@@ -108,6 +108,9 @@ private Q_SLOTS:
         addReceipt(m_db, gone, today(), "5000");
         TestDb::exec(m_db, QStringLiteral("delete from projects where project_id = %1").arg(gone));
 
+        // Whatever range the previous ledger left, a ledger opens on today.
+        DataModule1->DateForm = today().addYears(-1).startOfDay();
+        DataModule1->DateTo = today().addYears(1).startOfDay();
         TReceiveForm form;
         form.receive_project_id = m_project;
         form.openProjectHeader();
@@ -181,7 +184,7 @@ private Q_SLOTS:
         form.openProjectHeader();
         QString code, name, text, amountText, selected;
         QDate date;
-        QString focus;
+        QString focus, afterCode;
         bool zeroRefused = false;
         QStringList messages;
         QStringList listed;
@@ -195,6 +198,10 @@ private Q_SLOTS:
                 amountText = e.SPReceiveMoney->text();
                 focus = e.focusWidget() ? e.focusWidget()->objectName() : QString();
                 selected = e.SPReceiveMoney->selectedText();
+                e.TxtProjectCodeEdit->setFocus();
+                QTest::keyClick(e.TxtProjectCodeEdit, Qt::Key_Tab);
+                afterCode = e.focusWidget() ? e.focusWidget()->objectName() : QString();
+                e.SPReceiveMoney->setFocus();
                 Msg::Recorder first;
                 QTest::mouseClick(e.BtnSave, Qt::LeftButton);
                 zeroRefused = first.texts() == QStringList{kZero} && e.isVisible() &&
@@ -216,6 +223,7 @@ private Q_SLOTS:
         QCOMPARE(amountText, Money().toDisplayString());
         QCOMPARE(focus, QStringLiteral("SPReceiveMoney"));
         QCOMPARE(selected, amountText);
+        QCOMPARE(afterCode, QStringLiteral("DateReceipt"));
         QVERIFY(zeroRefused);
         QCOMPARE(messages, QStringList({kConfirm, kSaved}));
         QCOMPARE(
@@ -226,6 +234,28 @@ private Q_SLOTS:
                 QStringLiteral("%1|%2|ค่าจ้างก่อสร้าง|1500.0000|admin").arg(m_project).arg(sqlDate(today()))});
         QCOMPARE(listed.size(), 1);
         QCOMPARE(total, Money::fromBaht(1500));
+    }
+
+    // Only a dialog closed with OK reloads the list: after a cancel the rows stay as they were,
+    // even when the table changed meanwhile, and nothing is added.
+    void cancelledDialogAddsNothingAndKeepsRows()
+    {
+        TReceiveForm form;
+        form.receive_project_id = m_project;
+        form.openProjectHeader();
+        int rows = -1;
+        execDriven<TReceiveForm>(form, [&](TReceiveForm &f) {
+            whenModal<TReceiveEditForm>([&](TReceiveEditForm &e) {
+                retype(e.SPReceiveMoney, "900");
+                addReceipt(m_db, m_project, today(), "5");
+                QTest::mouseClick(e.BtnCancel, Qt::LeftButton);
+            });
+            f.ActAddExecute();
+            rows = f.dataset()->rowCount();
+            f.close();
+        });
+        QCOMPARE(rows, 0);
+        QCOMPARE(TestDb::rows(m_db, "select receive_value from receive"), QStringList{"5.0000"});
     }
 
     // The checks in order, each with its message and the input it sends the cursor to; a
@@ -379,12 +409,15 @@ private Q_SLOTS:
     void launcherOpensLedgerOfChosenProject_data()
     {
         QTest::addColumn<bool>("choose");
-        QTest::newRow("chosen") << true;
-        QTest::newRow("chooser cancelled") << false;
+        QTest::addColumn<bool>("headerFails");
+        QTest::newRow("chosen") << true << false;
+        QTest::newRow("chooser cancelled") << false << false;
+        QTest::newRow("header query fails") << true << true;
     }
     void launcherOpensLedgerOfChosenProject()
     {
         QFETCH(bool, choose);
+        QFETCH(bool, headerFails);
         TMainForm main;
         auto stop = std::make_shared<bool>(false);
         bool ledgerOpened = false;
@@ -396,6 +429,7 @@ private Q_SLOTS:
                 return;
             }
             c.cxGrid1->setFocusedRow(c.QryProject->findKey(m_other));
+            if (headerFails) TestDb::exec(m_db, "drop table projects");
             whenModal<TReceiveForm>(
                 [&](TReceiveForm &l) {
                     ledgerOpened = true;
@@ -410,8 +444,13 @@ private Q_SLOTS:
         Msg::Recorder rec;
         main.BtnReceiveClick();
         *stop = true;
+        QCOMPARE(ledgerOpened, choose && !headerFails);
+        if (headerFails) {
+            QCOMPARE(rec.shown().size(), 1);
+            QCOMPARE(rec.shown()[0].icon, Msg::Icon::Error);
+            return;
+        }
         QCOMPARE(rec.texts(), QStringList());
-        QCOMPARE(ledgerOpened, choose);
         if (choose) {
             QCOMPARE(shownProject, m_other);
             QCOMPARE(code, QStringLiteral("R-02/2567"));
