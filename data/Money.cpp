@@ -5,15 +5,50 @@
 namespace {
 
 // Divides rounding half away from zero; den > 0.
-std::int64_t divRound(__int128 num, std::int64_t den)
+std::int64_t divRound(std::int64_t num, std::int64_t den)
 {
-    __int128 q = num / den;
-    __int128 r = num % den;
+    std::int64_t q = num / den;
+    std::int64_t r = num % den;
     if (r < 0)
         r = -r;
-    if (2 * r >= den)
+    if (r >= den - r)
         q += (num < 0) ? -1 : 1;
-    return static_cast<std::int64_t>(q);
+    return q;
+}
+
+std::uint64_t magnitude(std::int64_t v)
+{
+    return v < 0 ? std::uint64_t(-(v + 1)) + 1 : std::uint64_t(v);
+}
+
+// a * b / den rounded half away from zero, den > 0, through a 128-bit product in two 64-bit
+// halves: the compilers the program is built with do not all have a 128-bit integer.
+std::int64_t mulDivRound(std::int64_t a, std::int64_t b, std::int64_t den)
+{
+    const bool negative = (a < 0) != (b < 0);
+    const std::uint64_t x = magnitude(a);
+    const std::uint64_t y = magnitude(b);
+    const std::uint64_t d = std::uint64_t(den);
+    const std::uint64_t xl = x & 0xffffffffu, xh = x >> 32, yl = y & 0xffffffffu, yh = y >> 32;
+    const std::uint64_t ll = xl * yl, lh = xl * yh, hl = xh * yl, hh = xh * yh;
+    const std::uint64_t mid = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
+    const std::uint64_t lo = (mid << 32) | (ll & 0xffffffffu);
+    const std::uint64_t hi = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
+    // Long division, one bit at a time; the remainder stays below d.
+    std::uint64_t q = 0;
+    std::uint64_t r = 0;
+    for (int bit = 127; bit >= 0; --bit) {
+        const bool carry = (r >> 63) != 0;
+        r = (r << 1) | (((bit >= 64 ? hi >> (bit - 64) : lo >> bit)) & 1u);
+        q <<= 1;
+        if (carry || r >= d) {
+            r -= d;
+            q |= 1;
+        }
+    }
+    if (r >= d - r)
+        ++q;
+    return std::int64_t(negative ? ~q + 1 : q);
 }
 
 std::optional<Money> parseWith(const QString &input, QChar decimalPoint, QChar group)
@@ -27,7 +62,7 @@ std::optional<Money> parseWith(const QString &input, QChar decimalPoint, QChar g
         negative = text[0] == QLatin1Char('-');
         ++i;
     }
-    __int128 units = 0;
+    std::int64_t units = 0; // at most 14 + 4 digits: fits
     int intDigits = 0;
     int fracDigits = 0;
     bool inFraction = false;
@@ -140,7 +175,7 @@ Money Money::mulDiv(std::int64_t num, std::int64_t den) const
         num = -num;
         den = -den;
     }
-    return Money(divRound(__int128(m_units) * num, den));
+    return Money(mulDivRound(m_units, num, den));
 }
 
 Money Money::roundedToSatang() const

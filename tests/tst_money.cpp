@@ -82,6 +82,14 @@ private Q_SLOTS:
         QTest::newRow("satang") << "2350000.50" << qint64(15) << qint64(100) << "352500.0750";
         QTest::newRow("largest no overflow") << "99999999999999.9999" << qint64(15) << qint64(100)
                                              << "15000000000000.0000";
+        // Products past 64 bits, exact and at an exact half.
+        QTest::newRow("product past 64 bits") << "99999999999999.9999" << qint64(1000001) << qint64(1000000)
+                                              << "100000099999999.9999";
+        QTest::newRow("half past 64 bits") << "99999999999999.9999" << qint64(1048576) << qint64(2097152)
+                                           << "50000000000000.0000";
+        QTest::newRow("negative half past 64 bits") << "-99999999999999.9999" << qint64(1048576) << qint64(2097152)
+                                                    << "-50000000000000.0000";
+        QTest::newRow("negative divisor") << "10" << qint64(1) << qint64(-4) << "-2.5000";
     }
     void arithmetic()
     {
