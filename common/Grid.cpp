@@ -4,7 +4,9 @@
 #include "FooterRow.h"
 #include "SearchPanel.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopedValueRollback>
@@ -85,7 +87,6 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     auto *indicator = new RowIndicator(m_view);
     m_view->setVerticalHeader(indicator);
     m_view->setModel(m_filter);
-    indicator->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -136,6 +137,21 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_footer);
     layout->addWidget(m_hbar);
     setFocusProxy(m_view);
+    // The search box comes before the rows it filters.
+    setTabOrder(m_search->edit(), m_view);
+    updateRowHeight();
+}
+
+void Grid::updateRowHeight()
+{
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+}
+
+void Grid::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateRowHeight();
 }
 
 void Grid::setDataset(Dataset *dataset)
@@ -160,6 +176,7 @@ Dataset *Grid::dataset() const
 void Grid::setKind(Kind kind)
 {
     m_header->setBanded(kind == Kind::Banded);
+    m_widths.clear();
     applyWidths();
 }
 
@@ -171,13 +188,15 @@ Grid::Kind Grid::kind() const
 void Grid::setColumns(const QList<GridColumn> &columns, const QList<GridBand> &bands)
 {
     m_widths.clear();
+    m_columnsChanged = true;
     m_model->setBands(bands);
     m_model->setColumns(columns);
+    m_columnsChanged = false;
 }
 
 void Grid::rememberWidths()
 {
-    if (m_header->count() != m_model->columns().size() || m_model->columns().isEmpty())
+    if (m_columnsChanged || m_header->count() != m_model->columns().size() || m_model->columns().isEmpty())
         return;
     m_widths.clear();
     for (int c = 0; c < m_header->count(); ++c)

@@ -66,7 +66,11 @@ Q_SIGNALS:
     // A double-click on a data cell (after it took the focus).
     void cellDoubleClicked(int datasetRow);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void updateRowHeight();
     void applyWidths();
     void rememberWidths();
     void syncFocus(bool keepViewCurrent);
@@ -85,5 +89,6 @@ private:
     QVector<int> m_widths;
     int m_busy = 0;       // model updates in progress: the view's current follows them, not the user
     bool m_syncing = false;
+    bool m_columnsChanged = false; // new columns take their own widths, not the old ones
     int m_announced = -2;
 };

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
+#include <QToolButton>
 #include <QTest>
 #include <memory>
 
@@ -404,6 +405,27 @@ private Q_SLOTS:
             QVERIFY(!remaining.split(QLatin1Char(',')).contains(acted.toString()));
             QCOMPARE(remaining.split(QLatin1Char(',')).size(), 4);
         }
+    }
+
+    void keyboardOrder()
+    {
+        m_grid.reset();
+        RecordingList form(m_ds.get());
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QLineEdit *search = form.grid()->searchPanel()->edit();
+        search->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        QWidget *expected[] = {form.grid()->view(), form.entries()[0], form.entries()[1]};
+        for (QWidget *w : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), w);
+        }
+        // Space on an entry runs its action: the edit of the focused row.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(form.edited, QList<QVariant>{QVariant(1)});
     }
 
     void doubleClickOnCellEdits()
