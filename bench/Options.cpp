@@ -29,7 +29,7 @@ const QList<OptionSpec> &specs()
         {QStringLiteral("ssconvert"), Kind::Text},    {QStringLiteral("schema"), Kind::Text},
         {QStringLiteral("ledger-project"), Kind::Int}, {QStringLiteral("from"), Kind::Text},
         {QStringLiteral("to"), Kind::Text},           {QStringLiteral("seeded"), Kind::Flag},
-        {QStringLiteral("only"), Kind::Text},
+        {QStringLiteral("only"), Kind::Text},         {QStringLiteral("screenshots"), Kind::Text},
     };
     return list;
 }
@@ -75,7 +75,8 @@ QString usageText()
         "  --host=H (-h)  --port=P (-P)  --socket=PATH (-S)  --user=U (-u)  --database=D (-D)\n"
         "  --option-file=FILE   the password is the [client] group's `password` of FILE\n"
         "\n"
-        "run also takes --mariadb=PATH, --ssconvert=PATH and --schema=FILE.\n");
+        "run also takes --mariadb=PATH, --ssconvert=PATH, --schema=FILE, and --screenshots=DIR\n"
+        "for a picture of each measured window as it was measured.\n");
 }
 
 BenchOptions parseOptions(const QStringList &args)
@@ -158,6 +159,7 @@ BenchOptions parseOptions(const QStringList &args)
     flag("replace", o.replace);
     flag("keep", o.keep);
     flag("seeded", o.seeded);
+    text("screenshots", o.screenshots);
     if (values.contains(QStringLiteral("only"))) {
         static const QStringList known = {QStringLiteral("overview"), QStringLiteral("ledger"), QStringLiteral("search"),
                                           QStringLiteral("export"), QStringLiteral("memory")};

@@ -37,6 +37,7 @@ struct BenchOptions
     bool keep = false;
     bool seeded = false; // measure a database an earlier run --keep left, as it is
     QStringList only;    // the measurements to make; empty: all
+    QString screenshots; // a folder for a picture of each measured window after its load
     QString mariadbClient = QStringLiteral("mariadb");
     QString ssconvert = QStringLiteral("ssconvert");
     QString schema; // data/schema.sql unless given

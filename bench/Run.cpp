@@ -404,6 +404,13 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
     const QStringList clientArgs = mariadbClientArgs(o, database) << QStringLiteral("--batch");
     QList<Line> lines;
     QStringList notes;
+    auto shoot = [&](QWidget *w, const QString &name) {
+        QDir().mkpath(o.screenshots);
+        const QString path = QDir(o.screenshots).filePath(name);
+        if (!saveScreenshot(w, path))
+            throw AppError(QStringLiteral("cannot write %1").arg(path));
+        std::fprintf(stderr, "run: %s\n", qPrintable(path));
+    };
 
     // 1. Project overview.
     if (wanted("overview")) {
@@ -430,6 +437,8 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         }
         lines << l;
         notes << QStringLiteral("Project overview footer: %1.").arg(overview.footerText());
+        if (!o.screenshots.isEmpty())
+            shoot(overview.window(), QStringLiteral("overview.png"));
     }
 
     // 2 and 3. The ledger and its search panel.
@@ -459,6 +468,8 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         } else {
             l.peerValue = QStringLiteral("(%1 not found)").arg(o.mariadbClient);
         }
+        if (!o.screenshots.isEmpty())
+            shoot(ledger.window(), QStringLiteral("ledger.png"));
         if (wanted("ledger")) {
             lines << l;
             notes << QStringLiteral("Ledger footer: %1.").arg(ledger.footerText());

@@ -53,6 +53,11 @@ QString footerOf(const Grid *grid)
 
 } // namespace
 
+bool saveScreenshot(QWidget *window, const QString &path)
+{
+    return window->grab().save(path, "PNG");
+}
+
 struct OverviewScene::Impl
 {
     Messages messages;
@@ -84,6 +89,11 @@ int OverviewScene::load()
 QString OverviewScene::footerText() const
 {
     return footerOf(d->form.grid());
+}
+
+QWidget *OverviewScene::window() const
+{
+    return &d->form;
 }
 
 #ifdef BENCH_HAVE_LEDGER
@@ -166,6 +176,11 @@ void LedgerScene::exportTo(const QString &path)
 {
     GridExport::save(*d->form.grid(), path);
 }
+
+QWidget *LedgerScene::window() const
+{
+    return &d->form;
+}
 #else
 // A build without the receipt ledger measures the rest.
 struct LedgerScene::Impl
@@ -209,4 +224,8 @@ Qt::CaseSensitivity LedgerScene::filterCase() const
     return Qt::CaseInsensitive;
 }
 void LedgerScene::exportTo(const QString &) {}
+QWidget *LedgerScene::window() const
+{
+    return nullptr;
+}
 #endif

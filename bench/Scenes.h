@@ -7,8 +7,13 @@
 #include <QStringList>
 #include <memory>
 
+class QWidget;
+
 // The windows the run measures, built from the program's own classes. Each is created and
 // shown once; a measured step is only the work the user waits for.
+
+// Saves a picture of a window to path (PNG); false when it could not be written.
+bool saveScreenshot(QWidget *window, const QString &path);
 
 // The project list window: its statement, fetched into its grid with the footer sums.
 class OverviewScene
@@ -21,6 +26,7 @@ public:
     // Runs the statement again and shows the rows and footer; returns the rows shown.
     int load();
     QString footerText() const;
+    QWidget *window() const;
 
 private:
     struct Impl;
@@ -48,6 +54,7 @@ public:
     Qt::CaseSensitivity filterCase() const;
     // The window's export of its grid (the rows shown) to a workbook. Throws AppError.
     void exportTo(const QString &path);
+    QWidget *window() const;
 
 private:
     struct Impl;
