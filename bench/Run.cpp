@@ -417,7 +417,11 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         std::fprintf(stderr, "run: project overview\n");
         OverviewScene overview;
         int shown = 0;
-        const Stats ours = measure(runs, [&] { shown = overview.load(); });
+        QVector<double> painting;
+        const Stats ours = measure(runs, [&] {
+            shown = overview.load();
+            painting << overview.lastPaintMs();
+        });
         Line l;
         l.measure = QStringLiteral("Project overview (%1 rows, footer sums)").arg(thousands(shown));
         l.ours = ms(ours);
@@ -436,7 +440,10 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
             l.peerValue = QStringLiteral("(%1 not found)").arg(o.mariadbClient);
         }
         lines << l;
-        notes << QStringLiteral("Project overview footer: %1.").arg(overview.footerText());
+        painting.removeFirst(); // the warm-up
+        notes << QStringLiteral("Project overview: of its time, %1 went to showing the rows (events and painting). "
+                                "Footer: %2.")
+                     .arg(ms(statsOf(painting)), overview.footerText());
         if (!o.screenshots.isEmpty())
             shoot(overview.window(), QStringLiteral("overview.png"));
     }
@@ -448,7 +455,12 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         std::fprintf(stderr, "run: ledger\n");
         LedgerScene ledger(plan.ledgerProject);
         int shown = 0;
-        const Stats ours = measure(wanted("ledger") ? runs : 0, [&] { shown = ledger.load(plan.from, plan.to); });
+        QVector<double> painting;
+        const Stats ours = measure(wanted("ledger") ? runs : 0, [&] {
+            shown = ledger.load(plan.from, plan.to);
+            painting << ledger.lastPaintMs();
+        });
+        painting.removeFirst();
         Line l;
         l.measure = QStringLiteral("Ledger `Load_Data` (%1 rows, footer sum)").arg(thousands(shown));
         l.ours = ms(ours);
@@ -472,7 +484,8 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
             shoot(ledger.window(), QStringLiteral("ledger.png"));
         if (wanted("ledger")) {
             lines << l;
-            notes << QStringLiteral("Ledger footer: %1.").arg(ledger.footerText());
+            notes << QStringLiteral("Ledger: of its time, %1 went to showing the rows (events and painting). Footer: %2.")
+                         .arg(ms(statsOf(painting)), ledger.footerText());
             // The window's own export of what it shows, for the record: more rows than a sheet
             // holds, through the grid's export and the writer.
             QTemporaryDir dir;

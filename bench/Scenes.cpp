@@ -14,6 +14,7 @@
 #endif
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -36,11 +37,14 @@ private:
 };
 
 // Runs what is queued (the model's and the footer's updates), then paints the window at once:
-// the time until the user sees the rows and the sums.
-void paint(QWidget *w)
+// the time until the user sees the rows and the sums. Returns the milliseconds it took.
+double paint(QWidget *w)
 {
+    QElapsedTimer t;
+    t.start();
     QApplication::processEvents();
     w->repaint();
+    return t.nsecsElapsed() / 1e6;
 }
 
 QString footerOf(const Grid *grid)
@@ -60,6 +64,7 @@ bool saveScreenshot(QWidget *window, const QString &path)
 
 struct OverviewScene::Impl
 {
+    double paintMs = 0;
     Messages messages;
     TProjectForm form;
 };
@@ -81,7 +86,7 @@ QString OverviewScene::statement() const
 int OverviewScene::load()
 {
     d->form.QryProject->open();
-    paint(&d->form);
+    d->paintMs = paint(&d->form);
     d->messages.check();
     return d->form.grid()->shownRowCount();
 }
@@ -96,6 +101,11 @@ QWidget *OverviewScene::window() const
     return &d->form;
 }
 
+double OverviewScene::lastPaintMs() const
+{
+    return d->paintMs;
+}
+
 #ifdef BENCH_HAVE_LEDGER
 bool LedgerScene::available()
 {
@@ -104,6 +114,7 @@ bool LedgerScene::available()
 
 struct LedgerScene::Impl
 {
+    double paintMs = 0;
     Messages messages;
     TReceiveForm form;
 };
@@ -135,7 +146,7 @@ int LedgerScene::load(const QDate &from, const QDate &to)
     DataModule1->DateForm = QDateTime(from, QTime(12, 0));
     DataModule1->DateTo = QDateTime(to, QTime(12, 0));
     d->form.Load_Data();
-    paint(&d->form);
+    d->paintMs = paint(&d->form);
     d->messages.check();
     return d->form.grid()->shownRowCount();
 }
@@ -180,6 +191,11 @@ void LedgerScene::exportTo(const QString &path)
 QWidget *LedgerScene::window() const
 {
     return &d->form;
+}
+
+double LedgerScene::lastPaintMs() const
+{
+    return d->paintMs;
 }
 #else
 // A build without the receipt ledger measures the rest.
@@ -227,5 +243,9 @@ void LedgerScene::exportTo(const QString &) {}
 QWidget *LedgerScene::window() const
 {
     return nullptr;
+}
+double LedgerScene::lastPaintMs() const
+{
+    return 0;
 }
 #endif

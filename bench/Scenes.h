@@ -27,6 +27,8 @@ public:
     int load();
     QString footerText() const;
     QWidget *window() const;
+    // Of the last load, the time spent after the rows were read: updates and painting.
+    double lastPaintMs() const;
 
 private:
     struct Impl;
@@ -55,6 +57,7 @@ public:
     // The window's export of its grid (the rows shown) to a workbook. Throws AppError.
     void exportTo(const QString &path);
     QWidget *window() const;
+    double lastPaintMs() const;
 
 private:
     struct Impl;
