@@ -36,6 +36,7 @@ TFindProjectForm::TFindProjectForm(QWidget *parent)
 
     cxGrid1 = new Grid(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->view()->setAccessibleName(QStringLiteral("โครงการ"));
     Looks::apply(cxGrid1, QStringLiteral("VisualStudio2013Light"));
     cxGrid1->setDataset(QryProject);
     cxGrid1->setColumns({
