@@ -32,8 +32,8 @@ DbError errorOf(const QSqlError &e)
 // has to know that before trying again.
 DbError lostWriteError(const QSqlError &e)
 {
-    return DbError(QStringLiteral("การเชื่อมต่อกับฐานข้อมูลขาดหายระหว่างบันทึก "
-                                  "ไม่ทราบว่ารายการถูกบันทึกแล้วหรือไม่ โปรดเปิดรายการใหม่เพื่อตรวจสอบก่อนบันทึกซ้ำ\n(%1)")
+    return DbError(QStringLiteral("การเชื่อมต่อกับฐานข้อมูลขาดหายระหว่างทำรายการ ไม่ทราบว่าฐานข้อมูลได้บันทึกหรือลบรายการแล้วหรือไม่ "
+                                  "โปรดเปิดรายการใหม่เพื่อตรวจสอบก่อนทำซ้ำ\n(%1)")
                        .arg(messageOf(e)),
                    e.nativeErrorCode());
 }

@@ -601,6 +601,18 @@ private Q_SLOTS:
         QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select char_length(%1) from %2").arg(column, table)).toInt(), size);
     }
 
+    // Payment types are kept outside the program; their Thai names read back whole.
+    void thaiPaymentTypeNames()
+    {
+        const QString name = QString(QStringLiteral("โอนเงินผ่านธนาคาร ")).repeated(6).left(100);
+        TestDb::exec(m_db, QStringLiteral("insert into payment_type values (1, '%1')").arg(name));
+        Dataset ds(m_conn.get());
+        ds.setSql(QStringLiteral("select * from payment_type"));
+        ds.open();
+        QCOMPARE(ds.fieldValue(QStringLiteral("payment_type_name")).toString(), name);
+        QCOMPARE(ds.fieldValue(QStringLiteral("payment_type_id")), QVariant(1));
+    }
+
     // The server dropped the session: the next read runs again on a new one, and the next
     // write goes through once.
     void afterTheSessionWasDropped()
