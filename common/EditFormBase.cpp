@@ -123,6 +123,8 @@ bool TEditForm::open(const Condition &condition, bool insert)
 {
     QWidget *reportTo = parentWidget() ? parentWidget() : this;
     return guarded(reportTo, [&] {
+        if (!DataModule1)
+            throw AppError(QStringLiteral("ยังไม่ได้เชื่อมต่อฐานข้อมูล"));
         setCondition(condition);
         if (insert) {
             // Nothing uses the table's rows for a new record: its columns are enough.

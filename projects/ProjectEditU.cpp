@@ -1,5 +1,6 @@
 #include "ProjectEditU.h"
 
+#include "Errors.h"
 #include "Inputs.h"
 #include "Looks.h"
 #include "Messages.h"
@@ -142,7 +143,11 @@ void TProjectEditForm::applyComputedFields()
     Dataset *q = QryProjectEdit;
     const Money price = moneyOf(q->fieldValue(QStringLiteral("project_value")));
     const Money awaiting = moneyOf(q->fieldValue(QStringLiteral("waiting_receive_value")));
+    const Money balance = price - awaiting;
+    // Each typed amount fits the column, but their difference may not.
+    if (balance.units() > Money::MaxUnits || balance.units() < -Money::MaxUnits)
+        throw AppError(QStringLiteral("ยอดคงเหลือ (ค่าก่อสร้างหักยอดเงินรอรับ) เกินกว่าที่บันทึกได้"));
     q->setFieldValue(QStringLiteral("management_value"), QVariant::fromValue(price.mulDiv(15, 100)));
     q->setFieldValue(QStringLiteral("received_value"), QVariant::fromValue(Money()));
-    q->setFieldValue(QStringLiteral("project_balance"), QVariant::fromValue(price - awaiting));
+    q->setFieldValue(QStringLiteral("project_balance"), QVariant::fromValue(balance));
 }

@@ -391,6 +391,27 @@ private Q_SLOTS:
         QCOMPARE(projectCount(), 1);
     }
 
+    // Both amounts fit the column; the balance between them would not, and the server is never
+    // asked to store it.
+    void balanceBeyondTheColumnIsRefused()
+    {
+        Typed t;
+        t.price = QStringLiteral("-99,999,999,999,999.99");
+        t.waiting = QStringLiteral("99,999,999,999,999.99");
+        TProjectEditForm d;
+        QVERIFY(d.openNew());
+        show(d);
+        type(d, t);
+        Msg::Recorder rec;
+        d.BtnSaveClick();
+        QCOMPARE(rec.shown().size(), 2);
+        QCOMPARE(rec.shown().at(1).icon, Msg::Icon::Error);
+        QVERIFY(rec.shown().at(1).text.contains(QStringLiteral("ยอดคงเหลือ")));
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.TxtProjectValue->text(), t.price);
+        QCOMPARE(projectCount(), 0);
+    }
+
     void openingAMissingProjectShowsNoDialog()
     {
         QWidget owner;
