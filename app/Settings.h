@@ -18,8 +18,11 @@ struct ConnectionConfig
 };
 
 // Reads group [connection] of the per-user settings (organisation "Tamsaron", application
-// "tamsaron", INI format) and the password from its option file. Throws AppError with a message
-// that names the option file and what is wrong with it.
+// "tamsaron", INI format; on Linux $XDG_CONFIG_HOME/Tamsaron/tamsaron.ini): keys server, port,
+// database, username, option_file, and socket (a local server's socket, for development). A
+// missing file or key keeps the default. The password comes from the option file; without one
+// the program connects without a password. Throws AppError with a message that names the file
+// and what is wrong with it.
 ConnectionConfig loadConnectionConfig();
 ConnectionConfig loadConnectionConfig(QSettings &settings);
 
