@@ -47,7 +47,14 @@ QString expandMacros(const QString &sql, const QHash<QString, Condition> &macros
     while (i < n) {
         const QChar c = sql[i];
         if (!quote.isNull()) {
-            // An '&' inside a quoted literal or name is text, not a macro.
+            // An '&' inside a quoted literal or name is text, not a macro; a backslash in a
+            // literal escapes the next character.
+            if (c == QLatin1Char('\\') && quote != QLatin1Char('`') && i + 1 < n) {
+                out += c;
+                out += sql[i + 1];
+                i += 2;
+                continue;
+            }
             if (c == quote)
                 quote = QChar();
             out += c;

@@ -81,7 +81,9 @@ FromTable parseFirstTable(const QString &sql)
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql[i];
         if (!quote.isNull()) {
-            if (c == quote)
+            if (c == QLatin1Char('\\') && quote != QLatin1Char('`'))
+                ++i; // an escaped character inside a literal
+            else if (c == quote)
                 quote = QChar();
             continue;
         }

@@ -58,6 +58,9 @@ private Q_SLOTS:
         QTest::newRow("inside quotes it is text") << "select 'R&condition', `a&condition` from t &condition"
                                                   << Condition::key(KeyTable::Category, 1)
                                                   << "select 'R&condition', `a&condition` from t  where cate_id = 1";
+        QTest::newRow("escaped quote inside a literal") << "select 'it\\'s &condition' &condition"
+                                                        << Condition::key(KeyTable::Category, 2)
+                                                        << "select 'it\\'s &condition'  where cate_id = 2";
         QTest::newRow("the && operator") << "select 1 &&condition" << Condition::key(KeyTable::Category, 1)
                                          << "select 1 &&condition";
         QTest::newRow("a name ends at a non-word") << "&condition)" << Condition::key(KeyTable::Category, 1)

@@ -127,6 +127,7 @@ private Q_SLOTS:
                                     "project_status from projects \n&condition\norder by project_code"
                                  << "projects";
         QTest::newRow("'from' in a literal") << "select 'from x' as a from category" << "category";
+        QTest::newRow("escaped quote in a literal") << "select 'it\\'s from x' as a from category" << "category";
         QTest::newRow("'from' inside a name") << "select date_from from payments" << "payments";
     }
     void firstTable()
