@@ -89,7 +89,7 @@ void paintHeaderCell(QPainter *painter, const QHeaderView *header, const QRect &
     opt.initFrom(header);
     opt.rect = cell;
     opt.section = section;
-    opt.orientation = Qt::Horizontal;
+    opt.orientation = header->orientation();
     opt.position = QStyleOptionHeader::Middle;
     opt.textAlignment = alignment;
     opt.state |= QStyle::State_Raised;
@@ -100,13 +100,11 @@ void paintHeaderCell(QPainter *painter, const QHeaderView *header, const QRect &
     // Narrow cells (a 25-pixel band) give up the look's padding before the caption is cut;
     // what still does not fit ends in an ellipsis.
     const QRect label = st->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
-    const int need = opt.fontMetrics.horizontalAdvance(text);
-    if (need > label.width()) {
-        const int padLeft = qMax(0, label.left() - cell.left() - 2);
-        const int padRight = qMax(0, cell.right() - label.right() - 2);
-        opt.rect = cell.adjusted(-padLeft, 0, padRight, 0);
-        opt.text = opt.fontMetrics.elidedText(text, Qt::ElideRight, qMax(0, cell.width() - 4));
+    if (opt.fontMetrics.horizontalAdvance(text) > label.width()) {
+        opt.rect = cell.adjusted(2, 0, -2, 0);
+        opt.text = opt.fontMetrics.elidedText(text, Qt::ElideRight, qMax(0, opt.rect.width()));
     } else {
+        opt.rect = label;
         opt.text = text;
     }
     painter->setClipRect(cell.adjusted(1, 0, -1, 0), Qt::IntersectClip);

@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTableView>
@@ -33,24 +32,11 @@ public:
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
-        QStyleOptionHeader opt;
-        initStyleOption(&opt);
-        opt.rect = rect;
-        opt.section = logicalIndex;
-        opt.state |= QStyle::State_Raised | QStyle::State_Enabled;
-        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
         const QModelIndex current = selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
-        if (!current.isValid() || current.row() != logicalIndex)
-            return;
-        const int h = qMin(rect.height() - 6, 8);
-        const QPointF c = QRectF(rect).center();
-        QPainterPath arrow;
-        arrow.moveTo(c.x() - h / 4.0, c.y() - h / 2.0);
-        arrow.lineTo(c.x() + h / 4.0, c.y());
-        arrow.lineTo(c.x() - h / 4.0, c.y() + h / 2.0);
-        arrow.closeSubpath();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->fillPath(arrow, palette().color(QPalette::WindowText));
+        // The marker is a caption, so it takes the header's colours from the grid's look.
+        const bool focused = current.isValid() && current.row() == logicalIndex;
+        paintHeaderCell(painter, this, rect, rect, focused ? QStringLiteral("\u25B8") : QString(), Qt::AlignCenter,
+                        logicalIndex);
     }
 };
 
