@@ -30,6 +30,7 @@ class QVBoxLayout;
 //   addEntry("MnAdd", action(Add), "เพิ่มรายการ")   tool panel entries, in order
 //   setExportFileName("...xls")             proposed name in the save dialog
 //   setHandler(Export, [this] { ... })      another handler for an action (e.g. Search)
+//   grid()->setFont(...)                    a grid font of its own (rows follow its height)
 // and overrides Insert_Data, Edit_Data, Load_Data and FormShow as it needs. FormShow runs on
 // the first show, inside guarded(); every action handler runs its body through guarded().
 // Edit and delete act on the grid's focused shown row; with none they do nothing.

@@ -210,8 +210,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
         // Bands with sub-captions take the top row only; the others span both rows.
         QCOMPARE(h->bandRect(1), h->bandRect(2));
-        QCOMPARE(h->bandRect(1).height(), h->height() / 2);
-        QCOMPARE(h->bandRect(0).height(), h->height());
+        QCOMPARE(h->bandRect(1).height(), h->viewport()->height() / 2);
+        QCOMPARE(h->bandRect(0).height(), h->viewport()->height());
         QCOMPARE(h->bandRect(1).width(), 137);
         m_grid->setKind(Grid::Kind::Plain);
         QTRY_VERIFY(h->height() < h->bandRect(1).height() * 2 + 2);

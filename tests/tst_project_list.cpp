@@ -1,3 +1,4 @@
+#include "BandedHeader.h"
 #include "DBModule.h"
 #include "Dataset.h"
 #include "FooterRow.h"
@@ -150,6 +151,49 @@ private Q_SLOTS:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QCOMPARE(dock->width(), 161);
+    }
+
+    void bandsAndWidths_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("bandWidth");
+        QTest::newRow("id") << "project_id" << "รหัส" << "" << 25 << 25;
+        QTest::newRow("code, default band") << "project_code" << "รหัสโครงการ" << "" << 80 << 80;
+        QTest::newRow("name") << "project_name" << "ชื่อโครงการ" << "" << 334 << 334;
+        QTest::newRow("employer") << "client_name" << "ผู้ว่าจ้าง" << "" << 124 << 124;
+        QTest::newRow("start") << "start_date" << "เริ่มสัญญา" << "" << 56 << 56;
+        QTest::newRow("end") << "end_date" << "สิ้นสุดสัญญา" << "" << 64 << 64;
+        QTest::newRow("price") << "project_value" << "ค่าก่อสร้าง" << "" << 82 << 82;
+        QTest::newRow("15%") << "management_value" << "ค่างานที่รับแล้ว" << "15%" << 76 << 137;
+        QTest::newRow("instalments") << "sum_received_value" << "ค่างานที่รับแล้ว" << "งวดงาน" << 61 << 137;
+        QTest::newRow("expenses") << "sum_paymented_value" << "ค่าใช้จ่าย" << "" << 60 << 60;
+        QTest::newRow("awaiting") << "waiting_receive_value" << "รอรับเงิน" << "" << 76 << 76;
+        QTest::newRow("remaining") << "project_balance" << "คงเหลือ" << "" << 78 << 78;
+    }
+    void bandsAndWidths()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, band);
+        QFETCH(QString, caption);
+        QFETCH(int, width);
+        QFETCH(int, bandWidth);
+        auto f = shown();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        const int c = grid(*f)->model()->columnOf(field);
+        BandedHeader *h = grid(*f)->header();
+        QCOMPARE(h->bandCaption(c), band);
+        QCOMPARE(grid(*f)->model()->columns()[c].caption, caption);
+        QCOMPARE(h->sectionSize(c), width);
+        QCOMPARE(h->bandRect(c).width(), bandWidth);
+        // Bands with captioned columns take the top row; the others span the whole header.
+        const int full = h->viewport()->height();
+        QCOMPARE(h->bandRect(c).height(), caption.isEmpty() ? full : full / 2);
+        if (!caption.isEmpty())
+            QCOMPARE(grid(*f)->model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+                     int(Qt::AlignCenter));
     }
 
     void entries()
