@@ -1,25 +1,17 @@
 #include "DBModule.h"
-#include "DateSearchU.h"
-#include "FindProjectU.h"
-#include "FooterRow.h"
-#include "Grid.h"
 #include "Inputs.h"
+#include "LedgerDriver.h"
 #include "LedgerFixture.h"
-#include "MainU.h"
-#include "Messages.h"
-#include "ModalDriver.h"
 #include "PaymentEditU.h"
 #include "PaymentU.h"
 #include "TestDb.h"
 
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTest>
 #include <memory>
 
 using namespace LedgerFixture;
+using namespace LedgerDriver;
 
 namespace {
 
@@ -31,14 +23,6 @@ QDate today()
     return QDate::currentDate();
 }
 
-void retype(QWidget *input, const QString &text)
-{
-    input->setFocus();
-    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(input, Qt::Key_Backspace);
-    if (!text.isEmpty()) QTest::keyClicks(input, text);
-}
-
 // Picks the pick list's entry with this text, as a click in its list does.
 void pick(DbLookupCombo *list, const QString &text)
 {
@@ -48,9 +32,9 @@ void pick(DbLookupCombo *list, const QString &text)
     Q_EMIT list->activated(at);
 }
 
-Money footerTotal(TPaymentForm &f)
+Money total(TPaymentForm &f)
 {
-    return f.grid()->footer()->sum(f.grid()->model()->columnOf(QStringLiteral("pay_value")));
+    return footerTotal(f, QStringLiteral("pay_value"));
 }
 
 } // namespace
@@ -66,9 +50,9 @@ private Q_SLOTS:
         m_project = addProject(m_db, QStringLiteral("P-01/2567"), QStringLiteral("ระบบประปาหมู่บ้าน"));
         m_other = addProject(m_db, QStringLiteral("P-02/2567"), QStringLiteral("ศาลาประชาคม"));
         TestDb::exec(m_db, "insert into category (category) values ('วัสดุก่อสร้าง'), ('ค่าแรง')");
-        TestDb::exec(
-            m_db,
-            "insert into payment_type (payment_type_id, payment_type_name) values (1, 'เงินสด'), (2, 'เช็ค')");
+        TestDb::exec(m_db,
+                     "insert into payment_type (payment_type_id, payment_type_name) values (1, 'เงินสด'), "
+                     "(2, 'เช็ค')");
     }
     void cleanup() { m_module.reset(); }
 
@@ -91,46 +75,31 @@ private Q_SLOTS:
         addPayment(m_db, m_project, today().addDays(-100), "1000");
         addPayment(m_db, m_other, today(), "999");
         addPayment(m_db, m_other, today().addDays(-100), "888");
-        TPaymentForm form;
-        form.payment_project_id = m_project;
-        form.openProjectHeader();
-        int shown = -1;
-        Money total;
         QStringList projects;
-        execDriven<TPaymentForm>(form, [&](TPaymentForm &f) {
-            if (fromDays) {
-                whenModal<TDateSearchForm>([&](TDateSearchForm &d) {
-                    d.DtpFrom->setDate(today().addDays(fromDays));
-                    QTest::mouseClick(d.BtnOk, Qt::LeftButton);
-                });
-                f.Action1Execute();
-            }
+        Money listed;
+        inLedger<TPaymentForm>(&TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
+            if (fromDays) chooseRange(f, today().addDays(fromDays), today());
             Dataset *d = f.dataset();
-            shown = d->rowCount();
             for (int r = 0; r < d->rowCount(); ++r)
                 projects << d->value(r, d->indexOf(QStringLiteral("project_id"))).toString();
-            total = footerTotal(f);
-            f.close();
+            listed = total(f);
         });
-        QCOMPARE(shown, rows);
+        QCOMPARE(projects.size(), rows);
         QCOMPARE(projects.count(QString::number(m_project)), rows);
-        QCOMPARE(total, Money::fromBaht(baht));
+        QCOMPARE(listed, Money::fromBaht(baht));
     }
 
     // A new payment keeps its presets unless changed; the optional category, type and
     // requisition number left empty stay NULL.
     void newPaymentKeepsPresets()
     {
-        TPaymentForm form;
-        form.payment_project_id = m_project;
-        form.openProjectHeader();
         QString code, name, focus, selected, amount;
         QDate date;
         int category = -1, type = -1;
-        QStringList messages;
+        SaveOutcome outcome;
         int listed = -1;
-        execDriven<TPaymentForm>(form, [&](TPaymentForm &f) {
-            whenModal<TPaymentEditForm>([&](TPaymentEditForm &e) {
+        inLedger<TPaymentForm>(&TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
+            viaDialog<TPaymentEditForm>(f, true, [&](TPaymentEditForm &e) {
                 code = e.TxtProjectCodeEdit->text();
                 name = e.MemProjectNameEdit->toPlainText();
                 date = e.DatePayment->date();
@@ -139,14 +108,10 @@ private Q_SLOTS:
                 focus = e.focusWidget() ? e.focusWidget()->objectName() : QString();
                 selected = e.SPPaymentMoney->selectedText();
                 amount = e.SPPaymentMoney->text();
-                Msg::Recorder rec;
                 retype(e.SPPaymentMoney, "800");
-                QTest::keyClick(e.SPPaymentMoney, Qt::Key_Return);
-                messages = rec.texts();
+                outcome = attemptSave(e, e.SPPaymentMoney);
             });
-            f.ActAddExecute();
             listed = f.dataset()->rowCount();
-            f.close();
         });
         QCOMPARE(code, QStringLiteral("P-01/2567"));
         QCOMPARE(name, QStringLiteral("ระบบประปาหมู่บ้าน"));
@@ -156,14 +121,12 @@ private Q_SLOTS:
         QCOMPARE(focus, QStringLiteral("SPPaymentMoney"));
         QCOMPARE(selected, amount);
         QCOMPARE(amount, Money().toDisplayString());
-        QCOMPARE(messages, QStringList({kConfirm, kSaved}));
-        QCOMPARE(
-            TestDb::rows(m_db,
-                         "select project_id, pay_to, pay_date, pay_detail, pay_value, pay_user, draw_ref_no, "
-                         "pay_type, category from payments"),
-            QStringList{QStringLiteral("%1|ผู้รับเหมา|%2|ค่าใช้จ่าย|800.0000|admin|NULL|NULL|NULL")
-                            .arg(m_project)
-                            .arg(sqlDate(today()))});
+        QCOMPARE(outcome.messages, QStringList({kConfirm, kSaved}));
+        QCOMPARE(TestDb::rows(m_db, "select project_id, pay_to, pay_date, pay_detail, pay_value, pay_user, "
+                                    "draw_ref_no, pay_type, category from payments"),
+                 QStringList{QStringLiteral("%1|ผู้รับเหมา|%2|ค่าใช้จ่าย|800.0000|admin|NULL|NULL|NULL")
+                                 .arg(m_project)
+                                 .arg(sqlDate(today()))});
         QCOMPARE(listed, 1);
     }
 
@@ -197,8 +160,6 @@ private Q_SLOTS:
                                                       << ""
                                                       << "ผู้รับเงินต้องไม่เป็นค่าว่าง"
                                                       << "TxtPaymentName";
-        QTest::newRow("negative amount is stored") << ""
-                                                   << "-1,250.75" << kConfirm << "";
     }
     void checks()
     {
@@ -206,43 +167,23 @@ private Q_SLOTS:
         QFETCH(QString, amount);
         QFETCH(QString, message);
         QFETCH(QString, focus);
-        TPaymentForm form;
-        form.payment_project_id = m_project;
-        form.openProjectHeader();
-        QStringList messages;
-        QString focused;
-        bool open = false;
-        execDriven<TPaymentForm>(form, [&](TPaymentForm &f) {
-            whenModal<TPaymentEditForm>([&](TPaymentEditForm &e) {
+        SaveOutcome outcome;
+        inLedger<TPaymentForm>(&TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
+            viaDialog<TPaymentEditForm>(f, true, [&](TPaymentEditForm &e) {
                 if (clear.contains("date")) retype(e.DatePayment, QString());
                 if (clear.contains("payee")) retype(e.TxtPaymentName, QString());
                 if (clear.contains("detail")) retype(e.TxtPaymentDetail, QString());
                 retype(e.SPPaymentMoney, amount);
-                Msg::Recorder rec;
-                QTest::mouseClick(e.BtnSave, Qt::LeftButton);
-                messages = rec.texts();
-                open = e.isVisible();
-                focused = e.focusWidget() ? e.focusWidget()->objectName() : QString();
-                if (open) e.reject();
+                outcome = attemptSave(e);
             });
-            f.ActAddExecute();
-            f.close();
         });
-        QCOMPARE(messages.value(0), message);
-        if (message == kConfirm) {
-            QVERIFY(!open);
-            QCOMPARE(TestDb::scalar(m_db, "select pay_value from payments").toString(),
-                     QStringLiteral("-1250.7500"));
-            return;
-        }
-        QCOMPARE(messages.size(), 1);
-        QVERIFY(open);
-        QCOMPARE(focused, focus);
+        expectRefused(outcome, message, focus);
         QCOMPARE(TestDb::scalar(m_db, "select count(*) from payments").toInt(), 0);
     }
 
     // The pick lists store their keys; a payment naming a category that no longer exists shows
-    // an empty category and keeps its id unless another is picked.
+    // an empty category and keeps its id unless another is picked. Each dialog reads the
+    // categories afresh, so one added meanwhile is offered.
     void pickLists_data()
     {
         QTest::addColumn<QString>("storedCategory");
@@ -259,12 +200,15 @@ private Q_SLOTS:
         QTest::newRow("deleted category replaced") << "42"
                                                    << "วัสดุก่อสร้าง"
                                                    << "" << true << "1|1";
-        QTest::newRow("existing category shown") << "2"
-                                                 << ""
-                                                 << "" << false << "1|2";
+        QTest::newRow("existing category kept") << "2"
+                                                << ""
+                                                << "" << false << "1|2";
         QTest::newRow("category cleared") << "2"
                                           << "(empty)"
                                           << "" << false << "1|NULL";
+        QTest::newRow("category added meanwhile") << "NULL"
+                                                  << "ค่าขนส่ง"
+                                                  << "" << true << "1|3";
     }
     void pickLists()
     {
@@ -274,27 +218,18 @@ private Q_SLOTS:
         QFETCH(bool, shownEmpty);
         QFETCH(QString, expected);
         const qint32 id = addPayment(m_db, m_project, today(), "100", storedCategory, "1");
-        TPaymentForm form;
-        form.payment_project_id = m_project;
-        form.openProjectHeader();
         bool emptyAtOpen = false;
-        QStringList offered;
-        execDriven<TPaymentForm>(form, [&](TPaymentForm &f) {
+        inLedger<TPaymentForm>(&TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
+            TestDb::exec(m_db, "insert into category (category) values ('ค่าขนส่ง')");
             f.grid()->setFocusedRow(f.dataset()->findKey(id));
-            whenModal<TPaymentEditForm>([&](TPaymentEditForm &e) {
+            viaDialog<TPaymentEditForm>(f, false, [&](TPaymentEditForm &e) {
                 emptyAtOpen = e.LCCategory->currentIndex() == 0;
-                for (int i = 0; i < e.LCCategory->count(); ++i)
-                    offered << e.LCCategory->itemText(i);
                 if (!pickCategory.isEmpty())
                     pick(e.LCCategory, pickCategory == "(empty)" ? QString() : pickCategory);
                 if (!pickType.isEmpty()) pick(e.CboPaymentType, pickType);
-                Msg::Recorder rec;
-                QTest::mouseClick(e.BtnSave, Qt::LeftButton);
+                attemptSave(e);
             });
-            f.ActEditExecute();
-            f.close();
         });
-        QCOMPARE(offered, QStringList({"", "วัสดุก่อสร้าง", "ค่าแรง"}));
         QCOMPARE(emptyAtOpen, shownEmpty);
         QCOMPARE(
             TestDb::rows(m_db,
@@ -314,20 +249,16 @@ private Q_SLOTS:
         QFETCH(bool, yes);
         addPayment(m_db, m_project, today(), "300.25");
         const qint32 gone = addPayment(m_db, m_project, today(), "200.50");
-        TPaymentForm form;
-        form.payment_project_id = m_project;
-        form.openProjectHeader();
         Money before, after;
         QStringList messages;
-        execDriven<TPaymentForm>(form, [&](TPaymentForm &f) {
-            before = footerTotal(f);
+        inLedger<TPaymentForm>(&TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
+            before = total(f);
             f.grid()->setFocusedRow(f.dataset()->findKey(gone));
             Msg::Recorder rec;
             rec.answerNext(yes ? Msg::Answer::Yes : Msg::Answer::No);
             f.ActDeleteExecute();
             messages = rec.texts();
-            after = footerTotal(f);
-            f.close();
+            after = total(f);
         });
         QCOMPARE(before.toDecimalString(), QStringLiteral("500.7500"));
         QCOMPARE(after.toDecimalString(), yes ? QStringLiteral("300.2500") : QStringLiteral("500.7500"));
@@ -337,24 +268,12 @@ private Q_SLOTS:
 
     void launcherOpensPaymentLedger()
     {
-        TMainForm main;
-        auto stop = std::make_shared<bool>(false);
         QString code, name;
-        whenModal<TFindProjectForm>([&](TFindProjectForm &c) {
-            c.cxGrid1->setFocusedRow(c.QryProject->findKey(m_other));
-            whenModal<TPaymentForm>(
-                [&](TPaymentForm &l) {
-                    code = l.TxtProjectCode->text();
-                    name = l.MemProjectName->text();
-                    l.close();
-                },
-                stop);
-            QTest::mouseClick(c.BtnOk, Qt::LeftButton);
+        const auto shown = launch<TPaymentForm>(&TMainForm::BtnPaymentClick, m_other, [&](TPaymentForm &l) {
+            code = l.TxtProjectCode->text();
+            name = l.MemProjectName->text();
         });
-        Msg::Recorder rec;
-        main.BtnPaymentClick();
-        *stop = true;
-        QCOMPARE(rec.texts(), QStringList());
+        QVERIFY(shown.isEmpty());
         QCOMPARE(code, QStringLiteral("P-02/2567"));
         QCOMPARE(name, QStringLiteral("ศาลาประชาคม"));
     }

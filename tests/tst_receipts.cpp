@@ -1,26 +1,17 @@
 #include "DBModule.h"
-#include "DateSearchU.h"
-#include "FindProjectU.h"
-#include "FooterRow.h"
-#include "Grid.h"
 #include "Inputs.h"
+#include "LedgerDriver.h"
 #include "LedgerFixture.h"
-#include "MainU.h"
-#include "Messages.h"
-#include "ModalDriver.h"
 #include "ReceiveEditU.h"
 #include "ReceiveU.h"
 #include "TestDb.h"
 
-#include <QAction>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTest>
 #include <memory>
 
 using namespace LedgerFixture;
+using namespace LedgerDriver;
 
 namespace {
 
@@ -34,27 +25,19 @@ QDate today()
     return QDate::currentDate();
 }
 
-// Replaces an input's text the way a person does: select everything, then type.
-void retype(QWidget *input, const QString &text)
-{
-    input->setFocus();
-    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(input, Qt::Key_Backspace);
-    if (!text.isEmpty()) QTest::keyClicks(input, text);
-}
-
 QStringList receiptIds(TReceiveForm &f)
 {
     QStringList out;
     Dataset *d = f.dataset();
     for (int r = 0; r < d->rowCount(); ++r)
         out << d->value(r, d->indexOf(QStringLiteral("receive_id"))).toString();
+    std::sort(out.begin(), out.end());
     return out;
 }
 
-Money footerTotal(TReceiveForm &f)
+Money total(TReceiveForm &f)
 {
-    return f.grid()->footer()->sum(f.grid()->model()->columnOf(QStringLiteral("receive_value")));
+    return footerTotal(f, QStringLiteral("receive_value"));
 }
 
 } // namespace
@@ -73,16 +56,16 @@ private Q_SLOTS:
     }
     void cleanup() { m_module.reset(); }
 
-    // The ledger opens on today's receipts of its project; a chosen range lists that range, and
-    // the footer totals exactly the rows listed. Receipts of other projects, and of a project
-    // since deleted, are never listed.
+    // The ledger opens on today's receipts of its project, whatever range was shared before; a
+    // chosen range lists that range, and the footer totals exactly the rows listed. Receipts of
+    // other projects, and of a project since deleted, are never listed.
     void rangeFiltering_data()
     {
         QTest::addColumn<bool>("search");
         QTest::addColumn<int>("fromDays");
         QTest::addColumn<int>("toDays");
         QTest::addColumn<QStringList>("expected");
-        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("sum");
         QTest::newRow("opens on today") << false << 0 << 0 << QStringList{"today", "today2"} << "250.0000";
         QTest::newRow("range including yesterday")
             << true << -1 << 0 << QStringList{"yesterday", "today", "today2"} << "350.0000";
@@ -97,7 +80,7 @@ private Q_SLOTS:
         QFETCH(int, fromDays);
         QFETCH(int, toDays);
         QFETCH(QStringList, expected);
-        QFETCH(QString, total);
+        QFETCH(QString, sum);
         QHash<QString, QString> ids;
         ids["yesterday"] = QString::number(addReceipt(m_db, m_project, today().addDays(-1), "100"));
         ids["today"] = QString::number(addReceipt(m_db, m_project, today(), "200.50"));
@@ -107,90 +90,61 @@ private Q_SLOTS:
         const qint32 gone = addProject(m_db, "X-99", "ยกเลิกแล้ว");
         addReceipt(m_db, gone, today(), "5000");
         TestDb::exec(m_db, QStringLiteral("delete from projects where project_id = %1").arg(gone));
-
-        // Whatever range the previous ledger left, a ledger opens on today.
         DataModule1->DateForm = today().addYears(-1).startOfDay();
         DataModule1->DateTo = today().addYears(1).startOfDay();
-        TReceiveForm form;
-        form.receive_project_id = m_project;
-        form.openProjectHeader();
+
         QStringList shown;
-        Money sum;
-        execDriven<TReceiveForm>(form, [&](TReceiveForm &f) {
-            if (search) {
-                whenModal<TDateSearchForm>([&](TDateSearchForm &d) {
-                    d.DtpFrom->setDate(today().addDays(fromDays));
-                    d.DtpTo->setDate(today().addDays(toDays));
-                    QTest::mouseClick(d.BtnOk, Qt::LeftButton);
-                });
-                f.action(TListForm::ActionKind::Search)->trigger();
-            }
+        Money listed;
+        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            if (search) chooseRange(f, today().addDays(fromDays), today().addDays(toDays));
             shown = receiptIds(f);
-            sum = footerTotal(f);
-            f.close();
+            listed = total(f);
         });
         QStringList want;
         for (const QString &k : expected)
             want << ids[k];
         std::sort(want.begin(), want.end());
-        std::sort(shown.begin(), shown.end());
         QCOMPARE(shown, want);
-        QCOMPARE(sum.toDecimalString(), total);
-        // The deleted project's receipt is still in its table.
+        QCOMPARE(listed.toDecimalString(), sum);
         QCOMPARE(TestDb::scalar(
                      m_db, QStringLiteral("select count(*) from receive where project_id = %1").arg(gone))
                      .toInt(),
                  1);
     }
 
-    // Cancelling the date dialog keeps the rows on screen and the range they came from, so the
-    // next reload after an add lists the same range.
+    // Cancelling the date dialog keeps the range of the rows on screen, so the reload after an
+    // add lists that same range.
     void cancelledSearchKeepsRange()
     {
         const qint32 old = addReceipt(m_db, m_project, today().addDays(-3), "300");
-        TReceiveForm form;
-        form.receive_project_id = m_project;
-        form.openProjectHeader();
         QStringList afterAdd;
-        execDriven<TReceiveForm>(form, [&](TReceiveForm &f) {
-            whenModal<TDateSearchForm>([&](TDateSearchForm &d) {
-                d.DtpFrom->setDate(today().addDays(-7));
-                QTest::mouseClick(d.BtnOk, Qt::LeftButton);
-            });
-            f.MnSearchExecute();
+        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            chooseRange(f, today().addDays(-7), today());
             whenModal<TDateSearchForm>(
-                [&](TDateSearchForm &d) { QTest::mouseClick(d.BtnCancel, Qt::LeftButton); });
+                [](TDateSearchForm &d) { QTest::mouseClick(d.BtnCancel, Qt::LeftButton); });
             f.MnSearchExecute();
-            Msg::Recorder answers;
-            whenModal<TReceiveEditForm>([&](TReceiveEditForm &e) {
+            viaDialog<TReceiveEditForm>(f, true, [](TReceiveEditForm &e) {
                 retype(e.SPReceiveMoney, "10");
-                QTest::keyClick(e.SPReceiveMoney, Qt::Key_Return);
+                attemptSave(e, e.SPReceiveMoney);
             });
-            f.ActAddExecute();
             afterAdd = receiptIds(f);
-            f.close();
         });
         QCOMPARE(afterAdd.size(), 2);
         QVERIFY(afterAdd.contains(QString::number(old)));
     }
 
-    // A new receipt starts from the ledger's project and today, "ค่าจ้างก่อสร้าง", 0 and "admin";
-    // the preset 0 cannot be saved, and typing an amount then Enter goes straight to the
-    // confirmation and stores the receipt, which the ledger then lists.
+    // A new receipt starts from the ledger's project and today, "ค่าจ้างก่อสร้าง", 0 and "admin",
+    // with the amount selected; the preset 0 cannot be saved; typing an amount then Enter goes
+    // straight to the confirmation and stores the receipt, which the ledger then lists.
     void newReceipt()
     {
-        TReceiveForm form;
-        form.receive_project_id = m_project;
-        form.openProjectHeader();
-        QString code, name, text, amountText, selected;
+        QString code, name, text, amountText, selected, focus, afterCode;
         QDate date;
-        QString focus, afterCode;
-        bool zeroRefused = false;
-        QStringList messages;
+        SaveOutcome zero, typed;
         QStringList listed;
-        Money total;
-        execDriven<TReceiveForm>(form, [&](TReceiveForm &f) {
-            whenModal<TReceiveEditForm>([&](TReceiveEditForm &e) {
+        Money listedTotal;
+        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
                 code = e.TxtProjectCodeEdit->text();
                 name = e.MemProjectNameEdit->toPlainText();
                 date = e.DateReceipt->date();
@@ -201,20 +155,15 @@ private Q_SLOTS:
                 e.TxtProjectCodeEdit->setFocus();
                 QTest::keyClick(e.TxtProjectCodeEdit, Qt::Key_Tab);
                 afterCode = e.focusWidget() ? e.focusWidget()->objectName() : QString();
-                e.SPReceiveMoney->setFocus();
                 Msg::Recorder first;
                 QTest::mouseClick(e.BtnSave, Qt::LeftButton);
-                zeroRefused = first.texts() == QStringList{kZero} && e.isVisible() &&
-                              e.focusWidget() == e.SPReceiveMoney;
-                Msg::Recorder second;
+                zero.messages = first.texts();
+                zero.focused = e.focusWidget() ? e.focusWidget()->objectName() : QString();
                 retype(e.SPReceiveMoney, "1500");
-                QTest::keyClick(e.SPReceiveMoney, Qt::Key_Return);
-                messages = second.texts();
+                typed = attemptSave(e, e.SPReceiveMoney);
             });
-            f.ActAddExecute();
             listed = receiptIds(f);
-            total = footerTotal(f);
-            f.close();
+            listedTotal = total(f);
         });
         QCOMPARE(code, QStringLiteral("R-01/2567"));
         QCOMPARE(name, QStringLiteral("อาคารเรียน 3 ชั้น โรงเรียนบ้านหนองบัว"));
@@ -224,35 +173,31 @@ private Q_SLOTS:
         QCOMPARE(focus, QStringLiteral("SPReceiveMoney"));
         QCOMPARE(selected, amountText);
         QCOMPARE(afterCode, QStringLiteral("DateReceipt"));
-        QVERIFY(zeroRefused);
-        QCOMPARE(messages, QStringList({kConfirm, kSaved}));
+        QCOMPARE(zero.messages, QStringList{kZero});
+        QCOMPARE(zero.focused, QStringLiteral("SPReceiveMoney"));
+        QCOMPARE(typed.messages, QStringList({kConfirm, kSaved}));
+        QVERIFY(!typed.stillOpen);
         QCOMPARE(
-            TestDb::rows(
-                m_db,
-                "select project_id, receive_date, receive_text, receive_value, receive_user from receive"),
+            TestDb::rows(m_db, "select project_id, receive_date, receive_text, receive_value, receive_user "
+                               "from receive"),
             QStringList{
                 QStringLiteral("%1|%2|ค่าจ้างก่อสร้าง|1500.0000|admin").arg(m_project).arg(sqlDate(today()))});
         QCOMPARE(listed.size(), 1);
-        QCOMPARE(total, Money::fromBaht(1500));
+        QCOMPARE(listedTotal, Money::fromBaht(1500));
     }
 
     // Only a dialog closed with OK reloads the list: after a cancel the rows stay as they were,
     // even when the table changed meanwhile, and nothing is added.
     void cancelledDialogAddsNothingAndKeepsRows()
     {
-        TReceiveForm form;
-        form.receive_project_id = m_project;
-        form.openProjectHeader();
         int rows = -1;
-        execDriven<TReceiveForm>(form, [&](TReceiveForm &f) {
-            whenModal<TReceiveEditForm>([&](TReceiveEditForm &e) {
+        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
                 retype(e.SPReceiveMoney, "900");
                 addReceipt(m_db, m_project, today(), "5");
                 QTest::mouseClick(e.BtnCancel, Qt::LeftButton);
             });
-            f.ActAddExecute();
             rows = f.dataset()->rowCount();
-            f.close();
         });
         QCOMPARE(rows, 0);
         QCOMPARE(TestDb::rows(m_db, "select receive_value from receive"), QStringList{"5.0000"});
@@ -281,7 +226,6 @@ private Q_SLOTS:
         QTest::newRow("text checked before amount") << false << true << "0"
                                                     << "คำอธิยายต้องไม่เป็นค่าว่าง"
                                                     << "TxtReceiveName";
-        QTest::newRow("negative amount is stored") << false << false << "-250.50" << kConfirm << "";
     }
     void checks()
     {
@@ -290,58 +234,44 @@ private Q_SLOTS:
         QFETCH(QString, amount);
         QFETCH(QString, message);
         QFETCH(QString, focus);
-        TReceiveForm form;
-        form.receive_project_id = m_project;
-        form.openProjectHeader();
-        QStringList messages;
-        QString focused;
-        bool open = false;
-        execDriven<TReceiveForm>(form, [&](TReceiveForm &f) {
-            whenModal<TReceiveEditForm>([&](TReceiveEditForm &e) {
+        SaveOutcome outcome;
+        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
                 if (clearDate) retype(e.DateReceipt, QString());
                 if (clearText) retype(e.TxtReceiveName, QString());
                 retype(e.SPReceiveMoney, amount);
-                Msg::Recorder rec;
-                QTest::mouseClick(e.BtnSave, Qt::LeftButton);
-                messages = rec.texts();
-                open = e.isVisible();
-                focused = e.focusWidget() ? e.focusWidget()->objectName() : QString();
-                if (open) e.reject();
+                outcome = attemptSave(e);
             });
-            f.ActAddExecute();
-            f.close();
         });
-        QCOMPARE(messages.value(0), message);
-        if (message == kConfirm) {
-            QVERIFY(!open);
-            QCOMPARE(TestDb::scalar(m_db, "select receive_value from receive").toString(),
-                     QStringLiteral("-250.5000"));
-            return;
-        }
-        QCOMPARE(messages.size(), 1);
-        QVERIFY(open);
-        QCOMPARE(focused, focus);
+        expectRefused(outcome, message, focus);
         QCOMPARE(TestDb::scalar(m_db, "select count(*) from receive").toInt(), 0);
+    }
+
+    // A negative amount is not refused: it is confirmed and stored as typed.
+    void negativeAmountIsStored()
+    {
+        SaveOutcome outcome;
+        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
+                retype(e.SPReceiveMoney, "-250.50");
+                outcome = attemptSave(e);
+            });
+        });
+        QCOMPARE(outcome.messages, QStringList({kConfirm, kSaved}));
+        QCOMPARE(TestDb::scalar(m_db, "select receive_value from receive").toString(),
+                 QStringLiteral("-250.5000"));
     }
 
     void enterWithEmptyAmountShowsEmptyMessage()
     {
-        TReceiveForm form;
-        form.receive_project_id = m_project;
-        form.openProjectHeader();
-        QStringList messages;
-        execDriven<TReceiveForm>(form, [&](TReceiveForm &f) {
-            whenModal<TReceiveEditForm>([&](TReceiveEditForm &e) {
+        SaveOutcome outcome;
+        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
                 retype(e.SPReceiveMoney, QString());
-                Msg::Recorder rec;
-                QTest::keyClick(e.SPReceiveMoney, Qt::Key_Enter);
-                messages = rec.texts();
-                e.reject();
+                outcome = attemptSave(e, e.SPReceiveMoney);
             });
-            f.ActAddExecute();
-            f.close();
         });
-        QCOMPARE(messages, QStringList{kEmptyAmount});
+        expectRefused(outcome, kEmptyAmount, QStringLiteral("SPReceiveMoney"));
     }
 
     // Editing the focused receipt to a date outside the range saves it and the reload drops it.
@@ -349,29 +279,22 @@ private Q_SLOTS:
     {
         const qint32 keep = addReceipt(m_db, m_project, today(), "100");
         const qint32 moved = addReceipt(m_db, m_project, today(), "700");
-        TReceiveForm form;
-        form.receive_project_id = m_project;
-        form.openProjectHeader();
         QStringList listed;
-        Money total;
+        Money listedTotal;
         QString header;
-        execDriven<TReceiveForm>(form, [&](TReceiveForm &f) {
-            Dataset *d = f.dataset();
-            f.grid()->setFocusedRow(d->findKey(moved));
-            Msg::Recorder rec;
-            whenModal<TReceiveEditForm>([&](TReceiveEditForm &e) {
+        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            f.grid()->setFocusedRow(f.dataset()->findKey(moved));
+            viaDialog<TReceiveEditForm>(f, false, [&](TReceiveEditForm &e) {
                 header = e.TxtProjectCodeEdit->text();
                 retype(e.DateReceipt, today().addDays(-30).toString(e.DateReceipt->displayFormat()));
-                QTest::mouseClick(e.BtnSave, Qt::LeftButton);
+                attemptSave(e);
             });
-            f.ActEditExecute();
             listed = receiptIds(f);
-            total = footerTotal(f);
-            f.close();
+            listedTotal = total(f);
         });
         QCOMPARE(header, QStringLiteral("R-01/2567"));
         QCOMPARE(listed, QStringList{QString::number(keep)});
-        QCOMPARE(total, Money::fromBaht(100));
+        QCOMPARE(listedTotal, Money::fromBaht(100));
         QCOMPARE(
             TestDb::scalar(
                 m_db, QStringLiteral("select receive_date from receive where receive_id = %1").arg(moved))
@@ -383,20 +306,14 @@ private Q_SLOTS:
     void failedLoadIsShownAndWindowStays()
     {
         addReceipt(m_db, m_project, today(), "100");
-        TReceiveForm form;
-        form.receive_project_id = m_project;
-        form.openProjectHeader();
         QList<Msg::Shown> shown;
         bool open = false;
-        execDriven<TReceiveForm>(form, [&](TReceiveForm &f) {
+        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             TestDb::exec(m_db, "drop table receive");
             Msg::Recorder rec;
-            whenModal<TDateSearchForm>(
-                [&](TDateSearchForm &d) { QTest::mouseClick(d.BtnOk, Qt::LeftButton); });
-            f.MnSearchExecute();
+            chooseRange(f, today(), today());
             shown = rec.shown();
             open = f.isVisible();
-            f.close();
         });
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, Msg::Icon::Error);
@@ -404,58 +321,61 @@ private Q_SLOTS:
         QVERIFY(open);
     }
 
-    // From the tile: the chooser, then the ledger of the chosen project with its code and name;
-    // cancelling the chooser opens nothing.
+    // From the tile: the chooser, then the ledger of the chosen project with its code and name.
+    // A header query that fails is reported and opens no ledger.
     void launcherOpensLedgerOfChosenProject_data()
     {
-        QTest::addColumn<bool>("choose");
         QTest::addColumn<bool>("headerFails");
-        QTest::newRow("chosen") << true << false;
-        QTest::newRow("chooser cancelled") << false << false;
-        QTest::newRow("header query fails") << true << true;
+        QTest::newRow("chosen") << false;
+        QTest::newRow("header query fails") << true;
     }
     void launcherOpensLedgerOfChosenProject()
     {
-        QFETCH(bool, choose);
         QFETCH(bool, headerFails);
+        bool opened = false;
+        QString code, name;
+        qint32 project = 0;
+        const auto shown = launch<TReceiveForm>(
+            &TMainForm::BtnReceiveClick, m_other,
+            [&](TReceiveForm &l) {
+                opened = true;
+                code = l.TxtProjectCode->text();
+                name = l.MemProjectName->text();
+                project = l.receive_project_id;
+            },
+            [&] {
+                if (headerFails) TestDb::exec(m_db, "drop table projects");
+            });
+        QCOMPARE(opened, !headerFails);
+        if (headerFails) {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].icon, Msg::Icon::Error);
+            return;
+        }
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(project, m_other);
+        QCOMPARE(code, QStringLiteral("R-02/2567"));
+        QCOMPARE(name, QStringLiteral("ถนนคอนกรีต"));
+    }
+
+    void cancellingTheChooserOpensNothing()
+    {
         TMainForm main;
         auto stop = std::make_shared<bool>(false);
-        bool ledgerOpened = false;
-        QString code, name;
-        qint32 shownProject = 0;
-        whenModal<TFindProjectForm>([&](TFindProjectForm &c) {
-            if (!choose) {
-                QTest::mouseClick(c.BtnCancel, Qt::LeftButton);
-                return;
-            }
-            c.cxGrid1->setFocusedRow(c.QryProject->findKey(m_other));
-            if (headerFails) TestDb::exec(m_db, "drop table projects");
-            whenModal<TReceiveForm>(
-                [&](TReceiveForm &l) {
-                    ledgerOpened = true;
-                    code = l.TxtProjectCode->text();
-                    name = l.MemProjectName->text();
-                    shownProject = l.receive_project_id;
-                    l.close();
-                },
-                stop);
-            QTest::mouseClick(c.BtnOk, Qt::LeftButton);
-        });
+        bool opened = false;
+        whenModal<TFindProjectForm>(
+            [](TFindProjectForm &c) { QTest::mouseClick(c.BtnCancel, Qt::LeftButton); });
+        whenModal<TReceiveForm>(
+            [&](TReceiveForm &l) {
+                opened = true;
+                l.close();
+            },
+            stop);
         Msg::Recorder rec;
         main.BtnReceiveClick();
         *stop = true;
-        QCOMPARE(ledgerOpened, choose && !headerFails);
-        if (headerFails) {
-            QCOMPARE(rec.shown().size(), 1);
-            QCOMPARE(rec.shown()[0].icon, Msg::Icon::Error);
-            return;
-        }
-        QCOMPARE(rec.texts(), QStringList());
-        if (choose) {
-            QCOMPARE(shownProject, m_other);
-            QCOMPARE(code, QStringLiteral("R-02/2567"));
-            QCOMPARE(name, QStringLiteral("ถนนคอนกรีต"));
-        }
+        QVERIFY(!opened);
+        QVERIFY(rec.shown().isEmpty());
     }
 
 private:

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "DateSearchU.h"
+#include "FindProjectU.h"
+#include "FooterRow.h"
+#include "Grid.h"
+#include "LedgerEditForm.h"
+#include "ListFormBase.h"
+#include "MainU.h"
+#include "Messages.h"
+#include "ModalDriver.h"
+
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTest>
+
+// Driving the receipt and payment ledgers and their dialogs the way a person does.
+namespace LedgerDriver {
+
+// Replaces an input's text: select everything, then type.
+inline void retype(QWidget *input, const QString &text)
+{
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(input, Qt::Key_Backspace);
+    if (!text.isEmpty()) QTest::keyClicks(input, text);
+}
+
+// Opens the ledger of a project modally, runs the step inside it, then closes it.
+template <class L> void inLedger(qint32 L::*projectId, qint32 project, const std::function<void(L &)> &step)
+{
+    L ledger;
+    ledger.*projectId = project;
+    ledger.openProjectHeader();
+    execDriven<L>(ledger, [&](L &l) {
+        step(l);
+        l.close();
+    });
+}
+
+// Adds a record (or edits the focused one) through the ledger's dialog, acting on the dialog.
+template <class D, class L> void viaDialog(L &ledger, bool add, std::function<void(D &)> step)
+{
+    whenModal<D>(std::move(step));
+    if (add)
+        ledger.ActAddExecute();
+    else
+        ledger.ActEditExecute();
+}
+
+// Chooses a range in the ledger's date dialog.
+template <class L> void chooseRange(L &ledger, const QDate &from, const QDate &to)
+{
+    whenModal<TDateSearchForm>([from, to](TDateSearchForm &d) {
+        d.DtpFrom->setDate(from);
+        d.DtpTo->setDate(to);
+        QTest::mouseClick(d.BtnOk, Qt::LeftButton);
+    });
+    ledger.action(TListForm::ActionKind::Search)->trigger();
+}
+
+// The footer's total under a column.
+inline Money footerTotal(const TListForm &ledger, const QString &field)
+{
+    return ledger.grid()->footer()->sum(ledger.grid()->model()->columnOf(field));
+}
+
+// What one save attempt led to; a dialog left open is then cancelled.
+struct SaveOutcome
+{
+    QStringList messages;
+    bool stillOpen = false;
+    QString focused;
+};
+inline SaveOutcome attemptSave(TLedgerEditForm &dialog, QWidget *enterIn = nullptr)
+{
+    SaveOutcome out;
+    {
+        Msg::Recorder rec;
+        if (enterIn)
+            QTest::keyClick(enterIn, Qt::Key_Return);
+        else
+            QTest::mouseClick(dialog.BtnSave, Qt::LeftButton);
+        out.messages = rec.texts();
+    }
+    out.stillOpen = dialog.isVisible();
+    out.focused = dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString();
+    if (out.stillOpen) dialog.reject();
+    return out;
+}
+
+// A check refused the save: its one message, the dialog open, the cursor where it says.
+inline void expectRefused(const SaveOutcome &o, const QString &message, const QString &focus)
+{
+    QCOMPARE(o.messages, QStringList{message});
+    QVERIFY(o.stillOpen);
+    QCOMPARE(o.focused, focus);
+}
+
+// From a launcher tile: picks the project in the chooser, then runs the step in the ledger
+// that opens. Returns the messages shown on the way.
+template <class L>
+QList<Msg::Shown> launch(void (TMainForm::*tile)(), qint32 project, std::function<void(L &)> inLedger,
+                         std::function<void()> beforeChoosing = {})
+{
+    TMainForm main;
+    auto stop = std::make_shared<bool>(false);
+    whenModal<TFindProjectForm>([&](TFindProjectForm &c) {
+        c.cxGrid1->setFocusedRow(c.QryProject->findKey(project));
+        if (beforeChoosing) beforeChoosing();
+        whenModal<L>(
+            [&](L &l) {
+                inLedger(l);
+                l.close();
+            },
+            stop);
+        QTest::mouseClick(c.BtnOk, Qt::LeftButton);
+    });
+    Msg::Recorder rec;
+    (main.*tile)();
+    *stop = true;
+    return rec.shown();
+}
+
+} // namespace LedgerDriver
