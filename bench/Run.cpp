@@ -412,6 +412,11 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         std::fprintf(stderr, "run: %s\n", qPrintable(path));
     };
 
+    if (haveClient) {
+        const Stats startup = measure(runs, [&] { runProgram(o.mariadbClient, clientArgs, "select 1;\n"); });
+        notes << QStringLiteral("The mariadb client's times include its start and login: %1 for `select 1`.").arg(ms(startup));
+    }
+
     // 1. Project overview.
     if (wanted("overview")) {
         std::fprintf(stderr, "run: project overview\n");
