@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 
 GridFilter::GridFilter(QObject *parent) : QSortFilterProxyModel(parent)
 {
@@ -17,6 +18,17 @@ void GridFilter::setSearchText(const QString &text)
     if (t == m_text)
         return;
     m_text = t;
+    // Amounts and numbers show only digits, separators and a minus: a search with any other
+    // character cannot match them, so they need not be formatted for it.
+    const QLocale locale;
+    m_numeric = !t.isEmpty();
+    for (const QChar c : t) {
+        if (!c.isDigit() && c != QLatin1Char('-') && c != QLatin1Char('.') && c != QLatin1Char(',') &&
+            !locale.groupSeparator().contains(c) && !locale.decimalPoint().contains(c)) {
+            m_numeric = false;
+            break;
+        }
+    }
     invalidateFilter();
 }
 
@@ -27,6 +39,11 @@ bool GridFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent
     const auto *table = qobject_cast<const TableModel *>(sourceModel());
     const int columns = sourceModel()->columnCount(sourceParent);
     for (int c = 0; c < columns; ++c) {
+        if (table && !m_numeric) {
+            const FieldType type = table->fieldType(c);
+            if (type == FieldType::Money || type == FieldType::Integer || type == FieldType::BigInt)
+                continue;
+        }
         const QString shown = table ? table->displayText(sourceRow, c)
                                     : sourceModel()->index(sourceRow, c, sourceParent).data().toString();
         if (shown.contains(m_text, Qt::CaseInsensitive))

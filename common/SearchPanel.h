@@ -25,6 +25,7 @@ protected:
 
 private:
     QString m_text;
+    bool m_numeric = false; // the text could be part of a shown amount or number
 };
 
 // The search box above the rows. It reports the text about a second after the user stops

@@ -276,6 +276,8 @@ private Q_SLOTS:
         QTest::newRow("latin ignores case") << "road" << QList<int>{3};
         QTest::newRow("shown money text") << "1,234.5" << QList<int>{1};
         QTest::newRow("not the stored digits") << "1234.5" << QList<int>{};
+        QTest::newRow("digits reach ids and amounts") << "3" << QList<int>{1, 3, 5};
+        QTest::newRow("letters and digits reach text only") << "P-00" << QList<int>{1, 2, 3, 4, 5};
         QTest::newRow("shown date text")
             << QLocale().toString(QDate(2024, 4, 20), QLocale::ShortFormat) << QList<int>{4};
         QTest::newRow("blanks around are ignored") << "  P-002  " << QList<int>{2};
