@@ -35,7 +35,8 @@ TCategoryEditForm::TCategoryEditForm(QWidget *parent)
     // 297 pixels of name beside the caption fill the 396 pixels across.
     row->setContentsMargins(3, 6, 2, 6);
     row->setSpacing(4);
-    row->addWidget(caption(QStringLiteral("หมวดหมู่"), TxtCategoryName, Icons::category()), 0, Qt::AlignVCenter);
+    row->addWidget(caption(QStringLiteral("หมวดหมู่"), TxtCategoryName, Icons::category()), 0,
+                   Qt::AlignVCenter);
     row->addWidget(TxtCategoryName, 0, Qt::AlignVCenter);
     row->addStretch(1);
     setSeparatorVisible(true);

@@ -15,8 +15,7 @@ TCategoryForm::TCategoryForm(QWidget *parent) : TListForm(parent)
     setWindowTitle(QStringLiteral("CategoryForm"));
     setClientSize(1086, 693);
 
-    if (!DataModule1)
-        throw AppError(QStringLiteral("ยังไม่ได้เชื่อมต่อฐานข้อมูล"));
+    if (!DataModule1) throw AppError(QStringLiteral("ยังไม่ได้เชื่อมต่อฐานข้อมูล"));
     QryCategory = new Dataset(DataModule1->UniConnection1.get(), this);
     QryCategory->setObjectName(QStringLiteral("QryCategory"));
     QryCategory->setSql(SqlCategory);
@@ -59,16 +58,14 @@ void TCategoryForm::Load_Data()
 void TCategoryForm::Insert_Data()
 {
     TCategoryEditForm dlg(this);
-    if (dlg.openNew() && dlg.exec() == QDialog::Accepted)
-        Load_Data();
+    if (dlg.openNew() && dlg.exec() == QDialog::Accepted) Load_Data();
 }
 
 void TCategoryForm::Edit_Data()
 {
-    if (!hasFocusedRow())
-        return;
-    const QVariant id = QryCategory->value(grid()->focusedRow(), QryCategory->indexOf(QStringLiteral("cate_id")));
+    if (!hasFocusedRow()) return;
+    const QVariant id =
+        QryCategory->value(grid()->focusedRow(), QryCategory->indexOf(QStringLiteral("cate_id")));
     TCategoryEditForm dlg(this);
-    if (dlg.openExisting(id.toInt()) && dlg.exec() == QDialog::Accepted)
-        Load_Data();
+    if (dlg.openExisting(id.toInt()) && dlg.exec() == QDialog::Accepted) Load_Data();
 }

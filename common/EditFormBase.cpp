@@ -36,16 +36,14 @@ class CaptionLabel : public QLabel
 public:
     CaptionLabel(const QString &text, const QIcon &icon, QWidget *parent) : QLabel(text, parent), m_icon(icon)
     {
-        if (!m_icon.isNull())
-            setContentsMargins(IconSize, 0, 0, 0);
+        if (!m_icon.isNull()) setContentsMargins(IconSize, 0, 0, 0);
     }
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
         QLabel::paintEvent(event);
-        if (m_icon.isNull())
-            return;
+        if (m_icon.isNull()) return;
         QPainter p(this);
         const int y = (alignment() & Qt::AlignTop) ? 1 : (height() - IconSize) / 2;
         m_icon.paint(&p, QRect(3, y, IconSize, IconSize));
@@ -123,8 +121,7 @@ bool TEditForm::open(const Condition &condition, bool insert)
 {
     QWidget *reportTo = parentWidget() ? parentWidget() : this;
     return guarded(reportTo, [&] {
-        if (!DataModule1)
-            throw AppError(QStringLiteral("ยังไม่ได้เชื่อมต่อฐานข้อมูล"));
+        if (!DataModule1) throw AppError(QStringLiteral("ยังไม่ได้เชื่อมต่อฐานข้อมูล"));
         setCondition(condition);
         if (insert) {
             // Nothing uses the table's rows for a new record: its columns are enough.
@@ -152,15 +149,12 @@ bool TEditForm::openExisting(qint32 id)
 void TEditForm::BtnSaveClick()
 {
     // Enter held down or a second click while a message box is up must not save twice.
-    if (m_saving)
-        return;
+    if (m_saving) return;
     m_saving = true;
     guarded(this, [&] {
         Inputs::finishEditingAll(this);
-        if (!validate())
-            return;
-        if (!Msg::ask(this, QStringLiteral("ยืนยันการบันทึก")))
-            return;
+        if (!validate()) return;
+        if (!Msg::ask(this, QStringLiteral("ยืนยันการบันทึก"))) return;
         applyComputedFields();
         try {
             m_query->post();
@@ -181,8 +175,7 @@ QString TEditForm::withCaption(const QString &message) const
     const auto labels = m_container->findChildren<QLabel *>();
     for (const QLabel *label : labels) {
         const auto *input = dynamic_cast<const BoundInput *>(label->buddy());
-        if (!input || input->fieldName().isEmpty() || label->text().isEmpty())
-            continue;
+        if (!input || input->fieldName().isEmpty() || label->text().isEmpty()) continue;
         if (message.contains(QLatin1Char('"') + input->fieldName() + QLatin1Char('"')))
             return QStringLiteral("%1 (%2)").arg(message, label->text());
     }
@@ -206,8 +199,7 @@ QLabel *TEditForm::caption(const QString &text, QWidget *buddy, const QIcon &ico
     auto *label = new CaptionLabel(text, icon, m_container);
     label->setProperty("caption", true);
     label->setFont(pixelFont(13, true));
-    if (buddy)
-        label->setBuddy(buddy);
+    if (buddy) label->setBuddy(buddy);
     return label;
 }
 
@@ -249,8 +241,7 @@ void TEditForm::showEvent(QShowEvent *event)
         if (target && target != this) {
             target->setFocus(Qt::OtherFocusReason);
             if (m_selectOnShow) {
-                if (auto *le = qobject_cast<QLineEdit *>(target))
-                    le->selectAll();
+                if (auto *le = qobject_cast<QLineEdit *>(target)) le->selectAll();
             }
         }
     });
@@ -273,8 +264,7 @@ bool TEditForm::eventFilter(QObject *watched, QEvent *event)
         if (isEnter(e)) {
             for (const auto &w : m_saveOnEnter) {
                 if (w == watched) {
-                    if (!e->isAutoRepeat())
-                        BtnSaveClick();
+                    if (!e->isAutoRepeat()) BtnSaveClick();
                     return true;
                 }
             }

@@ -10,13 +10,12 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QScreen>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QRegularExpression>
 #include <QValidator>
 #include <algorithm>
 
@@ -27,39 +26,33 @@ FieldLink::FieldLink(QWidget *input, Loader load) : QObject(input), m_input(inpu
 
 void FieldLink::bind(Dataset *dataset, const QString &field)
 {
-    if (m_dataset)
-        disconnect(m_dataset, nullptr, this, nullptr);
+    if (m_dataset) disconnect(m_dataset, nullptr, this, nullptr);
     m_dataset = dataset;
     m_field = field;
-    if (!dataset)
-        return;
+    if (!dataset) return;
     connect(dataset, &Dataset::wasReset, this, &FieldLink::reload);
     connect(dataset, &Dataset::currentRowChanged, this, &FieldLink::reload);
     connect(dataset, &Dataset::stateChanged, this, &FieldLink::reload);
     connect(dataset, &Dataset::rowUpdated, this, &FieldLink::reload);
     connect(dataset, &Dataset::fieldChanged, this, [this](const QString &name) {
         // What the user typed is already shown; only values set by code are loaded.
-        if (!m_storing && name == m_field)
-            reload();
+        if (!m_storing && name == m_field) reload();
     });
     reload();
 }
 
 int FieldLink::fieldSize() const
 {
-    if (!m_dataset)
-        return 0;
+    if (!m_dataset) return 0;
     const int c = m_dataset->indexOf(m_field);
     return c < 0 ? 0 : m_dataset->column(c).size;
 }
 
 void FieldLink::store(const QVariant &value)
 {
-    if (!m_dataset)
-        return;
+    if (!m_dataset) return;
     const Dataset::State s = m_dataset->state();
-    if (s != Dataset::State::Insert && s != Dataset::State::Edit)
-        return;
+    if (s != Dataset::State::Insert && s != Dataset::State::Edit) return;
     m_storing = true;
     guarded(m_input, [&] { m_dataset->setFieldValue(m_field, value); });
     m_storing = false;
@@ -78,9 +71,9 @@ namespace Inputs {
 void drawDisabledAsNormal(QWidget *input)
 {
     QPalette p = input->palette();
-    for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::Base, QPalette::Window,
-                            QPalette::Button, QPalette::ButtonText, QPalette::Highlight,
-                            QPalette::HighlightedText, QPalette::PlaceholderText}) {
+    for (const auto role :
+         {QPalette::Text, QPalette::WindowText, QPalette::Base, QPalette::Window, QPalette::Button,
+          QPalette::ButtonText, QPalette::Highlight, QPalette::HighlightedText, QPalette::PlaceholderText}) {
         p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
     }
     input->setPalette(p);
@@ -92,8 +85,7 @@ void finishEditingAll(QWidget *root)
 {
     const auto widgets = root->findChildren<QWidget *>();
     for (QWidget *w : widgets) {
-        if (auto *b = dynamic_cast<BoundInput *>(w))
-            b->finishEditing();
+        if (auto *b = dynamic_cast<BoundInput *>(w)) b->finishEditing();
     }
 }
 
@@ -102,11 +94,11 @@ void finishEditingAll(QWidget *root)
 // ---------------------------------------------------------------------------------------------
 // DbTextEdit
 
-DbTextEdit::DbTextEdit(QWidget *parent) : QLineEdit(parent), m_link(this, [this](const QVariant &v) { load(v); })
+DbTextEdit::DbTextEdit(QWidget *parent)
+    : QLineEdit(parent), m_link(this, [this](const QVariant &v) { load(v); })
 {
-    connect(this, &QLineEdit::textEdited, this, [this](const QString &t) {
-        m_link.store(t.isEmpty() ? QVariant() : QVariant(t));
-    });
+    connect(this, &QLineEdit::textEdited, this,
+            [this](const QString &t) { m_link.store(t.isEmpty() ? QVariant() : QVariant(t)); });
 }
 
 void DbTextEdit::bind(Dataset *dataset, const QString &field)
@@ -157,8 +149,7 @@ void DbMemo::onContentsChange(int position, int, int added)
 
 void DbMemo::onTextChanged()
 {
-    if (m_loading)
-        return;
+    if (m_loading) return;
     QString t = toPlainText();
     if (m_maxLength > 0 && t.size() > m_maxLength) {
         // Drop the end of what was just typed or pasted, so the rest of the text stays put.
@@ -194,14 +185,14 @@ namespace {
 // century.
 QString fullYearFormat(QString f)
 {
-    if (!f.contains(QLatin1String("yyyy")))
-        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return f;
 }
 
 } // namespace
 
-DbDateEdit::DbDateEdit(QWidget *parent) : QLineEdit(parent), m_link(this, [this](const QVariant &v) { load(v); })
+DbDateEdit::DbDateEdit(QWidget *parent)
+    : QLineEdit(parent), m_link(this, [this](const QVariant &v) { load(v); })
 {
     m_format = fullYearFormat(QLocale().dateFormat(QLocale::ShortFormat));
     const qsizetype d = m_format.indexOf(QLatin1Char('d'));
@@ -225,17 +216,14 @@ void DbDateEdit::bind(Dataset *dataset, const QString &field)
 QDate DbDateEdit::parse(const QString &input) const
 {
     const QString t = input.trimmed();
-    if (t.isEmpty())
-        return QDate();
+    if (t.isEmpty()) return QDate();
     const QLocale loc;
     QDate d = loc.toDate(t, m_format);
-    if (d.isValid() && d.year() >= 1000)
-        return d;
+    if (d.isValid() && d.year() >= 1000) return d;
     // Digits typed with any separators, day, month and year in the order of the system's format.
     static const QRegularExpression groups(QStringLiteral("^(\\d{1,4})\\D+(\\d{1,2})\\D+(\\d{1,4})$"));
     const QRegularExpressionMatch m = groups.match(t);
-    if (!m.hasMatch())
-        return QDate();
+    if (!m.hasMatch()) return QDate();
     int day = 0, month = 0, year = 0;
     QString yearText;
     for (int i = 0; i < 3; ++i) {
@@ -256,8 +244,7 @@ QDate DbDateEdit::parse(const QString &input) const
         year = 2000 + yearText.toInt(); // a two-digit year means this century
     else if (yearText.size() == 4)
         year = yearText.toInt();
-    if (year < 1000 || day < 1 || day > 31 || month < 1 || month > 12)
-        return QDate();
+    if (year < 1000 || day < 1 || day > 31 || month < 1 || month > 12) return QDate();
     return QDate(year, month, day);
 }
 
@@ -291,20 +278,19 @@ void DbDateEdit::finishEditing()
     // no half-typed date is ever taken for another.
     const QDate d = parse(text());
     const QString formatted = d.isValid() ? QLocale().toString(d, m_format) : QString();
-    if (formatted != text())
-        setText(formatted);
+    if (formatted != text()) setText(formatted);
 }
 
 void DbDateEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (!m_popup || !m_popup->isVisible())
-        finishEditing();
+    if (!m_popup || !m_popup->isVisible()) finishEditing();
 }
 
 void DbDateEdit::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) || event->key() == Qt::Key_F4) {
+    if ((event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) ||
+        event->key() == Qt::Key_F4) {
         showCalendar();
         return;
     }
@@ -366,8 +352,7 @@ public:
     {
         const QString t = input.trimmed();
         int i = 0;
-        if (!t.isEmpty() && t[0] == QLatin1Char('-'))
-            ++i;
+        if (!t.isEmpty() && t[0] == QLatin1Char('-')) ++i;
         int baht = 0;
         int satang = 0;
         bool fraction = false;
@@ -379,8 +364,7 @@ public:
                     if (++satang > DbMoneyEdit::MaxSatangDigits)
                         return refuse(DbMoneyEdit::tooManyDecimalsMessage());
                 } else {
-                    if (c != QLatin1Char('0'))
-                        leadingZeros = false;
+                    if (c != QLatin1Char('0')) leadingZeros = false;
                     if (!leadingZeros && ++baht > DbMoneyEdit::MaxBahtDigits)
                         return refuse(DbMoneyEdit::tooManyDigitsMessage());
                 }
@@ -427,7 +411,8 @@ QString DbMoneyEdit::notAnAmountMessage()
     return QStringLiteral("พิมพ์ได้เฉพาะตัวเลข เครื่องหมายลบนำหน้า จุดทศนิยม และจุลภาคคั่นหลักพัน");
 }
 
-DbMoneyEdit::DbMoneyEdit(QWidget *parent) : QLineEdit(parent), m_link(this, [this](const QVariant &v) { load(v); })
+DbMoneyEdit::DbMoneyEdit(QWidget *parent)
+    : QLineEdit(parent), m_link(this, [this](const QVariant &v) { load(v); })
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setValidator(new MoneyValidator(this, &m_refusal));
@@ -469,8 +454,7 @@ void DbMoneyEdit::onEdited(const QString &t)
 
 void DbMoneyEdit::onRejected()
 {
-    if (m_refusal.isEmpty())
-        return;
+    if (m_refusal.isEmpty()) return;
     QToolTip::showText(mapToGlobal(QPoint(0, height())), m_refusal, this);
 }
 
@@ -478,8 +462,7 @@ void DbMoneyEdit::finishEditing()
 {
     const auto m = value();
     const QString formatted = m ? m->toDisplayString(QLocale()) : QString();
-    if (formatted != text())
-        setText(formatted);
+    if (formatted != text()) setText(formatted);
 }
 
 void DbMoneyEdit::focusOutEvent(QFocusEvent *event)
@@ -491,7 +474,8 @@ void DbMoneyEdit::focusOutEvent(QFocusEvent *event)
 // ---------------------------------------------------------------------------------------------
 // DbLookupCombo
 
-DbLookupCombo::DbLookupCombo(QWidget *parent) : QComboBox(parent), m_link(this, [this](const QVariant &v) { load(v); })
+DbLookupCombo::DbLookupCombo(QWidget *parent)
+    : QComboBox(parent), m_link(this, [this](const QVariant &v) { load(v); })
 {
     addItem(QString(), QVariant());
     connect(this, &QComboBox::activated, this, &DbLookupCombo::onActivated);
@@ -544,7 +528,8 @@ void DbLookupCombo::onActivated(int index)
 // ---------------------------------------------------------------------------------------------
 // DbCheckBox
 
-DbCheckBox::DbCheckBox(QWidget *parent) : QCheckBox(parent), m_link(this, [this](const QVariant &v) { load(v); })
+DbCheckBox::DbCheckBox(QWidget *parent)
+    : QCheckBox(parent), m_link(this, [this](const QVariant &v) { load(v); })
 {
     connect(this, &QCheckBox::clicked, this, [this](bool on) { m_link.store(on ? m_checked : m_unchecked); });
 }

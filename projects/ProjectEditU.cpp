@@ -23,8 +23,8 @@ Money moneyOf(const QVariant &v)
 } // namespace
 
 TProjectEditForm::TProjectEditForm(QWidget *parent)
-    : TEditForm(KeyTable::Projects, QStringLiteral("แก้ไขโครงการ"), QSize(545, 328), QStringLiteral("Office2013LightGray"),
-                parent)
+    : TEditForm(KeyTable::Projects, QStringLiteral("แก้ไขโครงการ"), QSize(545, 328),
+                QStringLiteral("Office2013LightGray"), parent)
 {
     setObjectName(QStringLiteral("ProjectEditForm"));
     QryProjectEdit = query();
@@ -100,8 +100,9 @@ TProjectEditForm::TProjectEditForm(QWidget *parent)
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(row, 1);
 
-    for (QWidget *w : std::initializer_list<QWidget *>{TxtProjectCode, MemProjectName, DtpStart, DtpEnd, TxtProjectValue,
-                                                       TxtClient, TxtReceiveValue, TxtWaitReceive, BtnSave, BtnCancel})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{TxtProjectCode, MemProjectName, DtpStart, DtpEnd, TxtProjectValue,
+                                          TxtClient, TxtReceiveValue, TxtWaitReceive, BtnSave, BtnCancel})
         Looks::apply(w, QStringLiteral("Metropolis"));
 
     setTabOrder(TxtProjectCode, MemProjectName);

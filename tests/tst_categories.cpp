@@ -10,9 +10,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QPointer>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -60,7 +60,10 @@ private:
     QString m_db;
     std::unique_ptr<TDataModule1> m_module;
 
-    QStringList categories() { return TestDb::rows(m_db, QStringLiteral("select cate_id, category from category order by cate_id")); }
+    QStringList categories()
+    {
+        return TestDb::rows(m_db, QStringLiteral("select cate_id, category from category order by cate_id"));
+    }
 
     void show(QWidget &w)
     {
@@ -169,7 +172,9 @@ private Q_SLOTS:
 
     void searchFiltersAfterAPause()
     {
-        TestDb::exec(m_db, QStringLiteral("insert into category (category) values ('ค่าแรง'), ('ค่าวัสดุ'), ('ค่าแรงล่วงเวลา')"));
+        TestDb::exec(
+            m_db,
+            QStringLiteral("insert into category (category) values ('ค่าแรง'), ('ค่าวัสดุ'), ('ค่าแรงล่วงเวลา')"));
         TCategoryForm list;
         show(list);
         QCOMPARE(list.grid()->shownRowCount(), 3);
@@ -187,9 +192,12 @@ private Q_SLOTS:
     // A category that payments name can be deleted; the payments keep its id.
     void deleteUsedCategory()
     {
-        TestDb::exec(m_db, QStringLiteral("insert into category (cate_id, category) values (3, 'ค่าแรง'), (4, 'ค่าวัสดุ')"));
-        TestDb::exec(m_db, QStringLiteral("insert into payments (project_id, pay_to, pay_date, pay_detail, pay_value, category) "
-                                          "values (1, 'ช่างสมชาย', '2026-03-01', 'ค่าแรงงวดที่ 1', 1500, 3)"));
+        TestDb::exec(m_db, QStringLiteral(
+                               "insert into category (cate_id, category) values (3, 'ค่าแรง'), (4, 'ค่าวัสดุ')"));
+        TestDb::exec(
+            m_db, QStringLiteral(
+                      "insert into payments (project_id, pay_to, pay_date, pay_detail, pay_value, category) "
+                      "values (1, 'ช่างสมชาย', '2026-03-01', 'ค่าแรงงวดที่ 1', 1500, 3)"));
         TCategoryForm list;
         show(list);
         QVERIFY(list.grid()->setFocusedRow(list.QryCategory->findKey(3)));
@@ -230,7 +238,9 @@ private Q_SLOTS:
 
     void editFromTheList()
     {
-        TestDb::exec(m_db, QStringLiteral("insert into category (cate_id, category) values (1, 'ค่าแรง'), (2, 'ค่าน้ำมัน')"));
+        TestDb::exec(
+            m_db,
+            QStringLiteral("insert into category (cate_id, category) values (1, 'ค่าแรง'), (2, 'ค่าน้ำมัน')"));
         TCategoryForm list;
         show(list);
         QVERIFY(list.grid()->setFocusedRow(list.QryCategory->findKey(2)));
@@ -245,8 +255,9 @@ private Q_SLOTS:
         QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
         QCOMPARE(categories(), (QStringList{QStringLiteral("1|ค่าแรง"), QStringLiteral("2|ค่าน้ำมันเชื้อเพลิง")}));
         const int row = list.QryCategory->findKey(2);
-        QCOMPARE(list.QryCategory->value(row, list.QryCategory->indexOf(QStringLiteral("category"))).toString(),
-                 QStringLiteral("ค่าน้ำมันเชื้อเพลิง"));
+        QCOMPARE(
+            list.QryCategory->value(row, list.QryCategory->indexOf(QStringLiteral("category"))).toString(),
+            QStringLiteral("ค่าน้ำมันเชื้อเพลิง"));
     }
 
     // The launcher's category tile opens a fresh list each time.

@@ -85,23 +85,35 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("units"); // null: no amount yet
         QTest::addColumn<QString>("refusal");
         const QString none;
-        QTest::newRow("plain") << "1234567.89" << "1234567.89" << QVariant(qint64(12345678900)) << none;
-        QTest::newRow("thousands separators") << "1,234.5" << "1,234.5" << QVariant(qint64(12345000)) << none;
-        QTest::newRow("leading minus") << "-250" << "-250" << QVariant(qint64(-2500000)) << none;
-        QTest::newRow("minus alone") << "-" << "-" << QVariant() << none;
-        QTest::newRow("leading zeros") << "00000000000000012" << "00000000000000012" << QVariant(qint64(120000)) << none;
-        QTest::newRow("largest amount") << "99,999,999,999,999.99" << "99,999,999,999,999.99"
-                                        << QVariant(qint64(999999999999999900)) << none;
-        QTest::newRow("third decimal refused") << "12.345" << "12.34" << QVariant(qint64(123400))
-                                               << DbMoneyEdit::tooManyDecimalsMessage();
-        QTest::newRow("fifteenth baht digit refused") << "123456789012345" << "12345678901234"
-                                                      << QVariant(qint64(123456789012340000))
-                                                      << DbMoneyEdit::tooManyDigitsMessage();
-        QTest::newRow("letters refused") << "1a" << "1" << QVariant(qint64(10000)) << DbMoneyEdit::notAnAmountMessage();
-        QTest::newRow("minus after digits refused") << "5-" << "5" << QVariant(qint64(50000))
-                                                    << DbMoneyEdit::notAnAmountMessage();
-        QTest::newRow("second point refused") << "1.2." << "1.2" << QVariant(qint64(12000))
-                                              << DbMoneyEdit::notAnAmountMessage();
+        QTest::newRow("plain") << "1234567.89"
+                               << "1234567.89" << QVariant(qint64(12345678900)) << none;
+        QTest::newRow("thousands separators") << "1,234.5"
+                                              << "1,234.5" << QVariant(qint64(12345000)) << none;
+        QTest::newRow("leading minus") << "-250"
+                                       << "-250" << QVariant(qint64(-2500000)) << none;
+        QTest::newRow("minus alone") << "-"
+                                     << "-" << QVariant() << none;
+        QTest::newRow("leading zeros") << "00000000000000012"
+                                       << "00000000000000012" << QVariant(qint64(120000)) << none;
+        QTest::newRow("largest amount")
+            << "99,999,999,999,999.99"
+            << "99,999,999,999,999.99" << QVariant(qint64(999999999999999900)) << none;
+        QTest::newRow("third decimal refused")
+            << "12.345"
+            << "12.34" << QVariant(qint64(123400)) << DbMoneyEdit::tooManyDecimalsMessage();
+        QTest::newRow("fifteenth baht digit refused")
+            << "123456789012345"
+            << "12345678901234" << QVariant(qint64(123456789012340000))
+            << DbMoneyEdit::tooManyDigitsMessage();
+        QTest::newRow("letters refused")
+            << "1a"
+            << "1" << QVariant(qint64(10000)) << DbMoneyEdit::notAnAmountMessage();
+        QTest::newRow("minus after digits refused")
+            << "5-"
+            << "5" << QVariant(qint64(50000)) << DbMoneyEdit::notAnAmountMessage();
+        QTest::newRow("second point refused")
+            << "1.2."
+            << "1.2" << QVariant(qint64(12000)) << DbMoneyEdit::notAnAmountMessage();
     }
     void moneyTyping()
     {
@@ -143,11 +155,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("formatted");
-        QTest::newRow("amount") << "1234567.8" << "1,234,567.80";
-        QTest::newRow("negative") << "-1000" << "-1,000.00";
-        QTest::newRow("loose separators") << "1,2345" << "12,345.00";
-        QTest::newRow("minus alone empties") << "-" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("amount") << "1234567.8"
+                                << "1,234,567.80";
+        QTest::newRow("negative") << "-1000"
+                                  << "-1,000.00";
+        QTest::newRow("loose separators") << "1,2345"
+                                          << "12,345.00";
+        QTest::newRow("minus alone empties") << "-"
+                                             << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void moneyFormatsWhenLeft()
     {
@@ -274,8 +291,7 @@ private Q_SLOTS:
         w.finishEditing();
         QCOMPARE(w.text(), date.isValid() ? QLocale().toString(date, w.displayFormat()) : QString());
         // The shown format can be typed back.
-        if (date.isValid())
-            QCOMPARE(w.parse(w.text()), date);
+        if (date.isValid()) QCOMPARE(w.parse(w.text()), date);
     }
 
     void dateNotReadableIsEmptied()
@@ -331,7 +347,8 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(int, picked);
         QFETCH(QVariant, after);
-        TestDb::exec(m_db, QStringLiteral("insert into category (cate_id, category) values (1, 'ค่าแรง'), (2, 'วัสดุ')"));
+        TestDb::exec(
+            m_db, QStringLiteral("insert into category (cate_id, category) values (1, 'ค่าแรง'), (2, 'วัสดุ')"));
         Dataset list(connection());
         list.setSql(QStringLiteral("select * from category"));
         list.open();
@@ -350,8 +367,7 @@ private Q_SLOTS:
         }
         const QVariant v = m_ds->fieldValue(QStringLiteral("category"));
         QCOMPARE(v.isNull(), after.isNull());
-        if (!after.isNull())
-            QCOMPARE(v.toInt(), after.toInt());
+        if (!after.isNull()) QCOMPARE(v.toInt(), after.toInt());
     }
 
     void checkBoxStoresItsValues()

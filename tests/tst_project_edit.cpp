@@ -44,13 +44,14 @@ void typeText(QWidget *w, const QString &text)
 void type(TProjectEditForm &d, const Typed &t)
 {
     const QList<QPair<QWidget *, QString>> inputs{
-        {d.TxtProjectCode, t.code}, {d.MemProjectName, t.name}, {d.DtpStart, t.start}, {d.DtpEnd, t.end},
-        {d.TxtProjectValue, t.price}, {d.TxtClient, t.client}, {d.TxtWaitReceive, t.waiting},
+        {d.TxtProjectCode, t.code},    {d.MemProjectName, t.name},
+        {d.DtpStart, t.start},         {d.DtpEnd, t.end},
+        {d.TxtProjectValue, t.price},  {d.TxtClient, t.client},
+        {d.TxtWaitReceive, t.waiting},
     };
     for (const auto &[w, text] : inputs) {
         w->setFocus();
-        if (!text.isEmpty())
-            typeText(w, text);
+        if (!text.isEmpty()) typeText(w, text);
     }
 }
 
@@ -63,16 +64,21 @@ private:
     QString m_db;
     std::unique_ptr<TDataModule1> m_module;
 
-    int projectCount() { return TestDb::scalar(m_db, QStringLiteral("select count(*) from projects")).toInt(); }
+    int projectCount()
+    {
+        return TestDb::scalar(m_db, QStringLiteral("select count(*) from projects")).toInt();
+    }
 
     qint32 insertProject(const QString &closed = QStringLiteral("0"))
     {
-        TestDb::exec(m_db, QStringLiteral("insert into projects (project_code, project_name, client_name, project_value, "
-                                          "start_date, end_date, management_value, received_value, "
-                                          "waiting_receive_value, project_balance, closed_project) values "
-                                          "('C-9', 'สะพานข้ามคลอง', 'กรมทางหลวง', 200000, '2026-01-05', "
-                                          "'2026-06-30', 30000, 55000.5, 20000, 180000, %1)")
-                               .arg(closed));
+        TestDb::exec(
+            m_db,
+            QStringLiteral("insert into projects (project_code, project_name, client_name, project_value, "
+                           "start_date, end_date, management_value, received_value, "
+                           "waiting_receive_value, project_balance, closed_project) values "
+                           "('C-9', 'สะพานข้ามคลอง', 'กรมทางหลวง', 200000, '2026-01-05', "
+                           "'2026-06-30', 30000, 55000.5, 20000, 180000, %1)")
+                .arg(closed));
         return TestDb::scalar(m_db, QStringLiteral("select max(project_id) from projects")).toInt();
     }
 
@@ -119,15 +125,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("cleared");
         QTest::addColumn<QString>("message");
-        QTest::newRow("code") << "code" << "รหัสโครงการต้องไม่เป็นค่าว่าง";
-        QTest::newRow("name") << "name" << "ชื่อโครงการต้องไม่เป็นค่าว่าง";
-        QTest::newRow("start") << "start" << "วันที่เริ่มต้นต้องไม่เป็นค่าว่าง";
-        QTest::newRow("end") << "end" << "วันที่สิ้นสุดโครงการต้นต้องไม่เป็นค่าว่าง";
-        QTest::newRow("price (and employer)") << "price" << "มูลค่าโครงการต้องไม่เป็นค่าว่าง";
-        QTest::newRow("client") << "client" << "ผู้จ้างต้องไม่เป็นค่าว่าง";
-        QTest::newRow("all given") << "" << "";
+        QTest::newRow("code") << "code"
+                              << "รหัสโครงการต้องไม่เป็นค่าว่าง";
+        QTest::newRow("name") << "name"
+                              << "ชื่อโครงการต้องไม่เป็นค่าว่าง";
+        QTest::newRow("start") << "start"
+                               << "วันที่เริ่มต้นต้องไม่เป็นค่าว่าง";
+        QTest::newRow("end") << "end"
+                             << "วันที่สิ้นสุดโครงการต้นต้องไม่เป็นค่าว่าง";
+        QTest::newRow("price (and employer)") << "price"
+                                              << "มูลค่าโครงการต้องไม่เป็นค่าว่าง";
+        QTest::newRow("client") << "client"
+                                << "ผู้จ้างต้องไม่เป็นค่าว่าง";
+        QTest::newRow("all given") << ""
+                                   << "";
         // The amount awaited is not among the checks.
-        QTest::newRow("awaiting empty") << "waiting" << "";
+        QTest::newRow("awaiting empty") << "waiting"
+                                        << "";
     }
     void validate()
     {
@@ -142,11 +156,9 @@ private Q_SLOTS:
                          : cleared == u"client"  ? &t.client
                          : cleared == u"waiting" ? &t.waiting
                                                  : nullptr;
-        if (field)
-            field->clear();
+        if (field) field->clear();
         // Later checks fail too when an earlier one does, so the first failing one must win.
-        if (cleared == u"price")
-            t.client.clear();
+        if (cleared == u"price") t.client.clear();
         TProjectEditForm d;
         QVERIFY(d.openNew());
         show(d);
@@ -167,8 +179,8 @@ private Q_SLOTS:
     void enterDoesNotSave_data()
     {
         QTest::addColumn<QString>("input");
-        for (const char *name : {"TxtProjectCode", "MemProjectName", "DtpStart", "DtpEnd", "TxtProjectValue", "TxtClient",
-                                 "TxtWaitReceive", "BtnSave"})
+        for (const char *name : {"TxtProjectCode", "MemProjectName", "DtpStart", "DtpEnd", "TxtProjectValue",
+                                 "TxtClient", "TxtWaitReceive", "BtnSave"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void enterDoesNotSave()
@@ -195,13 +207,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("waiting");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("example") << "1,000,000.00" << "250,000.00" << "1000000.0000|150000.0000|0.0000|250000.0000|750000.0000";
-        QTest::newRow("satang of the management value")
-            << "1,234.57" << "0" << "1234.5700|185.1855|0.0000|0.0000|1234.5700";
-        QTest::newRow("awaiting more than the price") << "100" << "150.25" << "100.0000|15.0000|0.0000|150.2500|-50.2500";
-        QTest::newRow("negative price") << "-200" << "0" << "-200.0000|-30.0000|0.0000|0.0000|-200.0000";
+        QTest::newRow("example") << "1,000,000.00"
+                                 << "250,000.00"
+                                 << "1000000.0000|150000.0000|0.0000|250000.0000|750000.0000";
+        QTest::newRow("satang of the management value") << "1,234.57"
+                                                        << "0"
+                                                        << "1234.5700|185.1855|0.0000|0.0000|1234.5700";
+        QTest::newRow("awaiting more than the price") << "100"
+                                                      << "150.25"
+                                                      << "100.0000|15.0000|0.0000|150.2500|-50.2500";
+        QTest::newRow("negative price") << "-200"
+                                        << "0"
+                                        << "-200.0000|-30.0000|0.0000|0.0000|-200.0000";
         QTest::newRow("largest amount")
-            << "99,999,999,999,999.99" << "0.01"
+            << "99,999,999,999,999.99"
+            << "0.01"
             << "99999999999999.9900|14999999999999.9985|0.0000|0.0100|99999999999999.9800";
     }
     void computedFields()
@@ -244,9 +264,10 @@ private Q_SLOTS:
             d.BtnSaveClick();
             QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
         }
-        QCOMPARE(TestDb::rows(m_db, QStringLiteral("select project_code, project_name, client_name, start_date, "
-                                                   "end_date from projects")),
-                 QStringList{t.code + u'|' + t.name + u'|' + t.client + QStringLiteral("|2026-02-01|2026-12-31")});
+        QCOMPARE(
+            TestDb::rows(m_db, QStringLiteral("select project_code, project_name, client_name, start_date, "
+                                              "end_date from projects")),
+            QStringList{t.code + u'|' + t.name + u'|' + t.client + QStringLiteral("|2026-02-01|2026-12-31")});
         const qint32 id = TestDb::scalar(m_db, QStringLiteral("select project_id from projects")).toInt();
         TProjectEditForm d;
         QVERIFY(d.openExisting(id));
@@ -269,9 +290,11 @@ private Q_SLOTS:
         d.BtnSaveClick();
         QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
         QCOMPARE(d.result(), int(QDialog::Rejected));
-        QCOMPARE(TestDb::rows(m_db, QStringLiteral("select project_code, project_value, management_value, received_value, "
-                                                   "waiting_receive_value, project_balance, closed_project from projects")),
-                 QStringList{QStringLiteral("C-9|200000.0000|30000.0000|0.0000|20000.0000|180000.0000|7")});
+        QCOMPARE(
+            TestDb::rows(
+                m_db, QStringLiteral("select project_code, project_value, management_value, received_value, "
+                                     "waiting_receive_value, project_balance, closed_project from projects")),
+            QStringList{QStringLiteral("C-9|200000.0000|30000.0000|0.0000|20000.0000|180000.0000|7")});
     }
 
     void editChangesOnlyThatProject()
@@ -287,8 +310,9 @@ private Q_SLOTS:
         Msg::Recorder rec;
         d.BtnSaveClick();
         QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
-        QCOMPARE(TestDb::rows(m_db, QStringLiteral("select project_id, project_value, management_value, project_balance "
-                                                   "from projects order by project_id")),
+        QCOMPARE(TestDb::rows(m_db, QStringLiteral(
+                                        "select project_id, project_value, management_value, project_balance "
+                                        "from projects order by project_id")),
                  (QStringList{QStringLiteral("%1|200000.0000|30000.0000|180000.0000").arg(other),
                               QStringLiteral("%1|300000.0000|45000.0000|280000.0000").arg(id)}));
     }
@@ -348,19 +372,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("waiting");
         QTest::addColumn<QString>("trigger");
         QTest::addColumn<QString>("errorPart");
-        QTest::newRow("awaiting amount empty") << "" << "" << "\"waiting_receive_value\" (ยอดเงินรอรับ)";
-        QTest::newRow("server refuses") << "250,000.00"
-                                        << "create trigger refuse before insert on projects for each row "
-                                           "signal sqlstate '45000' set message_text = 'no new projects this year'"
-                                        << "no new projects this year";
+        QTest::newRow("awaiting amount empty") << ""
+                                               << ""
+                                               << "\"waiting_receive_value\" (ยอดเงินรอรับ)";
+        QTest::newRow("server refuses")
+            << "250,000.00"
+            << "create trigger refuse before insert on projects for each row "
+               "signal sqlstate '45000' set message_text = 'no new projects this year'"
+            << "no new projects this year";
     }
     void postFailureKeepsDialogOpen()
     {
         QFETCH(QString, waiting);
         QFETCH(QString, trigger);
         QFETCH(QString, errorPart);
-        if (!trigger.isEmpty())
-            TestDb::exec(m_db, trigger);
+        if (!trigger.isEmpty()) TestDb::exec(m_db, trigger);
         Typed t;
         t.waiting = waiting;
         TProjectEditForm d;
@@ -470,9 +496,11 @@ private Q_SLOTS:
         QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
         const int row = list.QryProject->findKey(first);
         QCOMPARE(list.QryProject->currentRow(), row);
-        QCOMPARE(list.QryProject->value(row, list.QryProject->indexOf(QStringLiteral("client_name"))).toString(),
-                 QStringLiteral("กรมชลประทาน"));
-        QCOMPARE(list.QryProject->value(row, list.QryProject->indexOf(QStringLiteral("received_value"))).value<Money>(),
+        QCOMPARE(
+            list.QryProject->value(row, list.QryProject->indexOf(QStringLiteral("client_name"))).toString(),
+            QStringLiteral("กรมชลประทาน"));
+        QCOMPARE(list.QryProject->value(row, list.QryProject->indexOf(QStringLiteral("received_value")))
+                     .value<Money>(),
                  Money());
     }
 
