@@ -68,6 +68,27 @@ Stats measure(int runs, const std::function<void()> &step, const std::function<v
     return statsOf(times);
 }
 
+// Ours and the peer's, one after the other in every round, so a busy machine slows both alike.
+// One untimed warm-up round first; `before` runs untimed ahead of each step.
+std::pair<Stats, Stats> measurePair(int runs, const std::function<void()> &ours, const std::function<void()> &peer,
+                                    const std::function<void()> &before = {})
+{
+    QVector<double> a;
+    QVector<double> b;
+    for (int i = 0; i <= runs; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            if (before)
+                before();
+            QElapsedTimer t;
+            t.start();
+            (side == 0 ? ours : peer)();
+            if (i > 0)
+                (side == 0 ? a : b).append(t.nsecsElapsed() / 1e6);
+        }
+    }
+    return {statsOf(a), statsOf(b)};
+}
+
 // Runs a program to completion with its output thrown away; throws when it fails.
 void runProgram(const QString &program, const QStringList &args, const QByteArray &input = QByteArray())
 {
@@ -423,29 +444,35 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         OverviewScene overview;
         int shown = 0;
         QVector<double> painting;
-        const Stats ours = measure(runs, [&] {
+        auto load = [&] {
             shown = overview.load();
             painting << overview.lastPaintMs();
-        });
+        };
         Line l;
-        l.measure = QStringLiteral("Project overview (%1 rows, footer sums)").arg(thousands(shown));
-        l.ours = ms(ours);
         l.peer = QStringLiteral("`mariadb --batch`, same statement");
         l.target = QStringLiteral("≤ 1.5x");
+        Stats ours;
         if (haveClient) {
             const QByteArray script = (overview.statement() + QStringLiteral(";\n")).toUtf8();
+            load();
             const int peerRows = clientRows(o.mariadbClient, clientArgs, script);
             if (peerRows != shown)
                 notes << QStringLiteral("**The project list shows %1 rows, the mariadb client printed %2.**").arg(shown).arg(peerRows);
-            const Stats peer = measure(runs, [&] { runProgram(o.mariadbClient, clientArgs, script); });
+            painting.clear();
+            const auto [mine, peer] = measurePair(runs, load, [&] { runProgram(o.mariadbClient, clientArgs, script); });
+            ours = mine;
             l.peerValue = ms(peer);
-            l.ratio = ratioText(ours.median / peer.median);
-            l.met = yesNo(ours.median <= 1.5 * peer.median);
+            l.ratio = ratioText(mine.median / peer.median);
+            l.met = yesNo(mine.median <= 1.5 * peer.median);
         } else {
+            ours = measure(runs, load);
             l.peerValue = QStringLiteral("(%1 not found)").arg(o.mariadbClient);
         }
+        l.measure = QStringLiteral("Project overview (%1 rows, footer sums)").arg(thousands(shown));
+        l.ours = ms(ours);
         lines << l;
-        painting.removeFirst(); // the warm-up
+        if (!painting.isEmpty())
+            painting.removeFirst(); // the warm-up
         notes << QStringLiteral("Project overview: of its time, %1 went to showing the rows (events and painting). "
                                 "Footer: %2.")
                      .arg(ms(statsOf(painting)), overview.footerText());
@@ -461,30 +488,37 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         LedgerScene ledger(plan.ledgerProject);
         int shown = 0;
         QVector<double> painting;
-        const Stats ours = measure(wanted("ledger") ? runs : 0, [&] {
+        auto load = [&] {
             shown = ledger.load(plan.from, plan.to);
             painting << ledger.lastPaintMs();
-        });
-        painting.removeFirst();
+        };
         Line l;
-        l.measure = QStringLiteral("Ledger `Load_Data` (%1 rows, footer sum)").arg(thousands(shown));
-        l.ours = ms(ours);
         l.peer = QStringLiteral("`mariadb --batch`, same statement and parameters");
         l.target = QStringLiteral("≤ 1.5x");
+        Stats ours;
         if (!wanted("ledger")) {
-            // only loaded for the search
+            load(); // only for the search
         } else if (haveClient) {
             const QByteArray script = preparedScript(ledger.statement(), ledger.parameters(plan.from, plan.to));
+            load();
             const int peerRows = clientRows(o.mariadbClient, clientArgs, script);
             if (peerRows != shown)
                 notes << QStringLiteral("**The ledger shows %1 rows, the mariadb client printed %2.**").arg(shown).arg(peerRows);
-            const Stats peer = measure(runs, [&] { runProgram(o.mariadbClient, clientArgs, script); });
+            painting.clear();
+            const auto [mine, peer] = measurePair(runs, load, [&] { runProgram(o.mariadbClient, clientArgs, script); });
+            ours = mine;
             l.peerValue = ms(peer);
-            l.ratio = ratioText(ours.median / peer.median);
-            l.met = yesNo(ours.median <= 1.5 * peer.median);
+            l.ratio = ratioText(mine.median / peer.median);
+            l.met = yesNo(mine.median <= 1.5 * peer.median);
         } else {
+            painting.clear();
+            ours = measure(runs, load);
             l.peerValue = QStringLiteral("(%1 not found)").arg(o.mariadbClient);
         }
+        if (!painting.isEmpty())
+            painting.removeFirst(); // the warm-up
+        l.measure = QStringLiteral("Ledger `Load_Data` (%1 rows, footer sum)").arg(thousands(shown));
+        l.ours = ms(ours);
         if (!o.screenshots.isEmpty())
             shoot(ledger.window(), QStringLiteral("ledger.png"));
         if (wanted("ledger")) {
@@ -511,11 +545,8 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
             const QString word = search.second;
             int left = 0;
             // Each pass starts from every row shown; clearing the search is not part of it.
-            const Stats filter = measure(
-                runs, [&] { left = ledger.filter(word); }, [&] { ledger.filter(QString()); });
-            ledger.filter(QString());
             int counted = 0;
-            const Stats loop = measure(runs, [&] {
+            auto loop = [&] {
                 int n = 0;
                 for (const QStringList &row : texts) {
                     for (const QString &s : row) {
@@ -526,16 +557,19 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
                     }
                 }
                 counted = n;
-            });
+            };
+            const auto [filter, bare] = measurePair(
+                runs, [&] { left = ledger.filter(word); }, loop, [&] { ledger.filter(QString()); });
+            ledger.filter(QString());
             Line f;
             f.measure = QStringLiteral("Search panel, %1 \"%2\" (%3 of %4 rows match)")
                             .arg(search.first, word, thousands(left), thousands(shown));
             f.ours = ms(filter);
             f.peer = QStringLiteral("bare loop over the same strings");
-            f.peerValue = ms(loop);
-            f.ratio = ratioText(filter.median / loop.median);
+            f.peerValue = ms(bare);
+            f.ratio = ratioText(filter.median / bare.median);
             f.target = QStringLiteral("≤ 3x");
-            f.met = yesNo(filter.median <= 3 * loop.median);
+            f.met = yesNo(filter.median <= 3 * bare.median);
             if (counted != left)
                 notes << QStringLiteral("The search for \"%1\" kept %2 rows, the bare loop matched %3.")
                              .arg(word)
@@ -554,8 +588,8 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         const QVector<LedgerRow> rows = generateLedgerRows(exportRows);
         const QString xlsPath = dir.filePath(QStringLiteral("ledger.xls"));
         const QString csvPath = dir.filePath(QStringLiteral("ledger.csv"));
-        const Stats ours = measure(runs, [&] { writeLedgerXls(rows, xlsPath); });
-        const Stats csv = measure(runs, [&] { writeLedgerCsv(rows, csvPath); });
+        const auto [ours, csv] = measurePair(
+            runs, [&] { writeLedgerXls(rows, xlsPath); }, [&] { writeLedgerCsv(rows, csvPath); });
         const QString label = QStringLiteral("Export %1 rows to xls").arg(thousands(exportRows));
         Line a;
         a.measure = label;
