@@ -5,12 +5,31 @@
 
 #include <QDate>
 #include <QSqlError>
+#include <QStringDecoder>
 
 namespace {
 
+// The driver hands the server's message over as Latin-1 although the session's character set is
+// UTF-8, so a Thai message arrives as mojibake. Text that is valid UTF-8 once taken back to bytes
+// is read again as UTF-8; anything else is left as it came.
+QString repairedUtf8(const QString &text)
+{
+    bool high = false;
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return text;
+        high = high || c.unicode() >= 0x80;
+    }
+    if (!high)
+        return text;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(text.toLatin1());
+    return decoder.hasError() ? text : decoded;
+}
+
 QString messageOf(const QSqlError &e)
 {
-    QString text = e.databaseText().trimmed();
+    QString text = repairedUtf8(e.databaseText().trimmed());
     if (text.isEmpty())
         text = e.driverText().trimmed();
     if (text.isEmpty())

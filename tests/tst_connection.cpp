@@ -203,6 +203,22 @@ private Q_SLOTS:
         }
         QCOMPARE(sessionId(c), before);
     }
+
+    // A Thai message raised by the server reaches the user readable, not as Latin-1 mojibake.
+    void thaiServerMessagesAreReadable()
+    {
+        TestDb::exec(m_db, QStringLiteral("create trigger no_delete before delete on category for each row "
+                                          "signal sqlstate '45000' set message_text = 'ลบหมวดหมู่นี้ไม่ได้'"));
+        TestDb::exec(m_db, QStringLiteral("insert into category (category) values ('ค่าแรงงาน')"));
+        Connection c;
+        TestDb::configure(c, m_db);
+        try {
+            c.exec(QStringLiteral("delete from category"), {}, Connection::Kind::Write);
+            QFAIL("the trigger did not refuse the delete");
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(), QStringLiteral("ลบหมวดหมู่นี้ไม่ได้"));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConnection)
