@@ -108,7 +108,7 @@ void save(const Grid &grid, const QString &path)
     xls::Workbook workbook;
     fill(grid, workbook);
     if (!workbook.save(path))
-        throw AppError(QStringLiteral("บันทึกไฟล์ %1 ไม่สำเร็จ: %2").arg(QDir::toNativeSeparators(path), workbook.errorString()));
+        throw AppError(QStringLiteral("%1\n(%2)").arg(workbook.errorString(), QDir::toNativeSeparators(path)));
 }
 
 bool run(QWidget *parent, const Grid &grid, const QString &proposedName)

@@ -29,7 +29,9 @@ void GridFilter::setSearchText(const QString &text)
             break;
         }
     }
-    invalidateFilter();
+    // One layout change for the whole pass: re-filtering row range by row range sends a removal
+    // signal for every run of hidden rows, and the row header does work on the whole list for each.
+    invalidate();
 }
 
 bool GridFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
