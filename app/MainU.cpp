@@ -6,6 +6,7 @@
 #include "Icons.h"
 #include "Looks.h"
 #include "PaymentU.h"
+#include "ProjectU.h"
 #include "ReceiveU.h"
 
 #include <QKeyEvent>
@@ -319,7 +320,9 @@ void TMainForm::FormShow()
 void TMainForm::BtnProjectClick()
 {
     guarded(this, [&] {
-        // TO FILL IN (projects): create a TProjectForm and exec() it.
+        // A fresh list each time, so it always shows what the database holds now.
+        TProjectForm form(this);
+        form.exec();
     });
 }
 

@@ -4,12 +4,14 @@
 #include "FooterRow.h"
 #include "Grid.h"
 #include "GridExport.h"
+#include "MainU.h"
 #include "Messages.h"
 #include "Money.h"
 #include "ProjectU.h"
 #include "TableModel.h"
 #include "TestDb.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTableView>
@@ -523,6 +526,34 @@ private Q_SLOTS:
         QCOMPARE(rec.shown()[0].icon, Msg::Icon::Error);
         QVERIFY(!QFile::exists(path));
         QCOMPARE(keys(*f).size(), 2);
+    }
+
+    // The launcher's project tile opens a fresh list each time: a project added in between is
+    // listed the second time.
+    void tileOpensFreshListEachTime()
+    {
+        TMainForm main;
+        auto *tile = main.findChild<QAbstractButton *>(QStringLiteral("BtnProject"));
+        QVERIFY(tile);
+        QList<int> counts;
+        QList<QPointer<QWidget>> opened;
+        for (int i = 0; i < 2; ++i) {
+            QTimer::singleShot(0, this, [&] {
+                QTRY_VERIFY(qobject_cast<TProjectForm *>(QApplication::activeModalWidget()));
+                auto *list = static_cast<TProjectForm *>(QApplication::activeModalWidget());
+                counts << list->QryProject->rowCount();
+                opened << list;
+                list->ActCloseExecute();
+            });
+            tile->click();
+            TestDb::exec(m_db, QStringLiteral("insert into projects (project_code, project_name, client_name, project_value,"
+                                              " start_date, end_date, management_value, received_value,"
+                                              " waiting_receive_value, project_balance) values ('Z-9', 'โครงการใหม่',"
+                                              " 'ผู้ว่าจ้าง', 1, '2026-01-01', '2026-12-31', 0, 0, 0, 1)"));
+        }
+        QCOMPARE(counts.size(), 2);
+        QCOMPARE(counts[1], counts[0] + 1);
+        QVERIFY(!opened[0] && !opened[1]);
     }
 };
 
