@@ -13,14 +13,12 @@ TDataModule1::TDataModule1(const ConnectionConfig &config, QObject *parent)
     c.setPassword(config.password);
     c.setDatabase(config.database);
     c.open();
-    if (!DataModule1)
-        DataModule1 = this;
+    if (!DataModule1) DataModule1 = this;
 }
 
 TDataModule1::~TDataModule1()
 {
-    if (DataModule1 == this)
-        DataModule1 = nullptr;
+    if (DataModule1 == this) DataModule1 = nullptr;
 }
 
 bool TDataModule1::Login()
@@ -30,8 +28,7 @@ bool TDataModule1::Login()
         c.setUsername(configured.username);
         c.setPassword(configured.password);
         c.setDatabase(configured.database);
-        if (!c.isOpen())
-            c.open();
+        if (!c.isOpen()) c.open();
         return true;
     } catch (...) {
         return false;

@@ -35,7 +35,8 @@ QString optionValue(const QString &raw)
         escaped = !quote.isNull() && c == QLatin1Char('\\') && !escaped;
     }
     v = v.trimmed();
-    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) &&
+        v.back() == v.front())
         v = v.mid(1, v.size() - 2);
     QString out;
     out.reserve(v.size());
@@ -46,14 +47,26 @@ QString optionValue(const QString &raw)
         }
         const QChar n = v[++i];
         switch (n.unicode()) {
-        case 'n': out += QLatin1Char('\n'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case 'b': out += QLatin1Char('\b'); break;
-        case 's': out += QLatin1Char(' '); break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        case 'b':
+            out += QLatin1Char('\b');
+            break;
+        case 's':
+            out += QLatin1Char(' ');
+            break;
         case '"':
         case '\'':
-        case '\\': out += n; break;
+        case '\\':
+            out += n;
+            break;
         default:
             out += QLatin1Char('\\');
             out += n;
@@ -68,8 +81,7 @@ QString optionValue(const QString &raw)
 QString readOptionFilePassword(const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.exists())
-        throw AppError(QStringLiteral("ไม่พบไฟล์รหัสผ่าน %1").arg(path));
+    if (!info.exists()) throw AppError(QStringLiteral("ไม่พบไฟล์รหัสผ่าน %1").arg(path));
     if (!info.isFile())
         throw AppError(QStringLiteral("ไฟล์รหัสผ่าน %1 ไม่ใช่ไฟล์ข้อมูล อ่านรหัสผ่านจากที่นี่ไม่ได้").arg(path));
     QFile f(path);
@@ -95,22 +107,21 @@ QString readOptionFilePassword(const QString &path)
             continue;
         if (line.startsWith(QLatin1Char('['))) {
             const qsizetype end = line.indexOf(QLatin1Char(']'));
-            inClient = line.mid(1, end - 1).trimmed().compare(QLatin1String("client"), Qt::CaseInsensitive) == 0;
+            inClient =
+                line.mid(1, end - 1).trimmed().compare(QLatin1String("client"), Qt::CaseInsensitive) == 0;
             continue;
         }
-        if (!inClient)
-            continue;
+        if (!inClient) continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString key = (eq < 0 ? line : line.left(eq)).trimmed().replace(QLatin1Char('-'), QLatin1Char('_'));
+        const QString key =
+            (eq < 0 ? line : line.left(eq)).trimmed().replace(QLatin1Char('-'), QLatin1Char('_'));
         if (key == QLatin1String("password")) {
-            if (eq < 0)
-                continue; // "password" alone asks the client to prompt: not a stored password
+            if (eq < 0) continue; // "password" alone asks the client to prompt: not a stored password
             password = optionValue(line.mid(eq + 1));
             found = true;
         }
     }
-    if (!found)
-        throw AppError(QStringLiteral("ไฟล์รหัสผ่าน %1 ไม่มีค่า password ในกลุ่ม [client]").arg(path));
+    if (!found) throw AppError(QStringLiteral("ไฟล์รหัสผ่าน %1 ไม่มีค่า password ในกลุ่ม [client]").arg(path));
     return password;
 }
 
@@ -130,13 +141,13 @@ ConnectionConfig loadConnectionConfig(QSettings &s)
     c.username = s.value(QStringLiteral("username"), c.username).toString();
     c.optionFile = s.value(QStringLiteral("option_file")).toString();
     s.endGroup();
-    if (!c.optionFile.isEmpty())
-        c.password = readOptionFilePassword(c.optionFile);
+    if (!c.optionFile.isEmpty()) c.password = readOptionFilePassword(c.optionFile);
     return c;
 }
 
 ConnectionConfig loadConnectionConfig()
 {
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tamsaron"), QStringLiteral("tamsaron"));
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tamsaron"),
+                QStringLiteral("tamsaron"));
     return loadConnectionConfig(s);
 }

@@ -19,8 +19,7 @@ int runTamsaron(const std::function<ConnectionConfig()> &settings)
     const bool started = guarded(nullptr, [&] {
         module = std::make_unique<TDataModule1>(settings ? settings() : loadConnectionConfig());
     });
-    if (!started)
-        return 1;
+    if (!started) return 1;
     mainForm->showMaximized();
     const int status = QApplication::exec();
     mainForm.reset();

@@ -17,8 +17,7 @@ BandedHeader::BandedHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent
 
 void BandedHeader::setBanded(bool banded)
 {
-    if (m_banded == banded)
-        return;
+    if (m_banded == banded) return;
     m_banded = banded;
     updateGeometry();
     // The height changed: the view lays out its header and rows again.
@@ -28,8 +27,7 @@ void BandedHeader::setBanded(bool banded)
 
 int BandedHeader::bandOf(int logicalIndex) const
 {
-    if (!m_banded || !m_table || logicalIndex < 0 || logicalIndex >= m_table->columns().size())
-        return -1;
+    if (!m_banded || !m_table || logicalIndex < 0 || logicalIndex >= m_table->columns().size()) return -1;
     const int b = m_table->columns()[logicalIndex].band;
     return b >= 0 && b < m_table->bands().size() ? b : -1;
 }
@@ -37,8 +35,7 @@ int BandedHeader::bandOf(int logicalIndex) const
 bool BandedHeader::bandHasColumnCaptions(int band) const
 {
     for (const GridColumn &c : m_table->columns()) {
-        if (c.band == band && !c.caption.isEmpty())
-            return true;
+        if (c.band == band && !c.caption.isEmpty()) return true;
     }
     return false;
 }
@@ -53,20 +50,17 @@ QRect BandedHeader::bandRect(int logicalIndex) const
 {
     const int b = bandOf(logicalIndex);
     const int h = viewport()->height();
-    if (b < 0)
-        return QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), h);
+    if (b < 0) return QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), h);
     int left = INT_MAX;
     int right = INT_MIN;
     const auto &cols = m_table->columns();
     for (int c = 0; c < cols.size() && c < count(); ++c) {
-        if (cols[c].band != b || isSectionHidden(c))
-            continue;
+        if (cols[c].band != b || isSectionHidden(c)) continue;
         const int x = sectionViewportPosition(c);
         left = qMin(left, x);
         right = qMax(right, x + sectionSize(c));
     }
-    if (left > right)
-        return QRect();
+    if (left > right) return QRect();
     const int height = bandHasColumnCaptions(b) ? h / 2 : h;
     return QRect(left, 0, right - left, height);
 }
@@ -74,8 +68,7 @@ QRect BandedHeader::bandRect(int logicalIndex) const
 QSize BandedHeader::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
-    if (m_banded)
-        s.setHeight(s.height() * 2);
+    if (m_banded) s.setHeight(s.height() * 2);
     return s;
 }
 
@@ -93,8 +86,7 @@ void paintHeaderCell(QPainter *painter, const QHeaderView *header, const QRect &
     opt.position = QStyleOptionHeader::Middle;
     opt.textAlignment = alignment;
     opt.state |= QStyle::State_Raised;
-    if (header->isEnabled())
-        opt.state |= QStyle::State_Enabled;
+    if (header->isEnabled()) opt.state |= QStyle::State_Enabled;
     st->drawControl(QStyle::CE_HeaderSection, &opt, painter, header);
 
     // Narrow cells (a 25-pixel band) give up the look's padding before the caption is cut;
@@ -120,15 +112,15 @@ void BandedHeader::drawCell(QPainter *painter, const QRect &cell, const QRect &c
 
 void BandedHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
-    if (!rect.isValid())
-        return;
-    const Qt::Alignment own =
-        Qt::Alignment(model() ? model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole).toInt()
-                              : int(defaultAlignment()));
+    if (!rect.isValid()) return;
+    const Qt::Alignment own = Qt::Alignment(
+        model() ? model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole).toInt()
+                : int(defaultAlignment()));
     const int b = bandOf(logicalIndex);
     if (b < 0) {
-        drawCell(painter, rect, rect, model() ? model()->headerData(logicalIndex, orientation()).toString() : QString(),
-                 own, logicalIndex);
+        drawCell(painter, rect, rect,
+                 model() ? model()->headerData(logicalIndex, orientation()).toString() : QString(), own,
+                 logicalIndex);
         return;
     }
     const QRect band = bandRect(logicalIndex);

@@ -44,13 +44,11 @@ void FooterRow::invalidate()
 
 void FooterRow::compute() const
 {
-    if (!m_dirty)
-        return;
+    if (!m_dirty) return;
     m_dirty = false;
     m_sums = QVector<Money>(m_columns.size());
     const Dataset *ds = m_model->dataset();
-    if (!ds || m_columns.isEmpty())
-        return;
+    if (!ds || m_columns.isEmpty()) return;
     QVector<int> fields;
     for (int c : m_columns)
         fields.append(m_model->datasetColumn(c));
@@ -58,11 +56,9 @@ void FooterRow::compute() const
     const bool all = !m_filter->isFiltering() && shown == ds->rowCount();
     for (int r = 0; r < shown; ++r) {
         const int row = all ? r : m_filter->mapToSource(m_filter->index(r, 0)).row();
-        if (row < 0 || row >= ds->rowCount())
-            continue;
+        if (row < 0 || row >= ds->rowCount()) continue;
         for (int i = 0; i < fields.size(); ++i) {
-            if (fields[i] < 0)
-                continue;
+            if (fields[i] < 0) continue;
             const QVariant &v = ds->value(row, fields[i]);
             if (v.metaType() == QMetaType::fromType<Money>())
                 m_sums[i] += *static_cast<const Money *>(v.constData());
@@ -78,16 +74,14 @@ bool FooterRow::hasSum(int column) const
 Money FooterRow::sum(int column) const
 {
     const int i = int(m_columns.indexOf(column));
-    if (i < 0)
-        return Money();
+    if (i < 0) return Money();
     compute();
     return m_sums[i];
 }
 
 QString FooterRow::text(int column) const
 {
-    if (!hasSum(column))
-        return QString();
+    if (!hasSum(column)) return QString();
     return sum(column).roundedToSatang().toDisplayString();
 }
 
@@ -108,21 +102,18 @@ void FooterRow::paintEvent(QPaintEvent *)
     drawCell(rect(), QString());
 
     // Column x positions are relative to the view's viewport; find where it starts in ours.
-    const int originX = m_view->viewport()->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
+    const int originX =
+        m_view->viewport()->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
     p.setClipRect(QRect(originX, 0, qMax(0, width() - originX), height()));
     QStringList described;
     for (int c = 0; c < header->count(); ++c) {
-        if (header->isSectionHidden(c))
-            continue;
+        if (header->isSectionHidden(c)) continue;
         const QRect cell(originX + header->sectionViewportPosition(c), 0, header->sectionSize(c), height());
-        if (cell.right() < originX || cell.left() > width())
-            continue;
+        if (cell.right() < originX || cell.left() > width()) continue;
         const QString t = text(c);
         drawCell(cell, t);
-        if (hasSum(c))
-            described << m_model->caption(c) + QStringLiteral(": ") + t;
+        if (hasSum(c)) described << m_model->caption(c) + QStringLiteral(": ") + t;
     }
     const QString description = described.join(QStringLiteral(", "));
-    if (accessibleDescription() != description)
-        setAccessibleDescription(description);
+    if (accessibleDescription() != description) setAccessibleDescription(description);
 }

@@ -35,8 +35,8 @@ protected:
         const QModelIndex current = selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
         // The marker is a caption, so it takes the header's colours from the grid's look.
         const bool focused = current.isValid() && current.row() == logicalIndex;
-        paintHeaderCell(painter, this, rect, rect, focused ? QStringLiteral("\u25B8") : QString(), Qt::AlignCenter,
-                        logicalIndex);
+        paintHeaderCell(painter, this, rect, rect, focused ? QStringLiteral("\u25B8") : QString(),
+                        Qt::AlignCenter, logicalIndex);
     }
 };
 
@@ -89,11 +89,9 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, indicator,
             [indicator] { indicator->viewport()->update(); });
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (!index.isValid())
-            return;
+        if (!index.isValid()) return;
         const int row = m_filter->mapToSource(index).row();
-        if (row >= 0 && row == focusedRow())
-            Q_EMIT cellDoubleClicked(row);
+        if (row >= 0 && row == focusedRow()) Q_EMIT cellDoubleClicked(row);
     });
 
     m_search = new SearchPanel(this);
@@ -136,20 +134,17 @@ void Grid::updateRowHeight()
 void Grid::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        updateRowHeight();
+    if (event->type() == QEvent::FontChange) updateRowHeight();
 }
 
 void Grid::setDataset(Dataset *dataset)
 {
-    if (m_dataset)
-        disconnect(m_dataset, nullptr, this, nullptr);
+    if (m_dataset) disconnect(m_dataset, nullptr, this, nullptr);
     m_dataset = dataset;
     m_model->setDataset(dataset);
     if (m_dataset) {
         connect(m_dataset, &Dataset::currentRowChanged, this, [this] {
-            if (!m_syncing)
-                syncFocus(true);
+            if (!m_syncing) syncFocus(true);
         });
     }
 }
@@ -192,8 +187,7 @@ void Grid::rememberWidths()
 void Grid::applyWidths()
 {
     const QList<GridColumn> &cols = m_model->columns();
-    if (cols.isEmpty() || m_header->count() != cols.size())
-        return;
+    if (cols.isEmpty() || m_header->count() != cols.size()) return;
     if (m_widths.size() == cols.size()) {
         // A reload keeps the widths the user had.
         for (int c = 0; c < cols.size(); ++c)
@@ -206,8 +200,7 @@ void Grid::applyWidths()
     const QList<GridBand> &bands = m_model->bands();
     if (kind() == Kind::Banded) {
         for (int b = 0; b < bands.size(); ++b) {
-            if (bands[b].width <= 0)
-                continue;
+            if (bands[b].width <= 0) continue;
             QVector<int> members;
             int total = 0;
             for (int c = 0; c < cols.size(); ++c) {
@@ -216,8 +209,7 @@ void Grid::applyWidths()
                     total += w[c];
                 }
             }
-            if (members.isEmpty() || total <= 0)
-                continue;
+            if (members.isEmpty() || total <= 0) continue;
             // Share the band's width in proportion; the last column takes what rounding left.
             int left = bands[b].width;
             for (int i = 0; i < members.size(); ++i) {
@@ -238,8 +230,7 @@ void Grid::setFooterSums(const QStringList &fields)
     QVector<int> cols;
     for (const QString &f : fields) {
         const int c = m_model->columnOf(f);
-        if (c >= 0)
-            cols.append(c);
+        if (c >= 0) cols.append(c);
     }
     m_footer->setSumColumns(cols);
 }
@@ -247,8 +238,7 @@ void Grid::setFooterSums(const QStringList &fields)
 void Grid::setSearchPanelVisible(bool visible)
 {
     m_search->setVisible(visible);
-    if (!visible)
-        applySearch(QString());
+    if (!visible) applySearch(QString());
 }
 
 bool Grid::isSearchPanelVisible() const
@@ -259,18 +249,15 @@ bool Grid::isSearchPanelVisible() const
 int Grid::focusedRow() const
 {
     const QModelIndex current = m_view->currentIndex();
-    if (!current.isValid())
-        return -1;
+    if (!current.isValid()) return -1;
     return m_filter->mapToSource(current).row();
 }
 
 bool Grid::setFocusedRow(int datasetRow)
 {
-    if (datasetRow < 0 || datasetRow >= m_model->rowCount())
-        return false;
+    if (datasetRow < 0 || datasetRow >= m_model->rowCount()) return false;
     const QModelIndex p = m_filter->mapFromSource(m_model->index(datasetRow, 0));
-    if (!p.isValid())
-        return false;
+    if (!p.isValid()) return false;
     focusShown(p);
     return true;
 }
@@ -282,8 +269,7 @@ int Grid::shownRowCount() const
 
 int Grid::datasetRow(int shownRow) const
 {
-    if (shownRow < 0 || shownRow >= m_filter->rowCount())
-        return -1;
+    if (shownRow < 0 || shownRow >= m_filter->rowCount()) return -1;
     return m_filter->mapToSource(m_filter->index(shownRow, 0)).row();
 }
 
@@ -298,11 +284,9 @@ void Grid::applySearch(const QString &text)
 
 void Grid::syncFocus(bool keepViewCurrent)
 {
-    if (m_busy > 0)
-        return;
+    if (m_busy > 0) return;
     int row = m_dataset ? m_dataset->currentRow() : -1;
-    if (row >= m_model->rowCount())
-        row = -1;
+    if (row >= m_model->rowCount()) row = -1;
     QModelIndex p = row >= 0 ? m_filter->mapFromSource(m_model->index(row, 0)) : QModelIndex();
     if (!p.isValid()) {
         const QModelIndex current = m_view->currentIndex();
@@ -340,8 +324,7 @@ void Grid::focusShown(const QModelIndex &proxyIndex)
 
 void Grid::onViewCurrentChanged(const QModelIndex &current)
 {
-    if (m_syncing || m_busy > 0)
-        return;
+    if (m_syncing || m_busy > 0) return;
     const int row = current.isValid() ? m_filter->mapToSource(current).row() : -1;
     if (m_dataset && m_dataset->currentRow() != row) {
         QScopedValueRollback<bool> guard(m_syncing, true);
@@ -352,8 +335,7 @@ void Grid::onViewCurrentChanged(const QModelIndex &current)
 
 void Grid::announce(int row)
 {
-    if (row == m_announced)
-        return;
+    if (row == m_announced) return;
     m_announced = row;
     Q_EMIT focusedRowChanged(row);
 }

@@ -87,7 +87,7 @@ private:
     QScrollBar *m_hbar;
     QPointer<Dataset> m_dataset;
     QVector<int> m_widths;
-    int m_busy = 0;       // model updates in progress: the view's current follows them, not the user
+    int m_busy = 0; // model updates in progress: the view's current follows them, not the user
     bool m_syncing = false;
     bool m_columnsChanged = false; // new columns take their own widths, not the old ones
     int m_announced = -2;

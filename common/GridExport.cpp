@@ -21,8 +21,7 @@ SaveDialogHook &hook()
 
 xls::Cell cellOf(const QVariant &v)
 {
-    if (v.isNull() || !v.isValid())
-        return xls::Cell::blank();
+    if (v.isNull() || !v.isValid()) return xls::Cell::blank();
     switch (v.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -72,16 +71,12 @@ QString askSavePath(QWidget *parent, const QString &proposedName)
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(r.defaultSuffix);
         dialog.selectNameFilter(r.filter);
-        if (!r.proposedName.isEmpty())
-            dialog.selectFile(QDir(r.directory).filePath(r.proposedName));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
+        if (!r.proposedName.isEmpty()) dialog.selectFile(QDir(r.directory).filePath(r.proposedName));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
         path = dialog.selectedFiles().constFirst();
     }
-    if (path.isEmpty())
-        return QString();
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xls");
+    if (path.isEmpty()) return QString();
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xls");
     return path;
 }
 
@@ -108,14 +103,14 @@ void save(const Grid &grid, const QString &path)
     xls::Workbook workbook;
     fill(grid, workbook);
     if (!workbook.save(path))
-        throw AppError(QStringLiteral("%1\n(%2)").arg(workbook.errorString(), QDir::toNativeSeparators(path)));
+        throw AppError(
+            QStringLiteral("%1\n(%2)").arg(workbook.errorString(), QDir::toNativeSeparators(path)));
 }
 
 bool run(QWidget *parent, const Grid &grid, const QString &proposedName)
 {
     const QString path = askSavePath(parent, proposedName);
-    if (path.isEmpty())
-        return false;
+    if (path.isEmpty()) return false;
     save(grid, path);
     return true;
 }

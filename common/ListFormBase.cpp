@@ -144,8 +144,7 @@ void TListForm::setSearchPanelVisible(bool visible)
 
 void TListForm::setHeaderWidget(QWidget *widget)
 {
-    if (m_headerWidget == widget)
-        return;
+    if (m_headerWidget == widget) return;
     if (m_headerWidget) {
         m_containerLayout->removeWidget(m_headerWidget);
         m_headerWidget->deleteLater();
@@ -168,9 +167,10 @@ void TListForm::setGridCaption(const QString &caption)
 void TListForm::styleCaption(QLabel *label)
 {
     // The label's own sheet wins over the container's look.
-    label->setStyleSheet(QStringLiteral("QLabel { font-family: \"Tahoma\"; font-size: 20px; font-weight: bold;"
-                                        " color: white; background: transparent; }"
-                                        " QLabel:disabled { color: #8c8c8c; }"));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { font-family: \"Tahoma\"; font-size: 20px; font-weight: bold;"
+                       " color: white; background: transparent; }"
+                       " QLabel:disabled { color: #8c8c8c; }"));
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(20);
     f.setBold(true);
@@ -255,8 +255,7 @@ void TListForm::ActAddExecute()
 void TListForm::ActEditExecute()
 {
     guarded(this, [this] {
-        if (hasFocusedRow())
-            Edit_Data();
+        if (hasFocusedRow()) Edit_Data();
     });
 }
 
@@ -277,11 +276,9 @@ void TListForm::ActExportExecute()
 
 void TListForm::deleteFocused()
 {
-    if (!hasFocusedRow())
-        return;
+    if (!hasFocusedRow()) return;
     const int row = m_grid->focusedRow();
-    if (!Msg::ask(this, QStringLiteral("ยืนยันการลบ")))
-        return;
+    if (!Msg::ask(this, QStringLiteral("ยืนยันการลบ"))) return;
     m_dataset->setCurrentRow(row);
     m_dataset->deleteCurrent();
     Msg::show(this, QStringLiteral("ลบสำเร็จ"), Msg::Icon::Information);
@@ -295,8 +292,7 @@ void TListForm::exportShown()
 void TListForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (m_shown || event->spontaneous())
-        return;
+    if (m_shown || event->spontaneous()) return;
     m_shown = true;
     if (QScreen *s = screen()) {
         const QRect screenArea = s->availableGeometry();

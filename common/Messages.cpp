@@ -46,8 +46,7 @@ void show(QWidget *parent, const QString &text, Icon icon)
 
 bool ask(QWidget *parent, const QString &text)
 {
-    if (responder())
-        return responder()({text, Icon::Confirmation}) == Answer::Yes;
+    if (responder()) return responder()({text, Icon::Confirmation}) == Answer::Yes;
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
@@ -58,8 +57,7 @@ Recorder::Recorder()
 {
     setTestResponder([this](const Shown &s) {
         m_shown.append(s);
-        if (s.icon != Icon::Confirmation)
-            return Answer::Ok;
+        if (s.icon != Icon::Confirmation) return Answer::Ok;
         return m_answers.isEmpty() ? Answer::Yes : m_answers.takeFirst();
     });
 }

@@ -15,8 +15,7 @@ GridFilter::GridFilter(QObject *parent) : QSortFilterProxyModel(parent)
 void GridFilter::setSearchText(const QString &text)
 {
     const QString t = text.trimmed().normalized(QString::NormalizationForm_C);
-    if (t == m_text)
-        return;
+    if (t == m_text) return;
     m_text = t;
     // Amounts and numbers show only digits, separators and a minus: a search with any other
     // character cannot match them, so they need not be formatted for it.
@@ -36,20 +35,17 @@ void GridFilter::setSearchText(const QString &text)
 
 bool GridFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
-    if (m_text.isEmpty())
-        return true;
+    if (m_text.isEmpty()) return true;
     const auto *table = qobject_cast<const TableModel *>(sourceModel());
     const int columns = sourceModel()->columnCount(sourceParent);
     for (int c = 0; c < columns; ++c) {
         if (table && !m_numeric) {
             const FieldType type = table->fieldType(c);
-            if (type == FieldType::Money || type == FieldType::Integer || type == FieldType::BigInt)
-                continue;
+            if (type == FieldType::Money || type == FieldType::Integer || type == FieldType::BigInt) continue;
         }
         const QString shown = table ? table->displayText(sourceRow, c)
                                     : sourceModel()->index(sourceRow, c, sourceParent).data().toString();
-        if (shown.contains(m_text, Qt::CaseInsensitive))
-            return true;
+        if (shown.contains(m_text, Qt::CaseInsensitive)) return true;
     }
     return false;
 }

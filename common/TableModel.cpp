@@ -9,8 +9,7 @@ TableModel::TableModel(QObject *parent) : QAbstractTableModel(parent) {}
 void TableModel::setDataset(Dataset *dataset)
 {
     beginResetModel();
-    if (m_dataset)
-        disconnect(m_dataset, nullptr, this, nullptr);
+    if (m_dataset) disconnect(m_dataset, nullptr, this, nullptr);
     m_dataset = dataset;
     if (m_dataset) {
         connect(m_dataset, &Dataset::aboutToReset, this, [this] {
@@ -22,14 +21,14 @@ void TableModel::setDataset(Dataset *dataset)
             m_resetting = false;
             endResetModel();
         });
-        connect(m_dataset, &Dataset::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
+        connect(m_dataset, &Dataset::rowAboutToBeRemoved, this,
+                [this](int row) { beginRemoveRows({}, row, row); });
         connect(m_dataset, &Dataset::rowRemoved, this, [this](int) { endRemoveRows(); });
         connect(m_dataset, &Dataset::rowAboutToBeInserted, this,
                 [this](int row) { beginInsertRows({}, row, row); });
         connect(m_dataset, &Dataset::rowInserted, this, [this](int) { endInsertRows(); });
         connect(m_dataset, &Dataset::rowUpdated, this, [this](int row) {
-            if (columnCount() > 0)
-                Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+            if (columnCount() > 0) Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
         });
         connect(m_dataset, &QObject::destroyed, this, [this] {
             beginResetModel();
@@ -52,16 +51,14 @@ void TableModel::setColumns(const QList<GridColumn> &columns)
 void TableModel::setBands(const QList<GridBand> &bands)
 {
     m_bands = bands;
-    if (columnCount() > 0)
-        Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    if (columnCount() > 0) Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 void TableModel::remap()
 {
     m_locale = QLocale();
     m_map.clear();
-    if (!m_dataset)
-        return;
+    if (!m_dataset) return;
     if (m_columns.isEmpty()) {
         for (int c = 0; c < m_dataset->columnCount(); ++c)
             m_map.append(c);
@@ -78,11 +75,9 @@ int TableModel::datasetColumn(int column) const
 
 int TableModel::columnOf(const QString &field) const
 {
-    if (m_columns.isEmpty())
-        return m_dataset ? m_dataset->indexOf(field) : -1;
+    if (m_columns.isEmpty()) return m_dataset ? m_dataset->indexOf(field) : -1;
     for (int c = 0; c < m_columns.size(); ++c) {
-        if (m_columns[c].field == field)
-            return c;
+        if (m_columns[c].field == field) return c;
     }
     return -1;
 }
@@ -93,11 +88,9 @@ QString TableModel::caption(int column) const
         const int d = datasetColumn(column);
         return d >= 0 ? m_dataset->column(d).name : QString();
     }
-    if (column < 0 || column >= m_columns.size())
-        return QString();
+    if (column < 0 || column >= m_columns.size()) return QString();
     const GridColumn &c = m_columns[column];
-    if (!c.caption.isEmpty() || c.band < 0 || c.band >= m_bands.size())
-        return c.caption;
+    if (!c.caption.isEmpty() || c.band < 0 || c.band >= m_bands.size()) return c.caption;
     return m_bands[c.band].caption;
 }
 
@@ -110,15 +103,13 @@ FieldType TableModel::fieldType(int column) const
 QVariant TableModel::rawValue(int row, int column) const
 {
     const int d = datasetColumn(column);
-    if (d < 0 || !m_dataset || row < 0 || row >= m_dataset->rowCount())
-        return QVariant();
+    if (d < 0 || !m_dataset || row < 0 || row >= m_dataset->rowCount()) return QVariant();
     return m_dataset->value(row, d);
 }
 
 QString TableModel::format(const QVariant &raw, FieldType type) const
 {
-    if (raw.isNull())
-        return QString();
+    if (raw.isNull()) return QString();
     switch (type) {
     case FieldType::Money:
         return raw.value<Money>().toDisplayString(m_locale);
@@ -140,22 +131,19 @@ QString TableModel::displayText(int row, int column) const
 
 int TableModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !m_dataset || m_resetting)
-        return 0;
+    if (parent.isValid() || !m_dataset || m_resetting) return 0;
     return m_dataset->rowCount();
 }
 
 int TableModel::columnCount(const QModelIndex &parent) const
 {
-    if (parent.isValid())
-        return 0;
+    if (parent.isValid()) return 0;
     return m_columns.isEmpty() ? int(m_map.size()) : int(m_columns.size());
 }
 
 QVariant TableModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
-        return QVariant();
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return QVariant();
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -165,8 +153,7 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
     case FieldTypeRole:
         return int(fieldType(index.column()));
     case Qt::TextAlignmentRole:
-        if (fieldType(index.column()) == FieldType::Money)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (fieldType(index.column()) == FieldType::Money) return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     default:
         return QVariant();
@@ -175,16 +162,13 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Vertical)
-        return QVariant();
-    if (section < 0 || section >= columnCount())
-        return QVariant();
+    if (orientation == Qt::Vertical) return QVariant();
+    if (section < 0 || section >= columnCount()) return QVariant();
     switch (role) {
     case Qt::DisplayRole:
         return caption(section);
     case Qt::TextAlignmentRole:
-        if (!m_columns.isEmpty())
-            return int(m_columns[section].captionAlignment);
+        if (!m_columns.isEmpty()) return int(m_columns[section].captionAlignment);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     default:
         return QVariant();
@@ -193,8 +177,7 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
 
 Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
+    if (!index.isValid()) return Qt::NoItemFlags;
     // Read-only: records are never edited inside the grid.
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }

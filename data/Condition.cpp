@@ -55,15 +55,15 @@ QString expandMacros(const QString &sql, const QHash<QString, Condition> &macros
                 i += 2;
                 continue;
             }
-            if (c == quote)
-                quote = QChar();
+            if (c == quote) quote = QChar();
             out += c;
             ++i;
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
             quote = c;
             out += c;
             ++i;
-        } else if (c == QLatin1Char('&') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_')) &&
+        } else if (c == QLatin1Char('&') && i + 1 < n &&
+                   (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_')) &&
                    (i == 0 || sql[i - 1] != QLatin1Char('&'))) {
             qsizetype j = i + 1;
             while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))

@@ -16,12 +16,10 @@ QString repairedUtf8(const QString &text)
 {
     bool high = false;
     for (const QChar c : text) {
-        if (c.unicode() > 0xFF)
-            return text;
+        if (c.unicode() > 0xFF) return text;
         high = high || c.unicode() >= 0x80;
     }
-    if (!high)
-        return text;
+    if (!high) return text;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = decoder.decode(text.toLatin1());
     return decoder.hasError() ? text : decoded;
@@ -30,10 +28,8 @@ QString repairedUtf8(const QString &text)
 QString messageOf(const QSqlError &e)
 {
     QString text = repairedUtf8(e.databaseText().trimmed());
-    if (text.isEmpty())
-        text = e.driverText().trimmed();
-    if (text.isEmpty())
-        text = QStringLiteral("ฐานข้อมูลแจ้งข้อผิดพลาดโดยไม่ระบุรายละเอียด");
+    if (text.isEmpty()) text = e.driverText().trimmed();
+    if (text.isEmpty()) text = QStringLiteral("ฐานข้อมูลแจ้งข้อผิดพลาดโดยไม่ระบุรายละเอียด");
     return text;
 }
 
@@ -51,10 +47,11 @@ DbError errorOf(const QSqlError &e)
 // has to know that before trying again.
 DbError lostWriteError(const QSqlError &e)
 {
-    return DbError(QStringLiteral("การเชื่อมต่อกับฐานข้อมูลขาดหายระหว่างทำรายการ ไม่ทราบว่าฐานข้อมูลได้บันทึกหรือลบรายการแล้วหรือไม่ "
-                                  "โปรดเปิดรายการใหม่เพื่อตรวจสอบก่อนทำซ้ำ\n(%1)")
-                       .arg(messageOf(e)),
-                   e.nativeErrorCode());
+    return DbError(
+        QStringLiteral("การเชื่อมต่อกับฐานข้อมูลขาดหายระหว่างทำรายการ ไม่ทราบว่าฐานข้อมูลได้บันทึกหรือลบรายการแล้วหรือไม่ "
+                       "โปรดเปิดรายการใหม่เพื่อตรวจสอบก่อนทำซ้ำ\n(%1)")
+            .arg(messageOf(e)),
+        e.nativeErrorCode());
 }
 
 // Qt keeps connections in a registry by name; two Connection objects must never share one.
@@ -70,12 +67,10 @@ QString uniqueName(const QString &wanted)
 
 QVariant toSqlValue(const QVariant &value)
 {
-    if (value.metaType() == QMetaType::fromType<Money>())
-        return value.value<Money>().toDecimalString();
+    if (value.metaType() == QMetaType::fromType<Money>()) return value.value<Money>().toDecimalString();
     // Every date of the system is a calendar date: a date and time (the shared range is one)
     // goes over as its date, so "between :d1 and :d2" takes whole days.
-    if (value.metaType().id() == QMetaType::QDateTime)
-        return QVariant(value.toDateTime().date());
+    if (value.metaType().id() == QMetaType::QDateTime) return QVariant(value.toDateTime().date());
     return value;
 }
 
@@ -135,8 +130,7 @@ void Connection::setPassword(const QString &password)
 
 void Connection::setDatabase(const QString &database)
 {
-    if (database == m_database)
-        return;
+    if (database == m_database) return;
     m_database = database;
     if (isOpen()) {
         // Reopening selects the new database; nothing of the old session is needed.
@@ -158,8 +152,7 @@ bool Connection::isOpen() const
 void Connection::open()
 {
     QSqlDatabase db = database();
-    if (db.isOpen() && !m_broken)
-        return;
+    if (db.isOpen() && !m_broken) return;
     db.close();
     db.setHostName(m_host);
     db.setPort(m_port);
@@ -170,8 +163,7 @@ void Connection::open()
     // stops answering ends in an error instead of a program that hangs.
     QString options = QStringLiteral("CLIENT_FOUND_ROWS=1;MYSQL_OPT_CONNECT_TIMEOUT=10;"
                                      "MYSQL_OPT_READ_TIMEOUT=120;MYSQL_OPT_WRITE_TIMEOUT=120");
-    if (!m_socket.isEmpty())
-        options += QStringLiteral(";UNIX_SOCKET=") + m_socket;
+    if (!m_socket.isEmpty()) options += QStringLiteral(";UNIX_SOCKET=") + m_socket;
     db.setConnectOptions(options);
     const bool ok = db.open();
     if (!ok) {
@@ -182,8 +174,9 @@ void Connection::open()
     // Strict mode whatever the server's default: a text too long for its column or a missing
     // required value is refused, never silently cut or replaced.
     QSqlQuery strict(db);
-    if (!strict.exec(QStringLiteral("set session sql_mode = if(@@session.sql_mode = '', 'STRICT_TRANS_TABLES', "
-                                    "concat(@@session.sql_mode, ',STRICT_TRANS_TABLES'))"))) {
+    if (!strict.exec(
+            QStringLiteral("set session sql_mode = if(@@session.sql_mode = '', 'STRICT_TRANS_TABLES', "
+                           "concat(@@session.sql_mode, ',STRICT_TRANS_TABLES'))"))) {
         const QSqlError e = strict.lastError();
         db.close();
         throw errorOf(e);
@@ -241,18 +234,15 @@ QSqlQuery Connection::exec(const QString &sql, const Bindings &bindings, Kind ki
         // is sent, so the write itself is never sent twice.
         QSqlQuery ping(database());
         if (!ping.exec(QStringLiteral("select 1"))) {
-            if (!isLost(ping.lastError()))
-                throw errorOf(ping.lastError());
+            if (!isLost(ping.lastError())) throw errorOf(ping.lastError());
             reopen();
         }
     }
     QSqlError error;
     bool sent = false;
     QSqlQuery q = tryExec(sql, bindings, &error, &sent);
-    if (error.type() == QSqlError::NoError)
-        return q;
-    if (!isLost(error))
-        throw errorOf(error);
+    if (error.type() == QSqlError::NoError) return q;
+    if (!isLost(error)) throw errorOf(error);
     // Only preparing had failed: the server never saw the statement run, so even a write may go
     // once on the new session. A read may always run again.
     if (kind == Kind::Write && sent) {
@@ -261,12 +251,10 @@ QSqlQuery Connection::exec(const QString &sql, const Bindings &bindings, Kind ki
     }
     reopen();
     q = tryExec(sql, bindings, &error, &sent);
-    if (error.type() == QSqlError::NoError)
-        return q;
+    if (error.type() == QSqlError::NoError) return q;
     if (isLost(error)) {
         m_broken = true;
-        if (kind == Kind::Write && sent)
-            throw lostWriteError(error);
+        if (kind == Kind::Write && sent) throw lostWriteError(error);
     }
     throw errorOf(error);
 }

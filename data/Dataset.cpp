@@ -55,12 +55,14 @@ namespace {
 bool isClauseWord(const QString &word)
 {
     static const QStringList words{
-        QStringLiteral("where"),  QStringLiteral("left"),     QStringLiteral("right"),  QStringLiteral("inner"),
-        QStringLiteral("outer"),  QStringLiteral("cross"),    QStringLiteral("natural"), QStringLiteral("join"),
-        QStringLiteral("straight_join"), QStringLiteral("on"), QStringLiteral("using"), QStringLiteral("group"),
-        QStringLiteral("order"),  QStringLiteral("having"),   QStringLiteral("limit"),  QStringLiteral("union"),
-        QStringLiteral("for"),    QStringLiteral("lock"),     QStringLiteral("window"), QStringLiteral("into"),
-        QStringLiteral("full"),   QStringLiteral("procedure"),
+        QStringLiteral("where"),     QStringLiteral("left"),   QStringLiteral("right"),
+        QStringLiteral("inner"),     QStringLiteral("outer"),  QStringLiteral("cross"),
+        QStringLiteral("natural"),   QStringLiteral("join"),   QStringLiteral("straight_join"),
+        QStringLiteral("on"),        QStringLiteral("using"),  QStringLiteral("group"),
+        QStringLiteral("order"),     QStringLiteral("having"), QStringLiteral("limit"),
+        QStringLiteral("union"),     QStringLiteral("for"),    QStringLiteral("lock"),
+        QStringLiteral("window"),    QStringLiteral("into"),   QStringLiteral("full"),
+        QStringLiteral("procedure"),
     };
     return words.contains(word.toLower());
 }
@@ -110,10 +112,8 @@ FromTable parseFirstTable(const QString &sql)
             t.alias = t.table;
             qsizetype next = at;
             QString w = word(next);
-            if (w.compare(QLatin1String("as"), Qt::CaseInsensitive) == 0)
-                w = word(next);
-            if (!w.isEmpty() && !isClauseWord(w))
-                t.alias = w;
+            if (w.compare(QLatin1String("as"), Qt::CaseInsensitive) == 0) w = word(next);
+            if (!w.isEmpty() && !isClauseWord(w)) t.alias = w;
             return t;
         }
     }
@@ -181,9 +181,9 @@ void Dataset::setColumnsFrom(const QSqlRecord &record)
         c.type = inferType(f.metaType());
         c.readOnly = true;
         // A repeated name is always another table's column: the first one is the one written.
-        const bool own = times == 0 &&
-                         (!tablesKnown || f.tableName().compare(m_alias, Qt::CaseInsensitive) == 0 ||
-                          f.tableName().compare(m_table, Qt::CaseInsensitive) == 0);
+        const bool own =
+            times == 0 && (!tablesKnown || f.tableName().compare(m_alias, Qt::CaseInsensitive) == 0 ||
+                           f.tableName().compare(m_table, Qt::CaseInsensitive) == 0);
         for (const FieldDef &d : m_fields) {
             if (d.name == c.name) {
                 c.type = d.type;
@@ -203,8 +203,7 @@ void Dataset::setColumnsFrom(const QSqlRecord &record)
 
 QVariant Dataset::readValue(const QVariant &raw, FieldType type) const
 {
-    if (raw.isNull())
-        return QVariant();
+    if (raw.isNull()) return QVariant();
     switch (type) {
     case FieldType::Integer:
         return raw.toInt();
@@ -212,8 +211,7 @@ QVariant Dataset::readValue(const QVariant &raw, FieldType type) const
         return raw.toLongLong();
     case FieldType::Money: {
         const auto m = Money::parse(raw.toString());
-        if (!m)
-            throw AppError(QStringLiteral("อ่านจำนวนเงิน \"%1\" จากฐานข้อมูลไม่ได้").arg(raw.toString()));
+        if (!m) throw AppError(QStringLiteral("อ่านจำนวนเงิน \"%1\" จากฐานข้อมูลไม่ได้").arg(raw.toString()));
         return QVariant::fromValue(*m);
     }
     case FieldType::Date:
@@ -238,8 +236,7 @@ void Dataset::load(bool keepCurrent)
         QSqlQuery q = m_connection->exec(expandMacros(m_sql, m_macros), m_params, Connection::Kind::Read);
         setColumnsFrom(q.record());
         const int n = int(m_columns.size());
-        if (q.size() > 0)
-            m_rows.reserve(q.size());
+        if (q.size() > 0) m_rows.reserve(q.size());
         // Consecutive equal texts share one string: joined project columns repeat on every row.
         QVector<QString> last(n);
         QVector<FieldType> types(n);
@@ -268,8 +265,7 @@ void Dataset::load(bool keepCurrent)
         m_rows.clear();
         m_state = m_columns.isEmpty() ? State::Inactive : State::Browse;
         Q_EMIT wasReset();
-        if (m_state != oldState)
-            Q_EMIT stateChanged(m_state);
+        if (m_state != oldState) Q_EMIT stateChanged(m_state);
         Q_EMIT currentRowChanged(m_current);
         throw;
     }
@@ -296,8 +292,7 @@ void Dataset::refresh()
 
 void Dataset::openEmpty()
 {
-    if (m_table.isEmpty())
-        throw AppError(QStringLiteral("เปิดชุดข้อมูลไม่ได้: ไม่รู้จักตารางของคำสั่ง"));
+    if (m_table.isEmpty()) throw AppError(QStringLiteral("เปิดชุดข้อมูลไม่ได้: ไม่รู้จักตารางของคำสั่ง"));
     Q_EMIT aboutToReset();
     m_rows.clear();
     m_current = -1;
@@ -337,16 +332,13 @@ void Dataset::close()
 
 void Dataset::requireActive() const
 {
-    if (m_state == State::Inactive)
-        throw AppError(QStringLiteral("ชุดข้อมูลยังไม่ได้เปิด"));
+    if (m_state == State::Inactive) throw AppError(QStringLiteral("ชุดข้อมูลยังไม่ได้เปิด"));
 }
 
 void Dataset::setCurrentRow(int row)
 {
-    if (row < -1 || row >= rowCount())
-        row = -1;
-    if (row == m_current)
-        return;
+    if (row < -1 || row >= rowCount()) row = -1;
+    if (row == m_current) return;
     m_current = row;
     Q_EMIT currentRowChanged(m_current);
 }
@@ -354,19 +346,16 @@ void Dataset::setCurrentRow(int row)
 QVariant Dataset::currentKey() const
 {
     const int k = indexOf(m_key);
-    if (m_current < 0 || k < 0)
-        return QVariant();
+    if (m_current < 0 || k < 0) return QVariant();
     return m_rows[m_current][k];
 }
 
 int Dataset::findKey(const QVariant &key) const
 {
     const int k = indexOf(m_key);
-    if (k < 0 || key.isNull())
-        return -1;
+    if (k < 0 || key.isNull()) return -1;
     for (int r = 0; r < rowCount(); ++r) {
-        if (m_rows[r][k] == key)
-            return r;
+        if (m_rows[r][k] == key) return r;
     }
     return -1;
 }
@@ -374,12 +363,9 @@ int Dataset::findKey(const QVariant &key) const
 QVariant Dataset::fieldValue(const QString &name) const
 {
     const int c = indexOf(name);
-    if (c < 0)
-        return QVariant();
-    if (m_state == State::Insert || m_state == State::Edit)
-        return m_pending.value(c);
-    if (m_current < 0)
-        return QVariant();
+    if (c < 0) return QVariant();
+    if (m_state == State::Insert || m_state == State::Edit) return m_pending.value(c);
+    if (m_current < 0) return QVariant();
     return m_rows[m_current][c];
 }
 
@@ -388,10 +374,8 @@ void Dataset::setFieldValue(const QString &name, const QVariant &value)
     if (m_state != State::Insert && m_state != State::Edit)
         throw AppError(QStringLiteral("ชุดข้อมูลไม่ได้อยู่ในสถานะเพิ่มหรือแก้ไข"));
     const int c = indexOf(name);
-    if (c < 0)
-        throw AppError(QStringLiteral("ไม่พบฟิลด์ \"%1\"").arg(name));
-    if (m_columns[c].readOnly)
-        throw AppError(QStringLiteral("ฟิลด์ \"%1\" แก้ไขไม่ได้").arg(name));
+    if (c < 0) throw AppError(QStringLiteral("ไม่พบฟิลด์ \"%1\"").arg(name));
+    if (m_columns[c].readOnly) throw AppError(QStringLiteral("ฟิลด์ \"%1\" แก้ไขไม่ได้").arg(name));
     QVariant v;
     if (value.isValid() && !value.isNull()) {
         // A value that does not convert is refused rather than stored as 0 or an invalid date.
@@ -411,13 +395,13 @@ void Dataset::setFieldValue(const QString &name, const QVariant &value)
                 v = value;
             } else {
                 const auto m = Money::parse(value.toString());
-                if (!m)
-                    throw AppError(QStringLiteral("\"%1\" ไม่ใช่จำนวนเงินที่ถูกต้อง").arg(value.toString()));
+                if (!m) throw AppError(QStringLiteral("\"%1\" ไม่ใช่จำนวนเงินที่ถูกต้อง").arg(value.toString()));
                 v = QVariant::fromValue(*m);
             }
             break;
         case FieldType::Date: {
-            const QDate d = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+            const QDate d =
+                value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
             ok = d.isValid();
             v = d;
             break;
@@ -426,19 +410,16 @@ void Dataset::setFieldValue(const QString &name, const QVariant &value)
             v = value.toString();
             break;
         }
-        if (!ok)
-            throw refuse();
+        if (!ok) throw refuse();
     }
-    if (m_pending.value(c) == v && m_pending.value(c).isNull() == v.isNull())
-        return;
+    if (m_pending.value(c) == v && m_pending.value(c).isNull() == v.isNull()) return;
     m_pending[c] = v;
     Q_EMIT fieldChanged(name);
 }
 
 void Dataset::setState(State s)
 {
-    if (s == m_state)
-        return;
+    if (s == m_state) return;
     m_state = s;
     Q_EMIT stateChanged(s);
 }
@@ -446,8 +427,7 @@ void Dataset::setState(State s)
 void Dataset::append()
 {
     requireActive();
-    if (m_state != State::Browse)
-        cancel();
+    if (m_state != State::Browse) cancel();
     m_pending = Row(columnCount());
     m_editRow = -1;
     setState(State::Insert);
@@ -456,12 +436,9 @@ void Dataset::append()
 void Dataset::edit()
 {
     requireActive();
-    if (m_current < 0)
-        throw AppError(QStringLiteral("ไม่มีรายการให้แก้ไข"));
-    if (m_state == State::Edit && m_editRow == m_current)
-        return;
-    if (m_state != State::Browse)
-        cancel();
+    if (m_current < 0) throw AppError(QStringLiteral("ไม่มีรายการให้แก้ไข"));
+    if (m_state == State::Edit && m_editRow == m_current) return;
+    if (m_state != State::Browse) cancel();
     m_pending = m_rows[m_current];
     m_editRow = m_current;
     setState(State::Edit);
@@ -469,8 +446,7 @@ void Dataset::edit()
 
 void Dataset::cancel()
 {
-    if (m_state != State::Insert && m_state != State::Edit)
-        return;
+    if (m_state != State::Insert && m_state != State::Edit) return;
     m_pending.clear();
     m_editRow = -1;
     setState(State::Browse);
@@ -480,21 +456,21 @@ void Dataset::checkPending() const
 {
     for (int c = 0; c < columnCount(); ++c) {
         const Column &col = m_columns[c];
-        if (!col.declared || col.readOnly || col.name == m_key)
-            continue;
+        if (!col.declared || col.readOnly || col.name == m_key) continue;
         const QVariant &v = m_pending[c];
         if (col.required && (v.isNull() || (col.type == FieldType::Text && v.toString().isEmpty())))
             throw AppError(QStringLiteral("ต้องระบุค่าของฟิลด์ \"%1\"").arg(col.name));
         // The server counts characters (code points), as Thai marks count too.
-        if (col.type == FieldType::Text && col.size > 0 && !v.isNull() && v.toString().toUcs4().size() > col.size)
-            throw AppError(QStringLiteral("ข้อความของฟิลด์ \"%1\" ยาวเกิน %2 ตัวอักษร").arg(col.name).arg(col.size));
+        if (col.type == FieldType::Text && col.size > 0 && !v.isNull() &&
+            v.toString().toUcs4().size() > col.size)
+            throw AppError(
+                QStringLiteral("ข้อความของฟิลด์ \"%1\" ยาวเกิน %2 ตัวอักษร").arg(col.name).arg(col.size));
     }
 }
 
 void Dataset::post()
 {
-    if (m_state != State::Insert && m_state != State::Edit)
-        return;
+    if (m_state != State::Insert && m_state != State::Edit) return;
     checkPending();
     if (m_table.isEmpty() || m_key.isEmpty())
         throw AppError(QStringLiteral("บันทึกรายการนี้ไม่ได้: ไม่รู้จักตารางของรายการ"));
@@ -504,19 +480,18 @@ void Dataset::post()
     Bindings binds;
     for (int c = 0; c < columnCount(); ++c) {
         const Column &col = m_columns[c];
-        if (!col.declared || col.readOnly || col.name == m_key)
-            continue;
+        if (!col.declared || col.readOnly || col.name == m_key) continue;
         // A new row writes only the columns that have a value, so column defaults apply.
-        if (m_state == State::Insert && m_pending[c].isNull())
-            continue;
+        if (m_state == State::Insert && m_pending[c].isNull()) continue;
         const QString p = QStringLiteral("p%1").arg(c);
         names << quoted(col.name);
         marks << QLatin1Char(':') + p;
         binds.append({p, m_pending[c]});
     }
     if (m_state == State::Insert) {
-        const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                                .arg(quoted(m_table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        const QString sql =
+            QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(quoted(m_table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         QVariant id;
         {
             QSqlQuery q = m_connection->exec(sql, binds, Connection::Kind::Write);
@@ -539,9 +514,9 @@ void Dataset::post()
         return;
     }
     // The row is found by the key it was read with, whatever the pending row holds.
-    const QVariant key = (k >= 0 && m_editRow >= 0 && m_editRow < rowCount()) ? m_rows[m_editRow][k] : QVariant();
-    if (key.isNull())
-        throw AppError(QStringLiteral("บันทึกรายการนี้ไม่ได้: ไม่พบรหัสของรายการ"));
+    const QVariant key =
+        (k >= 0 && m_editRow >= 0 && m_editRow < rowCount()) ? m_rows[m_editRow][k] : QVariant();
+    if (key.isNull()) throw AppError(QStringLiteral("บันทึกรายการนี้ไม่ได้: ไม่พบรหัสของรายการ"));
     QStringList sets;
     for (int i = 0; i < names.size(); ++i)
         sets << names[i] + QStringLiteral(" = ") + marks[i];
@@ -558,8 +533,7 @@ void Dataset::post()
         // The connection counts matched rows, so an unchanged save still counts one.
         matched = q.numRowsAffected();
     }
-    if (matched < 1)
-        throw AppError(QStringLiteral("ไม่พบรายการนี้ในฐานข้อมูลแล้ว อาจถูกลบไปก่อนหน้านี้"));
+    if (matched < 1) throw AppError(QStringLiteral("ไม่พบรายการนี้ในฐานข้อมูลแล้ว อาจถูกลบไปก่อนหน้านี้"));
     const int at = m_editRow;
     m_rows[at] = m_pending;
     m_pending.clear();
@@ -575,17 +549,15 @@ void Dataset::readBack(Row &row) const
     // in memory is the stored one. The insert has succeeded; a failed read keeps what was sent.
     const int k = indexOf(m_key);
     try {
-        QSqlQuery q = m_connection->exec(QStringLiteral("select * from %1 where %2 = :key").arg(quoted(m_table), quoted(m_key)),
-                                         {{QStringLiteral("key"), row[k]}}, Connection::Kind::Read);
-        if (!q.next())
-            return;
+        QSqlQuery q = m_connection->exec(
+            QStringLiteral("select * from %1 where %2 = :key").arg(quoted(m_table), quoted(m_key)),
+            {{QStringLiteral("key"), row[k]}}, Connection::Kind::Read);
+        if (!q.next()) return;
         const QSqlRecord rec = q.record();
         for (int c = 0; c < columnCount(); ++c) {
-            if (!m_own.value(c))
-                continue;
+            if (!m_own.value(c)) continue;
             const int f = rec.indexOf(m_sourceNames[c]);
-            if (f >= 0)
-                row[c] = readValue(q.value(f), m_columns[c].type);
+            if (f >= 0) row[c] = readValue(q.value(f), m_columns[c].type);
         }
     } catch (...) {
     }
@@ -599,11 +571,9 @@ void Dataset::deleteCurrent()
         cancel();
         return;
     }
-    if (m_current < 0)
-        return;
+    if (m_current < 0) return;
     const QVariant key = currentKey();
-    if (m_key.isEmpty() || key.isNull())
-        throw AppError(QStringLiteral("ลบรายการนี้ไม่ได้: ไม่พบรหัสของรายการ"));
+    if (m_key.isEmpty() || key.isNull()) throw AppError(QStringLiteral("ลบรายการนี้ไม่ได้: ไม่พบรหัสของรายการ"));
     const QString sql = QStringLiteral("delete from %1 where %2 = :key").arg(quoted(m_table), quoted(m_key));
     m_connection->exec(sql, {{QStringLiteral("key"), key}}, Connection::Kind::Write);
     cancel();
@@ -613,6 +583,5 @@ void Dataset::deleteCurrent()
     Q_EMIT rowRemoved(at);
     m_current = -1;
     setCurrentRow(qMin(at, rowCount() - 1));
-    if (m_current == -1)
-        Q_EMIT currentRowChanged(-1);
+    if (m_current == -1) Q_EMIT currentRowChanged(-1);
 }

@@ -22,7 +22,9 @@ private:
 class DbError : public AppError
 {
 public:
-    DbError(QString message, QString nativeCode) : AppError(std::move(message)), m_code(std::move(nativeCode)) {}
+    DbError(QString message, QString nativeCode) : AppError(std::move(message)), m_code(std::move(nativeCode))
+    {
+    }
     const QString &nativeCode() const { return m_code; }
     bool isConnectionLost() const { return isConnectionLostCode(m_code); }
 
@@ -30,8 +32,8 @@ public:
     // "connection was killed" (1927) and MySQL's disconnect after inactivity (4031).
     static bool isConnectionLostCode(const QString &code)
     {
-        return code == QLatin1String("2006") || code == QLatin1String("2013") || code == QLatin1String("1927") ||
-               code == QLatin1String("4031");
+        return code == QLatin1String("2006") || code == QLatin1String("2013") ||
+               code == QLatin1String("1927") || code == QLatin1String("4031");
     }
 
 private:

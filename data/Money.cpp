@@ -9,10 +9,8 @@ std::int64_t divRound(std::int64_t num, std::int64_t den)
 {
     std::int64_t q = num / den;
     std::int64_t r = num % den;
-    if (r < 0)
-        r = -r;
-    if (r >= den - r)
-        q += (num < 0) ? -1 : 1;
+    if (r < 0) r = -r;
+    if (r >= den - r) q += (num < 0) ? -1 : 1;
     return q;
 }
 
@@ -46,16 +44,14 @@ std::int64_t mulDivRound(std::int64_t a, std::int64_t b, std::int64_t den)
             q |= 1;
         }
     }
-    if (r >= d - r)
-        ++q;
+    if (r >= d - r) ++q;
     return std::int64_t(negative ? ~q + 1 : q);
 }
 
 std::optional<Money> parseWith(const QString &input, QChar decimalPoint, QChar group)
 {
     const QString text = input.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
+    if (text.isEmpty()) return std::nullopt;
     int i = 0;
     bool negative = false;
     if (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+')) {
@@ -75,10 +71,8 @@ std::optional<Money> parseWith(const QString &input, QChar decimalPoint, QChar g
             anyDigit = true;
             if (!inFraction) {
                 units = units * 10 + d;
-                if (units != 0 || d != 0)
-                    ++intDigits;
-                if (intDigits > 14)
-                    return std::nullopt;
+                if (units != 0 || d != 0) ++intDigits;
+                if (intDigits > 14) return std::nullopt;
             } else if (fracDigits < 4) {
                 units = units * 10 + d;
                 ++fracDigits;
@@ -93,14 +87,11 @@ std::optional<Money> parseWith(const QString &input, QChar decimalPoint, QChar g
             return std::nullopt;
         }
     }
-    if (!anyDigit)
-        return std::nullopt;
+    if (!anyDigit) return std::nullopt;
     for (; fracDigits < 4; ++fracDigits)
         units *= 10;
-    if (roundDigit >= 5)
-        units += 1;
-    if (units > Money::MaxUnits)
-        return std::nullopt;
+    if (roundDigit >= 5) units += 1;
+    if (units > Money::MaxUnits) return std::nullopt;
     const auto v = static_cast<std::int64_t>(units);
     return Money::fromUnits(negative ? -v : v);
 }
@@ -113,12 +104,10 @@ QString format(std::int64_t units, QChar decimalPoint, QString group)
     const QString whole = QString::number(mag / 100);
     QString out;
     out.reserve(whole.size() + whole.size() / 3 + 4);
-    if (negative)
-        out += QLatin1Char('-');
+    if (negative) out += QLatin1Char('-');
     const int n = int(whole.size());
     for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += group;
+        if (i > 0 && (n - i) % 3 == 0) out += group;
         out += whole[i];
     }
     out += decimalPoint;

@@ -24,8 +24,7 @@ TProjectForm::TProjectForm(QWidget *parent) : TListForm(parent)
     setWindowTitle(QStringLiteral("รายละเอียดโครงการ"));
     setClientSize(1225, 754);
 
-    if (!DataModule1)
-        throw AppError(QStringLiteral("ยังไม่ได้เชื่อมต่อฐานข้อมูล"));
+    if (!DataModule1) throw AppError(QStringLiteral("ยังไม่ได้เชื่อมต่อฐานข้อมูล"));
     QryProject = new Dataset(DataModule1->UniConnection1.get(), this);
     QryProject->setObjectName(QStringLiteral("QryProject"));
     QryProject->setSql(ProjectSql);
@@ -33,16 +32,11 @@ TProjectForm::TProjectForm(QWidget *parent) : TListForm(parent)
 
     setGridKind(Grid::Kind::Banded);
     const QList<GridBand> bands = {
-        {QStringLiteral("รหัส"), 25},
-        {QStringLiteral("รหัสโครงการ"), 0},
-        {QStringLiteral("ชื่อโครงการ"), 334},
-        {QStringLiteral("ผู้ว่าจ้าง"), 0},
-        {QStringLiteral("เริ่มสัญญา"), 0},
-        {QStringLiteral("สิ้นสุดสัญญา"), 64},
-        {QStringLiteral("ค่าก่อสร้าง"), 82},
-        {QStringLiteral("ค่างานที่รับแล้ว"), 137},
-        {QStringLiteral("ค่าใช้จ่าย"), 60},
-        {QStringLiteral("รอรับเงิน"), 76},
+        {QStringLiteral("รหัส"), 25},        {QStringLiteral("รหัสโครงการ"), 0},
+        {QStringLiteral("ชื่อโครงการ"), 334}, {QStringLiteral("ผู้ว่าจ้าง"), 0},
+        {QStringLiteral("เริ่มสัญญา"), 0},     {QStringLiteral("สิ้นสุดสัญญา"), 64},
+        {QStringLiteral("ค่าก่อสร้าง"), 82},   {QStringLiteral("ค่างานที่รับแล้ว"), 137},
+        {QStringLiteral("ค่าใช้จ่าย"), 60},    {QStringLiteral("รอรับเงิน"), 76},
         {QStringLiteral("คงเหลือ"), 78},
     };
     const Qt::Alignment centred = Qt::AlignCenter;
@@ -91,19 +85,17 @@ void TProjectForm::Insert_Data()
     // Whatever the dialog answers (it closes with the cancel result after saving), the list is
     // refreshed.
     TProjectEditForm dlg(this);
-    if (dlg.openNew())
-        dlg.exec();
+    if (dlg.openNew()) dlg.exec();
     QryProject->refresh();
 }
 
 void TProjectForm::Edit_Data()
 {
-    if (!hasFocusedRow())
-        return;
-    const QVariant id = QryProject->value(grid()->focusedRow(), QryProject->indexOf(QStringLiteral("project_id")));
+    if (!hasFocusedRow()) return;
+    const QVariant id =
+        QryProject->value(grid()->focusedRow(), QryProject->indexOf(QStringLiteral("project_id")));
     TProjectEditForm dlg(this);
-    if (dlg.openExisting(id.toInt()))
-        dlg.exec();
+    if (dlg.openExisting(id.toInt())) dlg.exec();
     // Afterwards the list is refreshed, keeping the focused row.
     QryProject->refresh();
 }

@@ -17,22 +17,19 @@ QSqlDatabase admin()
     const QString name = QStringLiteral("testdb-admin");
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (!db.isOpen())
-            db.open();
+        if (!db.isOpen()) db.open();
         return db;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
     db.setUserName(QStringLiteral("root"));
     db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socketPath());
-    if (!db.open())
-        qFatal("cannot reach the test database server: %s", qPrintable(db.lastError().text()));
+    if (!db.open()) qFatal("cannot reach the test database server: %s", qPrintable(db.lastError().text()));
     return db;
 }
 
 void run(QSqlQuery &q, const QString &sql)
 {
-    if (!q.exec(sql))
-        qFatal("test SQL failed: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
+    if (!q.exec(sql)) qFatal("test SQL failed: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
 }
 
 QString current;
@@ -43,8 +40,7 @@ int counter = 0;
 QString socketPath()
 {
     const QByteArray s = qgetenv("TAMSARON_TEST_SOCKET");
-    if (s.isEmpty())
-        qFatal("TAMSARON_TEST_SOCKET is not set: run the tests through ./test");
+    if (s.isEmpty()) qFatal("TAMSARON_TEST_SOCKET is not set: run the tests through ./test");
     return QString::fromLocal8Bit(s);
 }
 
@@ -62,25 +58,22 @@ QString freshDatabase()
 {
     QSqlDatabase db = admin();
     QSqlQuery q(db);
-    if (!current.isEmpty())
-        run(q, QStringLiteral("drop database if exists `%1`").arg(current));
+    if (!current.isEmpty()) run(q, QStringLiteral("drop database if exists `%1`").arg(current));
     QString app = QCoreApplication::applicationName();
     app.replace(QLatin1Char('-'), QLatin1Char('_'));
     current = QStringLiteral("t_%1_%2_%3").arg(app).arg(QCoreApplication::applicationPid()).arg(++counter);
-    run(q, QStringLiteral("create database `%1` character set utf8mb4 collate utf8mb4_unicode_ci").arg(current));
+    run(q,
+        QStringLiteral("create database `%1` character set utf8mb4 collate utf8mb4_unicode_ci").arg(current));
     run(q, QStringLiteral("use `%1`").arg(current));
     QFile f(sourceDir() + QStringLiteral("/data/schema.sql"));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read data/schema.sql");
+    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read data/schema.sql");
     QString text = QString::fromUtf8(f.readAll());
     QStringList lines;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
-        if (!line.trimmed().startsWith(QLatin1String("--")))
-            lines << line;
+        if (!line.trimmed().startsWith(QLatin1String("--"))) lines << line;
     }
     for (const QString &stmt : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
-        if (!stmt.trimmed().isEmpty())
-            run(q, stmt);
+        if (!stmt.trimmed().isEmpty()) run(q, stmt);
     }
     return current;
 }
@@ -117,8 +110,7 @@ QVariant scalar(const QString &database, const QString &sql)
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     run(q, QStringLiteral("use `%1`").arg(database));
     run(q, sql);
-    if (!q.next())
-        return QVariant();
+    if (!q.next()) return QVariant();
     return q.value(0);
 }
 

@@ -44,13 +44,16 @@ private Q_SLOTS:
         for (const bool prepared : {true, false}) {
             const char *how = prepared ? "prepared" : "plain";
             QTest::addRow("INT %s", how) << "project_id" << prepared << int(QMetaType::Int) << "1";
-            QTest::addRow("BIGINT %s", how) << "closed_project" << prepared << int(QMetaType::LongLong) << "0";
-            QTest::addRow("DECIMAL %s", how) << "project_value" << prepared << int(QMetaType::QString)
-                                             << "12345678901234.5678";
-            QTest::addRow("DATE %s", how) << "start_date" << prepared << int(QMetaType::QDate) << "2024-02-29";
+            QTest::addRow("BIGINT %s", how)
+                << "closed_project" << prepared << int(QMetaType::LongLong) << "0";
+            QTest::addRow("DECIMAL %s", how)
+                << "project_value" << prepared << int(QMetaType::QString) << "12345678901234.5678";
+            QTest::addRow("DATE %s", how)
+                << "start_date" << prepared << int(QMetaType::QDate) << "2024-02-29";
             QTest::addRow("VARCHAR %s", how) << "project_name" << prepared << int(QMetaType::QString) << "ที่นี่";
             QTest::addRow("decimal arithmetic %s", how)
-                << "((project_value*15)/100)" << prepared << int(QMetaType::QString) << "1851851835185.18517000";
+                << "((project_value*15)/100)" << prepared << int(QMetaType::QString)
+                << "1851851835185.18517000";
             QTest::addRow("sum %s", how) << "(select sum(project_value) from projects)" << prepared
                                          << int(QMetaType::QString) << "12345678901234.5678";
         }
@@ -61,8 +64,9 @@ private Q_SLOTS:
         QFETCH(bool, prepared);
         QFETCH(int, metaType);
         QFETCH(QString, text);
-        TestDb::exec(m_db, QStringLiteral("insert into projects values (1, 'c', 'ที่นี่', 'x', 12345678901234.5678, "
-                                          "'2024-02-29', '2024-03-01', 0, 0, 0, 0, 0)"));
+        TestDb::exec(m_db,
+                     QStringLiteral("insert into projects values (1, 'c', 'ที่นี่', 'x', 12345678901234.5678, "
+                                    "'2024-02-29', '2024-03-01', 0, 0, 0, 0, 0)"));
         Connection c(QStringLiteral("types"));
         TestDb::configure(c, m_db);
         c.open();
@@ -77,8 +81,9 @@ private Q_SLOTS:
         }
         QVERIFY(q.next());
         QCOMPARE(q.value(0).metaType().id(), metaType);
-        const QString got = q.value(0).metaType().id() == QMetaType::QDate ? q.value(0).toDate().toString(Qt::ISODate)
-                                                                             : q.value(0).toString();
+        const QString got = q.value(0).metaType().id() == QMetaType::QDate
+                                ? q.value(0).toDate().toString(Qt::ISODate)
+                                : q.value(0).toString();
         QCOMPARE(got, text);
     }
 
@@ -88,9 +93,10 @@ private Q_SLOTS:
         Connection c;
         TestDb::configure(c, m_db);
         const Money m = Money::fromUnits(999999999999999999LL);
-        c.exec(QStringLiteral("insert into category (category) values (:v)"), {{QStringLiteral("v"), QVariant::fromValue(m)}},
-               Connection::Kind::Write);
-        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select cast(category as decimal(18,4)) from category")).toString(),
+        c.exec(QStringLiteral("insert into category (category) values (:v)"),
+               {{QStringLiteral("v"), QVariant::fromValue(m)}}, Connection::Kind::Write);
+        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select cast(category as decimal(18,4)) from category"))
+                     .toString(),
                  QStringLiteral("99999999999999.9999"));
     }
 
@@ -164,12 +170,13 @@ private Q_SLOTS:
         TestDb::configure(c, m_db);
         const qlonglong id = sessionId(c);
         // Waits until the insert is running on that session, then drops the session.
-        const QString base = QStringLiteral("mariadb --no-defaults -uroot --socket='%1' -N -e ").arg(TestDb::socketPath());
-        const QString script =
-            QStringLiteral("until %1\"select count(*) from information_schema.processlist where id = %2 and info like 'insert%'\""
-                           " | grep -q 1; do sleep 0.02; done; %1\"kill %2\"")
-                .arg(base)
-                .arg(id);
+        const QString base =
+            QStringLiteral("mariadb --no-defaults -uroot --socket='%1' -N -e ").arg(TestDb::socketPath());
+        const QString script = QStringLiteral("until %1\"select count(*) from information_schema.processlist "
+                                              "where id = %2 and info like 'insert%'\""
+                                              " | grep -q 1; do sleep 0.02; done; %1\"kill %2\"")
+                                   .arg(base)
+                                   .arg(id);
         QProcess killer;
         killer.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
         QVERIFY(killer.waitForStarted());
@@ -195,8 +202,8 @@ private Q_SLOTS:
         TestDb::configure(c, m_db);
         const qlonglong before = sessionId(c);
         try {
-            c.exec(QStringLiteral("insert into category (category) values (:n)"), {{QStringLiteral("n"), QVariant()}},
-                   Connection::Kind::Write);
+            c.exec(QStringLiteral("insert into category (category) values (:n)"),
+                   {{QStringLiteral("n"), QVariant()}}, Connection::Kind::Write);
             QFAIL("a NULL went into a NOT NULL column");
         } catch (const DbError &e) {
             QCOMPARE(e.nativeCode(), QStringLiteral("1048"));

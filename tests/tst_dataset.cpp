@@ -17,9 +17,10 @@ const QString ProjectList = QStringLiteral(
     ",IFNULL((select sum(payments.pay_value) from payments where payments.project_id = p.project_id),0) as "
     "sum_paymented_value\n"
     "from projects p where closed_project = 0");
-const QString ReceiveList = QStringLiteral("select * from receive r\n"
-                                           "left join projects p on r.project_id = p.project_id\n"
-                                           "where receive_date between :d1 and :d2 and r.project_id = :pidx\n");
+const QString ReceiveList =
+    QStringLiteral("select * from receive r\n"
+                   "left join projects p on r.project_id = p.project_id\n"
+                   "where receive_date between :d1 and :d2 and r.project_id = :pidx\n");
 
 QList<FieldDef> projectFields()
 {
@@ -60,11 +61,12 @@ void fillProject(Dataset &ds, const QString &code)
 
 void insertProjectRow(const QString &db, int id, const QString &code, int closed = 0)
 {
-    TestDb::exec(db, QStringLiteral("insert into projects values (%1, '%2', 'ชื่อ', 'ผู้ว่าจ้าง', 100, '2024-01-01', "
-                                    "'2024-12-31', 15, 0, 0, 100, %3)")
-                         .arg(id)
-                         .arg(code)
-                         .arg(closed));
+    TestDb::exec(db,
+                 QStringLiteral("insert into projects values (%1, '%2', 'ชื่อ', 'ผู้ว่าจ้าง', 100, '2024-01-01', "
+                                "'2024-12-31', 15, 0, 0, 100, %3)")
+                     .arg(id)
+                     .arg(code)
+                     .arg(closed));
 }
 
 int count(const QString &db, const QString &table)
@@ -126,9 +128,12 @@ private Q_SLOTS:
         QTest::newRow("chooser") << "select projects.*,if(closed_project=0,'กำลังดำเนินการ','ปิดโครงการ') as "
                                     "project_status from projects \n&condition\norder by project_code"
                                  << "projects";
-        QTest::newRow("'from' in a literal") << "select 'from x' as a from category" << "category";
-        QTest::newRow("escaped quote in a literal") << "select 'it\\'s from x' as a from category" << "category";
-        QTest::newRow("'from' inside a name") << "select date_from from payments" << "payments";
+        QTest::newRow("'from' in a literal") << "select 'from x' as a from category"
+                                             << "category";
+        QTest::newRow("escaped quote in a literal") << "select 'it\\'s from x' as a from category"
+                                                    << "category";
+        QTest::newRow("'from' inside a name") << "select date_from from payments"
+                                              << "payments";
     }
     void firstTable()
     {
@@ -142,7 +147,8 @@ private Q_SLOTS:
     void joinedColumns()
     {
         insertProjectRow(m_db, 7, QStringLiteral("สญ.7"));
-        TestDb::exec(m_db, QStringLiteral("insert into receive values (1, 7, '2024-05-01', 10.1, 'admin', 'งวด 1')"));
+        TestDb::exec(
+            m_db, QStringLiteral("insert into receive values (1, 7, '2024-05-01', 10.1, 'admin', 'งวด 1')"));
         Dataset ds(m_conn.get());
         ds.setSql(ReceiveList);
         ds.setFields({{QStringLiteral("receive_id"), FieldType::Integer, 0, false, false},
@@ -178,9 +184,11 @@ private Q_SLOTS:
             QVERIFY(!failureOf<AppError>([&] { ds.setFieldValue(f, 8); }).isEmpty());
         ds.setFieldValue(QStringLiteral("receive_value"), QVariant::fromValue(money("20")));
         ds.post();
-        QCOMPARE(TestDb::rows(m_db, QStringLiteral("select project_id, receive_value, receive_text from receive")),
-                 QStringList{QStringLiteral("7|20.0000|งวด 1")});
-        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select project_code from projects")).toString(), QStringLiteral("สญ.7"));
+        QCOMPARE(
+            TestDb::rows(m_db, QStringLiteral("select project_id, receive_value, receive_text from receive")),
+            QStringList{QStringLiteral("7|20.0000|งวด 1")});
+        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select project_code from projects")).toString(),
+                 QStringLiteral("สญ.7"));
     }
 
     // The shared range is a date and time; the ledger's "between :d1 and :d2" takes whole days.
@@ -197,8 +205,10 @@ private Q_SLOTS:
         QFETCH(QTime, from);
         QFETCH(QTime, to);
         insertProjectRow(m_db, 7, QStringLiteral("สญ.7"));
-        TestDb::exec(m_db, QStringLiteral("insert into receive values (1, 7, '2024-05-01', 1, 'admin', 'a'), "
-                                          "(2, 7, '2024-05-02', 2, 'admin', 'b'), (3, 7, '2024-04-30', 3, 'admin', 'c')"));
+        TestDb::exec(
+            m_db,
+            QStringLiteral("insert into receive values (1, 7, '2024-05-01', 1, 'admin', 'a'), "
+                           "(2, 7, '2024-05-02', 2, 'admin', 'b'), (3, 7, '2024-04-30', 3, 'admin', 'c')"));
         Dataset ds(m_conn.get());
         ds.setSql(ReceiveList);
         ds.setParam(QStringLiteral("d1"), QDateTime(QDate(2024, 5, 1), from));
@@ -227,9 +237,11 @@ private Q_SLOTS:
         QCOMPARE(ds->currentKey(), QVariant(42));
         QCOMPARE(ds->fieldValue(QStringLiteral("closed_project")), QVariant(qlonglong(0)));
         QCOMPARE(ds->fieldValue(QStringLiteral("management_value")).value<Money>(), money("150.075"));
-        QCOMPARE(TestDb::rows(m_db, QStringLiteral("select project_id, project_code, project_value, start_date, "
-                                                   "management_value, closed_project from projects where project_id = 42")),
-                 QStringList{QStringLiteral("42|สญ.001/2567|1000.5000|2024-01-31|150.0750|0")});
+        QCOMPARE(
+            TestDb::rows(
+                m_db, QStringLiteral("select project_id, project_code, project_value, start_date, "
+                                     "management_value, closed_project from projects where project_id = 42")),
+            QStringList{QStringLiteral("42|สญ.001/2567|1000.5000|2024-01-31|150.0750|0")});
     }
 
     // For a new record the columns may come from the table alone, without reading its rows.
@@ -259,10 +271,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("named");
         QTest::newRow("required text missing") << "project_code" << QVariant() << "project_code";
         QTest::newRow("required text empty") << "project_name" << QVariant(QString()) << "project_name";
-        QTest::newRow("required amount missing") << "waiting_receive_value" << QVariant() << "waiting_receive_value";
+        QTest::newRow("required amount missing")
+            << "waiting_receive_value" << QVariant() << "waiting_receive_value";
         QTest::newRow("required date missing") << "end_date" << QVariant() << "end_date";
         // 51 characters, Thai marks counted as the server counts them
-        QTest::newRow("text too long") << "project_code" << QVariant(QString(QStringLiteral("ที่")).repeated(17)) << "project_code";
+        QTest::newRow("text too long")
+            << "project_code" << QVariant(QString(QStringLiteral("ที่")).repeated(17)) << "project_code";
     }
     void checkedBeforeAnySql()
     {
@@ -388,7 +402,8 @@ private Q_SLOTS:
         ds->setFieldValue(QStringLiteral("project_id"), 2);
         ds->setCurrentRow(1);
         ds->post();
-        QCOMPARE(TestDb::rows(m_db, QStringLiteral("select project_id, project_code from projects order by project_id")),
+        QCOMPARE(TestDb::rows(m_db, QStringLiteral(
+                                        "select project_id, project_code from projects order by project_id")),
                  (QStringList{QStringLiteral("1|a2"), QStringLiteral("2|b")}));
         QCOMPARE(ds->value(0, ds->indexOf(QStringLiteral("project_code"))), QVariant(QStringLiteral("a2")));
         QCOMPARE(ds->value(1, ds->indexOf(QStringLiteral("project_code"))), QVariant(QStringLiteral("b")));
@@ -436,7 +451,7 @@ private Q_SLOTS:
         ds.setSql(QStringLiteral("select * from projects order by project_code desc"));
         ds.setFields(projectFields());
         ds.open();
-        ds.setCurrentRow(1); // p20
+        ds.setCurrentRow(1);                               // p20
         insertProjectRow(m_db, 40, QStringLiteral("p40")); // sorts first
         ds.refresh();
         QCOMPARE(ds.rowCount(), 4);
@@ -496,11 +511,16 @@ private Q_SLOTS:
         insertProjectRow(m_db, 1, QStringLiteral("a"));
         insertProjectRow(m_db, 2, QStringLiteral("b"));
         insertProjectRow(m_db, 3, QStringLiteral("closed"), 1);
-        TestDb::exec(m_db, QStringLiteral("update projects set project_value = 12345678901234.5677 where project_id = 1"));
+        TestDb::exec(
+            m_db,
+            QStringLiteral("update projects set project_value = 12345678901234.5677 where project_id = 1"));
         TestDb::exec(m_db, QStringLiteral("insert into receive (project_id, receive_value) values "
                                           "(1, 0.1), (1, 0.2), (1, 0.3), (1, NULL), (3, 5)"));
-        TestDb::exec(m_db, QStringLiteral("insert into payments (project_id, pay_to, pay_date, pay_detail, pay_value) values "
-                                          "(1, 'x', '2024-01-01', 'y', 45035996273704.9999), (1, 'x', '2024-01-01', 'y', 0.0001)"));
+        TestDb::exec(
+            m_db,
+            QStringLiteral(
+                "insert into payments (project_id, pay_to, pay_date, pay_detail, pay_value) values "
+                "(1, 'x', '2024-01-01', 'y', 45035996273704.9999), (1, 'x', '2024-01-01', 'y', 0.0001)"));
         Dataset ds(m_conn.get());
         ds.setSql(ProjectList);
         ds.setFields(projectFields());
@@ -508,9 +528,12 @@ private Q_SLOTS:
         QCOMPARE(ds.rowCount(), 2);
         for (const char *name : {"15percent", "sum_received_value", "sum_paymented_value"}) {
             for (int row = 0; row < 2; ++row)
-                QCOMPARE(ds.value(row, ds.indexOf(QString::fromLatin1(name))).metaType(), QMetaType::fromType<Money>());
+                QCOMPARE(ds.value(row, ds.indexOf(QString::fromLatin1(name))).metaType(),
+                         QMetaType::fromType<Money>());
         }
-        auto at = [&](int row, const char *name) { return ds.value(row, ds.indexOf(QString::fromLatin1(name))).value<Money>(); };
+        auto at = [&](int row, const char *name) {
+            return ds.value(row, ds.indexOf(QString::fromLatin1(name))).value<Money>();
+        };
         const int a = ds.findKey(1);
         const int b = ds.findKey(2);
         QCOMPARE(at(a, "sum_received_value"), money("0.6"));
@@ -531,10 +554,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("column");
         QTest::addColumn<int>("size");
         const QList<std::tuple<const char *, const char *, int>> columns{
-            {"projects", "project_code", 50},  {"projects", "project_name", 200},    {"projects", "client_name", 100},
-            {"receive", "receive_user", 50},   {"receive", "receive_text", 255},     {"payments", "pay_to", 100},
-            {"payments", "pay_detail", 255},   {"payments", "pay_user", 100},        {"payments", "draw_ref_no", 100},
-            {"category", "category", 100},
+            {"projects", "project_code", 50}, {"projects", "project_name", 200},
+            {"projects", "client_name", 100}, {"receive", "receive_user", 50},
+            {"receive", "receive_text", 255}, {"payments", "pay_to", 100},
+            {"payments", "pay_detail", 255},  {"payments", "pay_user", 100},
+            {"payments", "draw_ref_no", 100}, {"category", "category", 100},
         };
         for (const auto &[t, c, n] : columns)
             QTest::addRow("%s.%s", t, c) << t << c << n;
@@ -587,8 +611,8 @@ private Q_SLOTS:
         Dataset again(m_conn.get());
         again.setSql(ds.sql());
         again.setFields(fields);
-        const KeyTable kt = table == QLatin1String("projects") ? KeyTable::Projects
-                            : table == QLatin1String("receive") ? KeyTable::Receive
+        const KeyTable kt = table == QLatin1String("projects")   ? KeyTable::Projects
+                            : table == QLatin1String("receive")  ? KeyTable::Receive
                             : table == QLatin1String("payments") ? KeyTable::Payments
                                                                  : KeyTable::Category;
         again.setMacro(QStringLiteral("condition"), Condition::key(kt, key.toInt()));
@@ -598,8 +622,11 @@ private Q_SLOTS:
         again.post();
         again.refresh();
         QCOMPARE(again.fieldValue(column).toString(), text);
-        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select %1 from %2").arg(column, table)).toString(), text);
-        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select char_length(%1) from %2").arg(column, table)).toInt(), size);
+        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select %1 from %2").arg(column, table)).toString(),
+                 text);
+        QCOMPARE(
+            TestDb::scalar(m_db, QStringLiteral("select char_length(%1) from %2").arg(column, table)).toInt(),
+            size);
     }
 
     // Payment types are kept outside the program; their Thai names read back whole.

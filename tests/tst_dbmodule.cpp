@@ -48,8 +48,7 @@ ConnectionConfig unreachable()
 bool anyWindowVisible()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible())
-            return true;
+        if (w->isVisible()) return true;
     }
     return false;
 }
@@ -108,12 +107,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("otherDatabase");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<bool>("sameSession");
-        QTest::newRow("same values") << "dbm_a" << "pa" << false << true << true;
-        QTest::newRow("changed user") << "dbm_b" << "pb" << false << true << false;
-        QTest::newRow("changed password") << "dbm_a" << "pa2" << false << true << false;
-        QTest::newRow("changed database") << "dbm_a" << "pa" << true << true << false;
-        QTest::newRow("wrong password") << "dbm_a" << "nope" << false << false << false;
-        QTest::newRow("unknown user") << "dbm_nobody" << "pa" << false << false << false;
+        QTest::newRow("same values") << "dbm_a"
+                                     << "pa" << false << true << true;
+        QTest::newRow("changed user") << "dbm_b"
+                                      << "pb" << false << true << false;
+        QTest::newRow("changed password") << "dbm_a"
+                                          << "pa2" << false << true << false;
+        QTest::newRow("changed database") << "dbm_a"
+                                          << "pa" << true << true << false;
+        QTest::newRow("wrong password") << "dbm_a"
+                                        << "nope" << false << false << false;
+        QTest::newRow("unknown user") << "dbm_nobody"
+                                      << "pa" << false << false << false;
     }
     void login()
     {
@@ -167,9 +172,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("says");
-        QTest::newRow("unreachable server") << "unreachable" << "127.0.0.1";
-        QTest::newRow("bad credentials") << "credentials" << "Access denied";
-        QTest::newRow("option file readable by others") << "optionfile" << "tamsaron.cnf";
+        QTest::newRow("unreachable server") << "unreachable"
+                                            << "127.0.0.1";
+        QTest::newRow("bad credentials") << "credentials"
+                                         << "Access denied";
+        QTest::newRow("option file readable by others") << "optionfile"
+                                                        << "tamsaron.cnf";
     }
     void startupFails()
     {
@@ -187,7 +195,8 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("[client]\npassword=pa\n");
             f.close();
-            QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+            QVERIFY(
+                f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
             const QString ini = dir.filePath(QStringLiteral("tamsaron.ini"));
             QSettings s(ini, QSettings::IniFormat);
             s.setValue(QStringLiteral("connection/option_file"), cnf);
@@ -227,8 +236,7 @@ private Q_SLOTS:
         QTimer::singleShot(0, this, [&] {
             TMainForm *main = nullptr;
             for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (auto *m = qobject_cast<TMainForm *>(w))
-                    main = m;
+                if (auto *m = qobject_cast<TMainForm *>(w)) main = m;
             }
             if (main && DataModule1) {
                 checked = main->isVisible() && main->isMaximized() && DataModule1->UniConnection1->isOpen() &&

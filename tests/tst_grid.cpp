@@ -14,8 +14,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 namespace {
@@ -24,7 +24,8 @@ namespace {
 // satang show as 0.01 each yet add up to exactly 0.01.
 const char *const seedSql =
     "insert into projects (project_id, project_code, project_name, client_name, project_value, start_date,"
-    " end_date, management_value, received_value, waiting_receive_value, project_balance, closed_project) values"
+    " end_date, management_value, received_value, waiting_receive_value, project_balance, closed_project) "
+    "values"
     " (1, 'P-001', 'อาคารเรียน ก', 'เทศบาล', 1234.5000, '2024-01-15', '2024-12-31', 0, 0, 0, 0, 0),"
     " (2, 'P-002', 'สะพานข้ามคลอง', 'กรมทาง', 0.0050, '2024-02-01', '2024-12-31', 0, 0, 0, 0, 0),"
     " (3, 'P-003', 'Road works', 'City', 0.0050, '2024-03-10', '2024-12-31', 0, 0, 0, 0, 7),"
@@ -133,20 +134,27 @@ private Q_SLOTS:
         QTest::addColumn<int>("alignment");
         const int left = int(Qt::AlignLeft | Qt::AlignVCenter);
         const int right = int(Qt::AlignRight | Qt::AlignVCenter);
-        QTest::newRow("id") << 0 << "project_id" << "1" << QVariant(1) << left;
-        QTest::newRow("thai text") << 0 << "project_name" << "อาคารเรียน ก" << QVariant(QStringLiteral("อาคารเรียน ก"))
-                                   << left;
+        QTest::newRow("id") << 0 << "project_id"
+                            << "1" << QVariant(1) << left;
+        QTest::newRow("thai text") << 0 << "project_name"
+                                   << "อาคารเรียน ก" << QVariant(QStringLiteral("อาคารเรียน ก")) << left;
         QTest::newRow("money with thousands")
-            << 0 << "project_value" << "1,234.50" << QVariant::fromValue(Money::fromUnits(12345000)) << right;
+            << 0 << "project_value"
+            << "1,234.50" << QVariant::fromValue(Money::fromUnits(12345000)) << right;
         QTest::newRow("half a satang rounds away from zero")
-            << 1 << "project_value" << "0.01" << QVariant::fromValue(Money::fromUnits(50)) << right;
+            << 1 << "project_value"
+            << "0.01" << QVariant::fromValue(Money::fromUnits(50)) << right;
         QTest::newRow("negative half a satang")
-            << 4 << "project_value" << "-3.01" << QVariant::fromValue(Money::fromUnits(-30050)) << right;
-        QTest::newRow("negative money") << 3 << "project_value" << "-250.25"
-                                        << QVariant::fromValue(Money::fromUnits(-2502500)) << right;
-        QTest::newRow("date") << 2 << "start_date" << QLocale().toString(QDate(2024, 3, 10), QLocale::ShortFormat)
+            << 4 << "project_value"
+            << "-3.01" << QVariant::fromValue(Money::fromUnits(-30050)) << right;
+        QTest::newRow("negative money")
+            << 3 << "project_value"
+            << "-250.25" << QVariant::fromValue(Money::fromUnits(-2502500)) << right;
+        QTest::newRow("date") << 2 << "start_date"
+                              << QLocale().toString(QDate(2024, 3, 10), QLocale::ShortFormat)
                               << QVariant(QDate(2024, 3, 10)) << left;
-        QTest::newRow("big integer") << 2 << "closed_project" << "7" << QVariant(qlonglong(7)) << left;
+        QTest::newRow("big integer") << 2 << "closed_project"
+                                     << "7" << QVariant(qlonglong(7)) << left;
     }
     void roles()
     {
@@ -171,7 +179,8 @@ private Q_SLOTS:
     {
         TestDb::exec(m_db, QStringLiteral("insert into receive (project_id) values (1)"));
         Dataset ds(m_conn.get());
-        ds.setSql(QStringLiteral("select receive_id, receive_date, receive_value, receive_text from receive"));
+        ds.setSql(
+            QStringLiteral("select receive_id, receive_date, receive_value, receive_text from receive"));
         TableModel m;
         m.setDataset(&ds);
         ds.open();
@@ -396,9 +405,10 @@ private Q_SLOTS:
         form.ActEditExecute();
         QCOMPARE(form.edited, acted.isNull() ? QList<QVariant>{} : QList<QVariant>{acted});
         form.ActDeleteExecute();
-        const QString remaining = TestDb::rows(m_db, QStringLiteral("select group_concat(project_id order by project_id)"
-                                                                    " from projects"))
-                                      .value(0);
+        const QString remaining =
+            TestDb::rows(m_db, QStringLiteral("select group_concat(project_id order by project_id)"
+                                              " from projects"))
+                .value(0);
         if (acted.isNull()) {
             QVERIFY(rec.shown().isEmpty());
             QCOMPARE(remaining, QStringLiteral("1,2,3,4,5"));

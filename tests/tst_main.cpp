@@ -185,10 +185,10 @@ private Q_SLOTS:
         QFETCH(int, modifiers);
         QFETCH(int, clicks);
         QWidget top;
-        auto *t = new TileButton(QStringLiteral("BtnTest"), QStringLiteral("ทดสอบ"), TileButton::Size::Regular,
-                                 Qt::darkCyan, 0, &top);
-        auto *other = new TileButton(QStringLiteral("BtnOther"), QStringLiteral("อื่น"), TileButton::Size::Regular,
-                                     Qt::darkCyan, 1, &top);
+        auto *t = new TileButton(QStringLiteral("BtnTest"), QStringLiteral("ทดสอบ"),
+                                 TileButton::Size::Regular, Qt::darkCyan, 0, &top);
+        auto *other = new TileButton(QStringLiteral("BtnOther"), QStringLiteral("อื่น"),
+                                     TileButton::Size::Regular, Qt::darkCyan, 1, &top);
         other->move(150, 0);
         top.show();
         QApplication::setActiveWindow(&top);
@@ -205,8 +205,10 @@ private Q_SLOTS:
     void arrowKeysMoveFocus()
     {
         QWidget top;
-        auto *a = new TileButton(QStringLiteral("A"), QStringLiteral("ก"), TileButton::Size::Regular, Qt::darkCyan, 0, &top);
-        auto *b = new TileButton(QStringLiteral("B"), QStringLiteral("ข"), TileButton::Size::Regular, Qt::darkCyan, 1, &top);
+        auto *a = new TileButton(QStringLiteral("A"), QStringLiteral("ก"), TileButton::Size::Regular,
+                                 Qt::darkCyan, 0, &top);
+        auto *b = new TileButton(QStringLiteral("B"), QStringLiteral("ข"), TileButton::Size::Regular,
+                                 Qt::darkCyan, 1, &top);
         b->move(150, 0);
         top.show();
         QApplication::setActiveWindow(&top);

@@ -39,8 +39,7 @@ private Q_SLOTS:
         QFETCH(qint64, units);
         const auto m = Money::parse(text);
         QCOMPARE(m.has_value(), ok);
-        if (ok)
-            QCOMPARE(m->units(), units);
+        if (ok) QCOMPARE(m->units(), units);
     }
 
     void format_data()
@@ -48,15 +47,24 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("units");
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("decimal");
-        QTest::newRow("zero") << qint64(0) << "0.00" << "0.0000";
-        QTest::newRow("million") << qint64(10000000000) << "1,000,000.00" << "1000000.0000";
-        QTest::newRow("negative") << qint64(-12345678) << "-1,234.57" << "-1234.5678";
-        QTest::newRow("half satang rounds away") << qint64(50) << "0.01" << "0.0050";
-        QTest::newRow("negative half satang") << qint64(-50) << "-0.01" << "-0.0050";
-        QTest::newRow("just under half") << qint64(49) << "0.00" << "0.0049";
-        QTest::newRow("hundreds") << qint64(9999900) << "999.99" << "999.9900";
-        QTest::newRow("thousand boundary") << qint64(9999950) << "1,000.00" << "999.9950";
-        QTest::newRow("largest") << qint64(999999999999999999) << "100,000,000,000,000.00" << "99999999999999.9999";
+        QTest::newRow("zero") << qint64(0) << "0.00"
+                              << "0.0000";
+        QTest::newRow("million") << qint64(10000000000) << "1,000,000.00"
+                                 << "1000000.0000";
+        QTest::newRow("negative") << qint64(-12345678) << "-1,234.57"
+                                  << "-1234.5678";
+        QTest::newRow("half satang rounds away") << qint64(50) << "0.01"
+                                                 << "0.0050";
+        QTest::newRow("negative half satang") << qint64(-50) << "-0.01"
+                                              << "-0.0050";
+        QTest::newRow("just under half") << qint64(49) << "0.00"
+                                         << "0.0049";
+        QTest::newRow("hundreds") << qint64(9999900) << "999.99"
+                                  << "999.9900";
+        QTest::newRow("thousand boundary") << qint64(9999950) << "1,000.00"
+                                           << "999.9950";
+        QTest::newRow("largest") << qint64(999999999999999999) << "100,000,000,000,000.00"
+                                 << "99999999999999.9999";
     }
     void format()
     {
@@ -80,15 +88,15 @@ private Q_SLOTS:
         QTest::newRow("half away from zero") << "0.0010" << qint64(15) << qint64(100) << "0.0002";
         QTest::newRow("negative half away") << "-0.0010" << qint64(15) << qint64(100) << "-0.0002";
         QTest::newRow("satang") << "2350000.50" << qint64(15) << qint64(100) << "352500.0750";
-        QTest::newRow("largest no overflow") << "99999999999999.9999" << qint64(15) << qint64(100)
-                                             << "15000000000000.0000";
+        QTest::newRow("largest no overflow")
+            << "99999999999999.9999" << qint64(15) << qint64(100) << "15000000000000.0000";
         // Products past 64 bits, exact and at an exact half.
-        QTest::newRow("product past 64 bits") << "99999999999999.9999" << qint64(1000001) << qint64(1000000)
-                                              << "100000099999999.9999";
-        QTest::newRow("half past 64 bits") << "99999999999999.9999" << qint64(1048576) << qint64(2097152)
-                                           << "50000000000000.0000";
-        QTest::newRow("negative half past 64 bits") << "-99999999999999.9999" << qint64(1048576) << qint64(2097152)
-                                                    << "-50000000000000.0000";
+        QTest::newRow("product past 64 bits")
+            << "99999999999999.9999" << qint64(1000001) << qint64(1000000) << "100000099999999.9999";
+        QTest::newRow("half past 64 bits")
+            << "99999999999999.9999" << qint64(1048576) << qint64(2097152) << "50000000000000.0000";
+        QTest::newRow("negative half past 64 bits")
+            << "-99999999999999.9999" << qint64(1048576) << qint64(2097152) << "-50000000000000.0000";
         QTest::newRow("negative divisor") << "10" << qint64(1) << qint64(-4) << "-2.5000";
     }
     void arithmetic()

@@ -36,10 +36,12 @@ namespace {
 // Two running projects, one with receipts and payments and one without; two closed ones.
 const char *const seedSql =
     "insert into projects (project_id, project_code, project_name, client_name, project_value, start_date,"
-    " end_date, management_value, received_value, waiting_receive_value, project_balance, closed_project) values"
+    " end_date, management_value, received_value, waiting_receive_value, project_balance, closed_project) "
+    "values"
     " (1, 'A-01', 'อาคารสำนักงาน', 'บริษัท ก', 1000000.0000, '2024-01-15', '2025-06-30', 150000.0000, 0,"
     "  50000.5000, 800000.2500, 0),"
-    " (2, 'A-02', 'ถนนคอนกรีต', 'อบต. ข', 500.0050, '2024-02-01', '2024-12-31', 75.0050, 0, 0.0050, 0.0050, 0),"
+    " (2, 'A-02', 'ถนนคอนกรีต', 'อบต. ข', 500.0050, '2024-02-01', '2024-12-31', 75.0050, 0, 0.0050, 0.0050, "
+    "0),"
     " (3, 'A-03', 'ปิดแล้ว', 'ค', 999.0000, '2023-01-01', '2023-12-31', 0, 0, 0, 0, 1),"
     " (4, 'A-04', 'ปิดอีกแบบ', 'ง', 777.0000, '2023-01-01', '2023-12-31', 0, 0, 0, 0, -1);"
     "insert into receive (project_id, receive_date, receive_value) values"
@@ -58,8 +60,7 @@ void closeNextDialog(bool *seen, int triesLeft = 300)
             d->reject();
             return;
         }
-        if (triesLeft > 0)
-            closeNextDialog(seen, triesLeft - 1);
+        if (triesLeft > 0) closeNextDialog(seen, triesLeft - 1);
     });
 }
 
@@ -98,7 +99,8 @@ class TestProjectList : public QObject
     static QVariant focusedKey(TProjectForm &f)
     {
         const int r = f.grid()->focusedRow();
-        return r < 0 ? QVariant() : f.QryProject->value(r, f.QryProject->indexOf(QStringLiteral("project_id")));
+        return r < 0 ? QVariant()
+                     : f.QryProject->value(r, f.QryProject->indexOf(QStringLiteral("project_id")));
     }
     static QToolButton *entry(TProjectForm &f, const char *name)
     {
@@ -140,8 +142,10 @@ private Q_SLOTS:
         auto *q = f.findChild<Dataset *>(QStringLiteral("QryProject"));
         QCOMPARE(q, f.QryProject);
         QCOMPARE(q->sql().split(QLatin1Char('\n')).size(), 5);
-        QVERIFY(q->sql().startsWith(QStringLiteral("select p.*,((p.project_value*15)/100) as 15percent\n,IFNULL(")));
-        QVERIFY(q->sql().endsWith(QStringLiteral("\nfrom projects p where closed_project = 0\ngroup by p.project_id")));
+        QVERIFY(q->sql().startsWith(
+            QStringLiteral("select p.*,((p.project_value*15)/100) as 15percent\n,IFNULL(")));
+        QVERIFY(q->sql().endsWith(
+            QStringLiteral("\nfrom projects p where closed_project = 0\ngroup by p.project_id")));
 
         QDockWidget *dock = f.toolPanel();
         QCOMPARE(dock->windowTitle(), QStringLiteral("เครื่องมือ"));
@@ -163,18 +167,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("bandWidth");
-        QTest::newRow("id") << "project_id" << "รหัส" << "" << 25 << 25;
-        QTest::newRow("code, default band") << "project_code" << "รหัสโครงการ" << "" << 80 << 80;
-        QTest::newRow("name") << "project_name" << "ชื่อโครงการ" << "" << 334 << 334;
-        QTest::newRow("employer") << "client_name" << "ผู้ว่าจ้าง" << "" << 124 << 124;
-        QTest::newRow("start") << "start_date" << "เริ่มสัญญา" << "" << 56 << 56;
-        QTest::newRow("end") << "end_date" << "สิ้นสุดสัญญา" << "" << 64 << 64;
-        QTest::newRow("price") << "project_value" << "ค่าก่อสร้าง" << "" << 82 << 82;
-        QTest::newRow("15%") << "management_value" << "ค่างานที่รับแล้ว" << "15%" << 76 << 137;
-        QTest::newRow("instalments") << "sum_received_value" << "ค่างานที่รับแล้ว" << "งวดงาน" << 61 << 137;
-        QTest::newRow("expenses") << "sum_paymented_value" << "ค่าใช้จ่าย" << "" << 60 << 60;
-        QTest::newRow("awaiting") << "waiting_receive_value" << "รอรับเงิน" << "" << 76 << 76;
-        QTest::newRow("remaining") << "project_balance" << "คงเหลือ" << "" << 78 << 78;
+        QTest::newRow("id") << "project_id"
+                            << "รหัส"
+                            << "" << 25 << 25;
+        QTest::newRow("code, default band") << "project_code"
+                                            << "รหัสโครงการ"
+                                            << "" << 80 << 80;
+        QTest::newRow("name") << "project_name"
+                              << "ชื่อโครงการ"
+                              << "" << 334 << 334;
+        QTest::newRow("employer") << "client_name"
+                                  << "ผู้ว่าจ้าง"
+                                  << "" << 124 << 124;
+        QTest::newRow("start") << "start_date"
+                               << "เริ่มสัญญา"
+                               << "" << 56 << 56;
+        QTest::newRow("end") << "end_date"
+                             << "สิ้นสุดสัญญา"
+                             << "" << 64 << 64;
+        QTest::newRow("price") << "project_value"
+                               << "ค่าก่อสร้าง"
+                               << "" << 82 << 82;
+        QTest::newRow("15%") << "management_value"
+                             << "ค่างานที่รับแล้ว"
+                             << "15%" << 76 << 137;
+        QTest::newRow("instalments") << "sum_received_value"
+                                     << "ค่างานที่รับแล้ว"
+                                     << "งวดงาน" << 61 << 137;
+        QTest::newRow("expenses") << "sum_paymented_value"
+                                  << "ค่าใช้จ่าย"
+                                  << "" << 60 << 60;
+        QTest::newRow("awaiting") << "waiting_receive_value"
+                                  << "รอรับเงิน"
+                                  << "" << 76 << 76;
+        QTest::newRow("remaining") << "project_balance"
+                                   << "คงเหลือ"
+                                   << "" << 78 << 78;
     }
     void bandsAndWidths()
     {
@@ -246,17 +274,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("received, two receipts") << 1 << "sum_received_value" << "300,000.13";
-        QTest::newRow("paid") << 1 << "sum_paymented_value" << "45,000.50";
-        QTest::newRow("nothing received is 0") << 2 << "sum_received_value" << "0.00";
-        QTest::newRow("nothing paid is 0") << 2 << "sum_paymented_value" << "0.00";
-        QTest::newRow("price") << 2 << "project_value" << "500.01";
-        QTest::newRow("fifteen percent column") << 1 << "management_value" << "150,000.00";
-        QTest::newRow("awaiting") << 1 << "waiting_receive_value" << "50,000.50";
-        QTest::newRow("balance") << 1 << "project_balance" << "800,000.25";
-        QTest::newRow("code") << 2 << "project_code" << "A-02";
-        QTest::newRow("name") << 1 << "project_name" << "อาคารสำนักงาน";
-        QTest::newRow("start") << 1 << "start_date" << QLocale().toString(QDate(2024, 1, 15), QLocale::ShortFormat);
+        QTest::newRow("received, two receipts") << 1 << "sum_received_value"
+                                                << "300,000.13";
+        QTest::newRow("paid") << 1 << "sum_paymented_value"
+                              << "45,000.50";
+        QTest::newRow("nothing received is 0") << 2 << "sum_received_value"
+                                               << "0.00";
+        QTest::newRow("nothing paid is 0") << 2 << "sum_paymented_value"
+                                           << "0.00";
+        QTest::newRow("price") << 2 << "project_value"
+                               << "500.01";
+        QTest::newRow("fifteen percent column") << 1 << "management_value"
+                                                << "150,000.00";
+        QTest::newRow("awaiting") << 1 << "waiting_receive_value"
+                                  << "50,000.50";
+        QTest::newRow("balance") << 1 << "project_balance"
+                                 << "800,000.25";
+        QTest::newRow("code") << 2 << "project_code"
+                              << "A-02";
+        QTest::newRow("name") << 1 << "project_name"
+                              << "อาคารสำนักงาน";
+        QTest::newRow("start") << 1 << "start_date"
+                               << QLocale().toString(QDate(2024, 1, 15), QLocale::ShortFormat);
     }
     void figures()
     {
@@ -266,7 +305,8 @@ private Q_SLOTS:
         auto f = this->shown();
         QCOMPARE(cell(*f, key, field.toLatin1().constData()), shown);
         // A sum that is zero is still an amount, not an empty cell.
-        const QModelIndex i = grid(*f)->model()->index(rowOf(*f, key), column(*f, field.toLatin1().constData()));
+        const QModelIndex i =
+            grid(*f)->model()->index(rowOf(*f, key), column(*f, field.toLatin1().constData()));
         QVERIFY(!i.data(TableModel::RawRole).isNull());
     }
 
@@ -275,13 +315,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("afterDeletingFirst");
-        QTest::newRow("price") << "project_value" << "1,000,500.01" << "500.01";
-        QTest::newRow("fifteen percent") << "management_value" << "150,075.01" << "75.01";
-        QTest::newRow("received") << "sum_received_value" << "300,000.13" << "0.00";
-        QTest::newRow("paid") << "sum_paymented_value" << "45,000.50" << "0.00";
-        QTest::newRow("awaiting") << "waiting_receive_value" << "50,000.51" << "0.01";
-        QTest::newRow("balance") << "project_balance" << "800,000.26" << "0.01";
-        QTest::newRow("not summed") << "project_name" << "" << "";
+        QTest::newRow("price") << "project_value"
+                               << "1,000,500.01"
+                               << "500.01";
+        QTest::newRow("fifteen percent") << "management_value"
+                                         << "150,075.01"
+                                         << "75.01";
+        QTest::newRow("received") << "sum_received_value"
+                                  << "300,000.13"
+                                  << "0.00";
+        QTest::newRow("paid") << "sum_paymented_value"
+                              << "45,000.50"
+                              << "0.00";
+        QTest::newRow("awaiting") << "waiting_receive_value"
+                                  << "50,000.51"
+                                  << "0.01";
+        QTest::newRow("balance") << "project_balance"
+                                 << "800,000.26"
+                                 << "0.01";
+        QTest::newRow("not summed") << "project_name"
+                                    << ""
+                                    << "";
     }
     void footer()
     {
@@ -301,10 +355,11 @@ private Q_SLOTS:
     {
         auto f = shown();
         // Added behind the window's back: a delete does not reload, so it does not appear.
-        TestDb::exec(m_db, QStringLiteral("insert into projects (project_code, project_name, client_name, project_value,"
-                                          " start_date, end_date, management_value, received_value,"
-                                          " waiting_receive_value, project_balance) values ('A-09', 'ใหม่', 'จ', 1,"
-                                          " '2024-01-01', '2024-02-01', 0, 0, 0, 0)"));
+        TestDb::exec(m_db, QStringLiteral(
+                               "insert into projects (project_code, project_name, client_name, project_value,"
+                               " start_date, end_date, management_value, received_value,"
+                               " waiting_receive_value, project_balance) values ('A-09', 'ใหม่', 'จ', 1,"
+                               " '2024-01-01', '2024-02-01', 0, 0, 0, 0)"));
         QVERIFY(grid(*f)->setFocusedRow(rowOf(*f, 1)));
         Msg::Recorder rec;
         entry(*f, "MnDeleteProject")->click();
@@ -313,10 +368,13 @@ private Q_SLOTS:
         QCOMPARE(rec.shown()[1].icon, Msg::Icon::Information);
         QCOMPARE(keys(*f), QList<int>{2});
         QCOMPARE(focusedKey(*f), QVariant(2));
-        QCOMPARE(scalarText(m_db, QStringLiteral("select count(*) from projects where project_id = 1")), QStringLiteral("0"));
+        QCOMPARE(scalarText(m_db, QStringLiteral("select count(*) from projects where project_id = 1")),
+                 QStringLiteral("0"));
         // Its receipts and payments stay.
-        QCOMPARE(scalarText(m_db, QStringLiteral("select count(*) from receive where project_id = 1")), QStringLiteral("2"));
-        QCOMPARE(scalarText(m_db, QStringLiteral("select count(*) from payments where project_id = 1")), QStringLiteral("1"));
+        QCOMPARE(scalarText(m_db, QStringLiteral("select count(*) from receive where project_id = 1")),
+                 QStringLiteral("2"));
+        QCOMPARE(scalarText(m_db, QStringLiteral("select count(*) from payments where project_id = 1")),
+                 QStringLiteral("1"));
     }
 
     void deleteAnsweredNo()
@@ -334,8 +392,9 @@ private Q_SLOTS:
 
     void deleteRefusedByServer()
     {
-        TestDb::exec(m_db, QStringLiteral("create trigger no_delete before delete on projects for each row"
-                                          " signal sqlstate '45000' set message_text = 'project A-01 is under audit'"));
+        TestDb::exec(m_db, QStringLiteral(
+                               "create trigger no_delete before delete on projects for each row"
+                               " signal sqlstate '45000' set message_text = 'project A-01 is under audit'"));
         auto f = shown();
         QVERIFY(grid(*f)->setFocusedRow(rowOf(*f, 1)));
         const int c = column(*f, "project_value");
@@ -343,7 +402,8 @@ private Q_SLOTS:
         f->ActDeleteExecute();
         QCOMPARE(rec.shown().size(), 2);
         QCOMPARE(rec.shown()[1].icon, Msg::Icon::Error);
-        QVERIFY2(rec.shown()[1].text.contains(QStringLiteral("project A-01 is under audit")), qPrintable(rec.shown()[1].text));
+        QVERIFY2(rec.shown()[1].text.contains(QStringLiteral("project A-01 is under audit")),
+                 qPrintable(rec.shown()[1].text));
         QCOMPARE(keys(*f).size(), 2);
         QCOMPARE(focusedKey(*f), QVariant(1));
         QCOMPARE(grid(*f)->footer()->text(c), QStringLiteral("1,000,500.01"));
@@ -371,8 +431,9 @@ private Q_SLOTS:
             QVERIFY(!f->isVisible());
         }
         TestDb::exec(m_db, QStringLiteral("update projects set closed_project = 0 where project_id = 3"));
-        TestDb::exec(m_db, QStringLiteral("insert into receive (project_id, receive_date, receive_value) values"
-                                          " (2, '2024-05-01', 10.0000)"));
+        TestDb::exec(m_db,
+                     QStringLiteral("insert into receive (project_id, receive_date, receive_value) values"
+                                    " (2, '2024-05-01', 10.0000)"));
         auto f = shown();
         QCOMPARE(keys(*f).size(), 3);
         QCOMPARE(cell(*f, 2, "sum_received_value"), QStringLiteral("10.00"));
@@ -408,7 +469,8 @@ private Q_SLOTS:
         auto f = shown();
         QVERIFY(grid(*f)->setFocusedRow(rowOf(*f, 2)));
         TestDb::exec(m_db, QStringLiteral("update projects set closed_project = 0 where project_id = 3"));
-        TestDb::exec(m_db, QStringLiteral("update projects set project_name = 'เปลี่ยนแล้ว' where project_id = 2"));
+        TestDb::exec(m_db,
+                     QStringLiteral("update projects set project_name = 'เปลี่ยนแล้ว' where project_id = 2"));
         Msg::Recorder rec;
         // The project dialog comes up; it is closed without saving.
         bool dialogShown = false;
@@ -453,9 +515,10 @@ private Q_SLOTS:
         py.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                    : QStringLiteral("python3"),
                  {QStringLiteral("-c"),
-                  QStringLiteral("import json,sys,xlrd\n"
-                                 "s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-                                 "print(json.dumps([[[c.ctype,c.value] for c in s.row(r)] for r in range(s.nrows)]))"),
+                  QStringLiteral(
+                      "import json,sys,xlrd\n"
+                      "s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                      "print(json.dumps([[[c.ctype,c.value] for c in s.row(r)] for r in range(s.nrows)]))"),
                   path});
         QVERIFY(py.waitForFinished(60000));
         QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
@@ -478,16 +541,16 @@ private Q_SLOTS:
                 QCOMPARE(row[c].toArray()[0].toInt(), numberType);
             const double received = row[8].toArray()[1].toDouble();
             QCOMPARE(received, key == 1 ? 300000.13 : 0.0);
-            if (key == 1)
-                QCOMPARE(row[2].toArray()[1].toString(), QStringLiteral("อาคารสำนักงาน"));
+            if (key == 1) QCOMPARE(row[2].toArray()[1].toString(), QStringLiteral("อาคารสำนักงาน"));
         }
     }
 
     void exportAddsExtension()
     {
         QTemporaryDir dir;
-        GridExport::setSaveDialogHook(
-            [&](QWidget *, const GridExport::SaveRequest &) { return dir.filePath(QStringLiteral("โครงการ")); });
+        GridExport::setSaveDialogHook([&](QWidget *, const GridExport::SaveRequest &) {
+            return dir.filePath(QStringLiteral("โครงการ"));
+        });
         auto f = shown();
         Msg::Recorder rec;
         f->ActExportExcelExecute();
@@ -546,10 +609,12 @@ private Q_SLOTS:
                 list->ActCloseExecute();
             });
             tile->click();
-            TestDb::exec(m_db, QStringLiteral("insert into projects (project_code, project_name, client_name, project_value,"
-                                              " start_date, end_date, management_value, received_value,"
-                                              " waiting_receive_value, project_balance) values ('Z-9', 'โครงการใหม่',"
-                                              " 'ผู้ว่าจ้าง', 1, '2026-01-01', '2026-12-31', 0, 0, 0, 1)"));
+            TestDb::exec(
+                m_db,
+                QStringLiteral("insert into projects (project_code, project_name, client_name, project_value,"
+                               " start_date, end_date, management_value, received_value,"
+                               " waiting_receive_value, project_balance) values ('Z-9', 'โครงการใหม่',"
+                               " 'ผู้ว่าจ้าง', 1, '2026-01-01', '2026-12-31', 0, 0, 0, 1)"));
         }
         QCOMPARE(counts.size(), 2);
         QCOMPARE(counts[1], counts[0] + 1);

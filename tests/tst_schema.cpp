@@ -13,12 +13,14 @@ private:
 
     QStringList columns(const QString &table) const
     {
-        return TestDb::rows(m_db, QStringLiteral("select column_name, data_type, ifnull(character_maximum_length, ''), "
-                                                 "ifnull(concat(numeric_precision, ',', numeric_scale), ''), is_nullable, "
-                                                 "ifnull(column_default, '-'), ifnull(collation_name, ''), extra "
-                                                 "from information_schema.columns where table_schema = '%1' and table_name = '%2' "
-                                                 "order by ordinal_position")
-                                      .arg(m_db, table));
+        return TestDb::rows(
+            m_db,
+            QStringLiteral("select column_name, data_type, ifnull(character_maximum_length, ''), "
+                           "ifnull(concat(numeric_precision, ',', numeric_scale), ''), is_nullable, "
+                           "ifnull(column_default, '-'), ifnull(collation_name, ''), extra "
+                           "from information_schema.columns where table_schema = '%1' and table_name = '%2' "
+                           "order by ordinal_position")
+                .arg(m_db, table));
     }
 
 private Q_SLOTS:
@@ -82,10 +84,11 @@ private Q_SLOTS:
         QFETCH(QString, table);
         QFETCH(QStringList, expected);
         QCOMPARE(columns(table), expected);
-        QCOMPARE(TestDb::rows(m_db, QStringLiteral("select engine, table_collation from information_schema.tables "
-                                                   "where table_schema = '%1' and table_name = '%2'")
-                                        .arg(m_db, table)),
-                 QStringList{QStringLiteral("InnoDB|utf8mb4_unicode_ci")});
+        QCOMPARE(
+            TestDb::rows(m_db, QStringLiteral("select engine, table_collation from information_schema.tables "
+                                              "where table_schema = '%1' and table_name = '%2'")
+                                   .arg(m_db, table)),
+            QStringList{QStringLiteral("InnoDB|utf8mb4_unicode_ci")});
     }
 
     // The keys: each table's primary key, and the ledgers' lookups by project and date.
@@ -94,22 +97,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("primaryKey");
         QTest::addColumn<QString>("lookup");
-        QTest::newRow("projects") << "projects" << "project_id" << "";
-        QTest::newRow("receive") << "receive" << "receive_id" << "project_id,receive_date";
-        QTest::newRow("payments") << "payments" << "pay_id" << "project_id,pay_date";
-        QTest::newRow("category") << "category" << "cate_id" << "";
-        QTest::newRow("payment_type") << "payment_type" << "payment_type_id" << "";
+        QTest::newRow("projects") << "projects"
+                                  << "project_id"
+                                  << "";
+        QTest::newRow("receive") << "receive"
+                                 << "receive_id"
+                                 << "project_id,receive_date";
+        QTest::newRow("payments") << "payments"
+                                  << "pay_id"
+                                  << "project_id,pay_date";
+        QTest::newRow("category") << "category"
+                                  << "cate_id"
+                                  << "";
+        QTest::newRow("payment_type") << "payment_type"
+                                      << "payment_type_id"
+                                      << "";
     }
     void indexes()
     {
         QFETCH(QString, table);
         QFETCH(QString, primaryKey);
         QFETCH(QString, lookup);
-        const QStringList found =
-            TestDb::rows(m_db, QStringLiteral("select index_name = 'PRIMARY', group_concat(column_name order by seq_in_index) "
-                                              "from information_schema.statistics where table_schema = '%1' and "
-                                              "table_name = '%2' group by index_name")
-                                   .arg(m_db, table));
+        const QStringList found = TestDb::rows(
+            m_db,
+            QStringLiteral("select index_name = 'PRIMARY', group_concat(column_name order by seq_in_index) "
+                           "from information_schema.statistics where table_schema = '%1' and "
+                           "table_name = '%2' group by index_name")
+                .arg(m_db, table));
         QVERIFY2(found.contains(QStringLiteral("1|") + primaryKey), qPrintable(found.join(QLatin1Char(' '))));
         if (!lookup.isEmpty())
             QVERIFY2(found.contains(QStringLiteral("0|") + lookup), qPrintable(found.join(QLatin1Char(' '))));
@@ -118,10 +132,15 @@ private Q_SLOTS:
     // A project saved without closed_project is running.
     void newProjectIsRunning()
     {
-        TestDb::exec(m_db, QStringLiteral("insert into projects (project_code, project_name, client_name, project_value, "
-                                          "start_date, end_date, management_value, received_value, waiting_receive_value, "
-                                          "project_balance) values ('a', 'b', 'c', 1, '2024-01-01', '2024-01-02', 0, 0, 0, 1)"));
-        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select count(*) from projects where closed_project = 0")).toInt(), 1);
+        TestDb::exec(
+            m_db, QStringLiteral(
+                      "insert into projects (project_code, project_name, client_name, project_value, "
+                      "start_date, end_date, management_value, received_value, waiting_receive_value, "
+                      "project_balance) values ('a', 'b', 'c', 1, '2024-01-01', '2024-01-02', 0, 0, 0, 1)"));
+        QCOMPARE(
+            TestDb::scalar(m_db, QStringLiteral("select count(*) from projects where closed_project = 0"))
+                .toInt(),
+            1);
     }
 
     // The sample data loads, keeps its Thai text, and its figures agree with the rules the
@@ -132,32 +151,41 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QStringList lines;
         for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-            if (!line.trimmed().startsWith(QLatin1String("--")))
-                lines << line;
+            if (!line.trimmed().startsWith(QLatin1String("--"))) lines << line;
         }
         for (const QString &stmt : lines.join(QLatin1Char('\n')).split(QStringLiteral(";\n"))) {
             if (!stmt.trimmed().isEmpty())
                 TestDb::exec(m_db, stmt.trimmed().remove(QRegularExpression(QStringLiteral(";$"))));
         }
         QVERIFY(TestDb::scalar(m_db, QStringLiteral("select count(*) from projects")).toInt() >= 3);
-        QVERIFY(TestDb::scalar(m_db, QStringLiteral("select count(*) from projects where closed_project <> 0")).toInt() >= 1);
-        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select category from category where cate_id = 1")).toString(),
+        QVERIFY(
+            TestDb::scalar(m_db, QStringLiteral("select count(*) from projects where closed_project <> 0"))
+                .toInt() >= 1);
+        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select category from category where cate_id = 1"))
+                     .toString(),
                  QStringLiteral("ค่าวัสดุก่อสร้าง"));
-        QCOMPARE(TestDb::rows(m_db, QStringLiteral("select project_code from projects where management_value <> "
-                                                   "round(project_value * 15 / 100, 4) or received_value <> 0 or "
-                                                   "project_balance <> project_value - waiting_receive_value")),
-                 QStringList());
-        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select count(*) from receive r left join projects p using (project_id) "
-                                                     "where p.project_id is null"))
-                     .toInt(),
-                 0);
-        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select count(*) from payments py left join category c on py.category = "
-                                                     "c.cate_id left join payment_type t on py.pay_type = t.payment_type_id "
-                                                     "where (py.category is not null and c.cate_id is null) or "
-                                                     "(py.pay_type is not null and t.payment_type_id is null)"))
-                     .toInt(),
-                 0);
-        QVERIFY(TestDb::scalar(m_db, QStringLiteral("select count(*) from receive where receive_date = curdate()")).toInt() > 0);
+        QCOMPARE(
+            TestDb::rows(m_db, QStringLiteral("select project_code from projects where management_value <> "
+                                              "round(project_value * 15 / 100, 4) or received_value <> 0 or "
+                                              "project_balance <> project_value - waiting_receive_value")),
+            QStringList());
+        QCOMPARE(
+            TestDb::scalar(
+                m_db, QStringLiteral("select count(*) from receive r left join projects p using (project_id) "
+                                     "where p.project_id is null"))
+                .toInt(),
+            0);
+        QCOMPARE(
+            TestDb::scalar(
+                m_db, QStringLiteral("select count(*) from payments py left join category c on py.category = "
+                                     "c.cate_id left join payment_type t on py.pay_type = t.payment_type_id "
+                                     "where (py.category is not null and c.cate_id is null) or "
+                                     "(py.pay_type is not null and t.payment_type_id is null)"))
+                .toInt(),
+            0);
+        QVERIFY(TestDb::scalar(m_db,
+                               QStringLiteral("select count(*) from receive where receive_date = curdate()"))
+                    .toInt() > 0);
     }
 };
 

@@ -89,9 +89,11 @@ private Q_SLOTS:
 
     void portAndOptionFile()
     {
-        write(path("client.cnf"), "[mysql]\npassword=not-this-one\n[client]\nuser=x\npassword=first\npassword = \"" +
-                                      Secret.toUtf8() + "\"   # the current one\n[mysqldump]\npassword=nor-this\n");
-        write(path("a.ini"), "[connection]\nport=3307\noption_file=" + QFile::encodeName(path("client.cnf")) + "\n");
+        write(path("client.cnf"),
+              "[mysql]\npassword=not-this-one\n[client]\nuser=x\npassword=first\npassword = \"" +
+                  Secret.toUtf8() + "\"   # the current one\n[mysqldump]\npassword=nor-this\n");
+        write(path("a.ini"),
+              "[connection]\nport=3307\noption_file=" + QFile::encodeName(path("client.cnf")) + "\n");
         QSettings s(path("a.ini"), QSettings::IniFormat);
         const ConnectionConfig c = loadConnectionConfig(s);
         QCOMPARE(c.port, 3307);
@@ -135,16 +137,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("says");
-        QTest::newRow("missing") << "missing" << "ไม่พบ";
-        QTest::newRow("a folder") << "folder" << "ไม่ใช่ไฟล์";
-        QTest::newRow("unreadable") << "unreadable" << "อ่าน";
-        QTest::newRow("no password") << "nopassword" << "password";
-        QTest::newRow("password outside [client]") << "othergroup" << "password";
-        QTest::newRow("password to be prompted for") << "prompt" << "password";
-        QTest::newRow("mode 0644") << "0644" << "0644";
-        QTest::newRow("mode 0640") << "0640" << "0640";
-        QTest::newRow("mode 0604") << "0604" << "0604";
-        QTest::newRow("mode 0620") << "0620" << "0620";
+        QTest::newRow("missing") << "missing"
+                                 << "ไม่พบ";
+        QTest::newRow("a folder") << "folder"
+                                  << "ไม่ใช่ไฟล์";
+        QTest::newRow("unreadable") << "unreadable"
+                                    << "อ่าน";
+        QTest::newRow("no password") << "nopassword"
+                                     << "password";
+        QTest::newRow("password outside [client]") << "othergroup"
+                                                   << "password";
+        QTest::newRow("password to be prompted for") << "prompt"
+                                                     << "password";
+        QTest::newRow("mode 0644") << "0644"
+                                   << "0644";
+        QTest::newRow("mode 0640") << "0640"
+                                   << "0640";
+        QTest::newRow("mode 0604") << "0604"
+                                   << "0604";
+        QTest::newRow("mode 0620") << "0620"
+                                   << "0620";
     }
     void badOptionFile()
     {
@@ -156,8 +168,7 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(file));
         } else if (kind == QLatin1String("unreadable")) {
 #ifdef Q_OS_UNIX
-            if (::geteuid() == 0)
-                QSKIP("root reads every file");
+            if (::geteuid() == 0) QSKIP("root reads every file");
 #endif
             write(file, good, 0200);
         } else if (kind == QLatin1String("nopassword")) {
