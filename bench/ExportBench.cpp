@@ -23,8 +23,7 @@ public:
     // Room for at least n more bytes.
     void reserve(qsizetype n)
     {
-        if (m_used + n <= m_buf.size())
-            return;
+        if (m_used + n <= m_buf.size()) return;
         m_buf.resize(qMax(m_buf.size() * 2, m_used + n));
     }
     char *at() { return m_buf.data() + m_used; }
@@ -47,8 +46,7 @@ char *putUtf8(char *o, const QString &text)
     for (; p < e; ++p) {
         char32_t c = *p;
         if (c < 0x80) {
-            if (c == '"')
-                *o++ = '"';
+            if (c == '"') *o++ = '"';
             *o++ = char(c);
         } else if (c < 0x800) {
             *o++ = char(0xC0 | (c >> 6));
@@ -154,8 +152,7 @@ void writeLedgerXls(const QVector<LedgerRow> &rows, const QString &path)
         cells[4] = xls::Cell::fromText(r.user);
         book.addRow(cells);
     }
-    if (!book.save(path))
-        throw AppError(QStringLiteral("cannot write %1: %2").arg(path, book.errorString()));
+    if (!book.save(path)) throw AppError(QStringLiteral("cannot write %1: %2").arg(path, book.errorString()));
 }
 
 void writeLedgerCsv(const QVector<LedgerRow> &rows, const QString &path)
@@ -165,8 +162,7 @@ void writeLedgerCsv(const QVector<LedgerRow> &rows, const QString &path)
     for (qsizetype c = 0; c < captions().size(); ++c) {
         out.reserve(textRoom(captions()[c]) + 3);
         char *o = out.at();
-        if (c)
-            *o++ = ',';
+        if (c) *o++ = ',';
         out.advance(putText(o, captions()[c]));
     }
     for (const LedgerRow &r : rows) {

@@ -31,11 +31,7 @@ public:
     QString requisitionNo(int seq, const QDate &date);
 
 private:
-    template<int N>
-    const char *pick(const char *const (&list)[N])
-    {
-        return list[below(N)];
-    }
+    template <int N> const char *pick(const char *const (&list)[N]) { return list[below(N)]; }
 
     std::uint64_t m_state;
 };

@@ -17,19 +17,32 @@ struct OptionSpec
 const QList<OptionSpec> &specs()
 {
     static const QList<OptionSpec> list = {
-        {QStringLiteral("host"), Kind::Text},         {QStringLiteral("port"), Kind::Int},
-        {QStringLiteral("socket"), Kind::Text},       {QStringLiteral("user"), Kind::Text},
-        {QStringLiteral("option-file"), Kind::Text},  {QStringLiteral("database"), Kind::Text},
-        {QStringLiteral("projects"), Kind::Int},      {QStringLiteral("receipts"), Kind::Int},
-        {QStringLiteral("payments"), Kind::Int},      {QStringLiteral("days"), Kind::Int},
-        {QStringLiteral("ledger-receipts"), Kind::Int}, {QStringLiteral("rows"), Kind::Int},
-        {QStringLiteral("out"), Kind::Text},          {QStringLiteral("quick"), Kind::Flag},
-        {QStringLiteral("runs"), Kind::Int},          {QStringLiteral("replace"), Kind::Flag},
-        {QStringLiteral("keep"), Kind::Flag},         {QStringLiteral("mariadb"), Kind::Text},
-        {QStringLiteral("ssconvert"), Kind::Text},    {QStringLiteral("schema"), Kind::Text},
-        {QStringLiteral("ledger-project"), Kind::Int}, {QStringLiteral("from"), Kind::Text},
-        {QStringLiteral("to"), Kind::Text},           {QStringLiteral("seeded"), Kind::Flag},
-        {QStringLiteral("only"), Kind::Text},         {QStringLiteral("screenshots"), Kind::Text},
+        {QStringLiteral("host"), Kind::Text},
+        {QStringLiteral("port"), Kind::Int},
+        {QStringLiteral("socket"), Kind::Text},
+        {QStringLiteral("user"), Kind::Text},
+        {QStringLiteral("option-file"), Kind::Text},
+        {QStringLiteral("database"), Kind::Text},
+        {QStringLiteral("projects"), Kind::Int},
+        {QStringLiteral("receipts"), Kind::Int},
+        {QStringLiteral("payments"), Kind::Int},
+        {QStringLiteral("days"), Kind::Int},
+        {QStringLiteral("ledger-receipts"), Kind::Int},
+        {QStringLiteral("rows"), Kind::Int},
+        {QStringLiteral("out"), Kind::Text},
+        {QStringLiteral("quick"), Kind::Flag},
+        {QStringLiteral("runs"), Kind::Int},
+        {QStringLiteral("replace"), Kind::Flag},
+        {QStringLiteral("keep"), Kind::Flag},
+        {QStringLiteral("mariadb"), Kind::Text},
+        {QStringLiteral("ssconvert"), Kind::Text},
+        {QStringLiteral("schema"), Kind::Text},
+        {QStringLiteral("ledger-project"), Kind::Int},
+        {QStringLiteral("from"), Kind::Text},
+        {QStringLiteral("to"), Kind::Text},
+        {QStringLiteral("seeded"), Kind::Flag},
+        {QStringLiteral("only"), Kind::Text},
+        {QStringLiteral("screenshots"), Kind::Text},
     };
     return list;
 }
@@ -38,8 +51,8 @@ const QList<OptionSpec> &specs()
 QString longName(const QString &shortName)
 {
     static const QHash<QString, QString> map = {
-        {QStringLiteral("h"), QStringLiteral("host")},   {QStringLiteral("P"), QStringLiteral("port")},
-        {QStringLiteral("S"), QStringLiteral("socket")}, {QStringLiteral("u"), QStringLiteral("user")},
+        {QStringLiteral("h"), QStringLiteral("host")},     {QStringLiteral("P"), QStringLiteral("port")},
+        {QStringLiteral("S"), QStringLiteral("socket")},   {QStringLiteral("u"), QStringLiteral("user")},
         {QStringLiteral("D"), QStringLiteral("database")},
     };
     return map.value(shortName);
@@ -82,8 +95,7 @@ QString usageText()
 BenchOptions parseOptions(const QStringList &args)
 {
     BenchOptions o;
-    if (args.isEmpty())
-        throw AppError(usageText());
+    if (args.isEmpty()) throw AppError(usageText());
     o.command = args.first();
     QHash<QString, QString> values;
     for (int i = 1; i < args.size(); ++i) {
@@ -101,8 +113,7 @@ BenchOptions parseOptions(const QStringList &args)
             }
         } else if (a.size() >= 2 && a.startsWith(QLatin1Char('-'))) {
             name = longName(a.mid(1, 1));
-            if (name.isEmpty())
-                throw AppError(QStringLiteral("unknown option %1\n\n%2").arg(a, usageText()));
+            if (name.isEmpty()) throw AppError(QStringLiteral("unknown option %1\n\n%2").arg(a, usageText()));
             if (a.size() > 2) {
                 value = a.mid(2);
                 hasValue = true;
@@ -112,18 +123,14 @@ BenchOptions parseOptions(const QStringList &args)
         }
         const OptionSpec *spec = nullptr;
         for (const OptionSpec &s : specs()) {
-            if (s.name == name)
-                spec = &s;
+            if (s.name == name) spec = &s;
         }
-        if (!spec)
-            throw AppError(QStringLiteral("unknown option --%1\n\n%2").arg(name, usageText()));
+        if (!spec) throw AppError(QStringLiteral("unknown option --%1\n\n%2").arg(name, usageText()));
         if (spec->kind == Kind::Flag) {
-            if (hasValue)
-                throw AppError(QStringLiteral("--%1 takes no value").arg(name));
+            if (hasValue) throw AppError(QStringLiteral("--%1 takes no value").arg(name));
             value = QStringLiteral("1");
         } else if (!hasValue) {
-            if (i + 1 >= args.size())
-                throw AppError(QStringLiteral("--%1 needs a value").arg(name));
+            if (i + 1 >= args.size()) throw AppError(QStringLiteral("--%1 needs a value").arg(name));
             value = args[++i];
         }
         values.insert(name, value);
@@ -131,13 +138,11 @@ BenchOptions parseOptions(const QStringList &args)
 
     auto text = [&](const char *n, QString &field) {
         const QString k = QString::fromLatin1(n);
-        if (values.contains(k))
-            field = values.value(k);
+        if (values.contains(k)) field = values.value(k);
     };
     auto number = [&](const char *n, int &field) {
         const QString k = QString::fromLatin1(n);
-        if (values.contains(k))
-            field = toInt(k, values.value(k));
+        if (values.contains(k)) field = toInt(k, values.value(k));
     };
     auto flag = [&](const char *n, bool &field) { field = values.contains(QString::fromLatin1(n)); };
 
@@ -161,12 +166,14 @@ BenchOptions parseOptions(const QStringList &args)
     flag("seeded", o.seeded);
     text("screenshots", o.screenshots);
     if (values.contains(QStringLiteral("only"))) {
-        static const QStringList known = {QStringLiteral("overview"), QStringLiteral("ledger"), QStringLiteral("search"),
-                                          QStringLiteral("export"), QStringLiteral("memory")};
+        static const QStringList known = {QStringLiteral("overview"), QStringLiteral("ledger"),
+                                          QStringLiteral("search"), QStringLiteral("export"),
+                                          QStringLiteral("memory")};
         o.only = values.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &m : o.only) {
             if (!known.contains(m))
-                throw AppError(QStringLiteral("--only takes a comma-separated list of %1").arg(known.join(QStringLiteral(", "))));
+                throw AppError(QStringLiteral("--only takes a comma-separated list of %1")
+                                   .arg(known.join(QStringLiteral(", "))));
         }
     }
     text("mariadb", o.mariadbClient);
@@ -179,11 +186,9 @@ BenchOptions parseOptions(const QStringList &args)
     if (o.user.isEmpty()) {
         // Like the mariadb client: the login name.
         o.user = qEnvironmentVariable("USER");
-        if (o.user.isEmpty())
-            o.user = qEnvironmentVariable("USERNAME");
+        if (o.user.isEmpty()) o.user = qEnvironmentVariable("USERNAME");
     }
-    if (o.days < 1)
-        throw AppError(QStringLiteral("--days must be at least 1"));
+    if (o.days < 1) throw AppError(QStringLiteral("--days must be at least 1"));
     return o;
 }
 
@@ -196,8 +201,7 @@ ConnectionConfig connectionConfig(const BenchOptions &o, const QString &database
     c.username = o.user;
     c.database = database;
     c.optionFile = o.optionFile;
-    if (!o.optionFile.isEmpty())
-        c.password = readOptionFilePassword(o.optionFile);
+    if (!o.optionFile.isEmpty()) c.password = readOptionFilePassword(o.optionFile);
     return c;
 }
 
@@ -211,10 +215,8 @@ QStringList mariadbClientArgs(const BenchOptions &o, const QString &database)
         a << QStringLiteral("--no-defaults");
     a << QStringLiteral("--host=") + o.host << QStringLiteral("--port=") + QString::number(o.port)
       << QStringLiteral("--user=") + o.user;
-    if (!o.socket.isEmpty())
-        a << QStringLiteral("--socket=") + o.socket;
-    if (!database.isEmpty())
-        a << QStringLiteral("--database=") + database;
+    if (!o.socket.isEmpty()) a << QStringLiteral("--socket=") + o.socket;
+    if (!database.isEmpty()) a << QStringLiteral("--database=") + database;
     return a;
 }
 
@@ -223,9 +225,7 @@ QStringList connectionArgs(const BenchOptions &o)
     QStringList a;
     a << QStringLiteral("--host=") + o.host << QStringLiteral("--port=") + QString::number(o.port)
       << QStringLiteral("--user=") + o.user;
-    if (!o.socket.isEmpty())
-        a << QStringLiteral("--socket=") + o.socket;
-    if (!o.optionFile.isEmpty())
-        a << QStringLiteral("--option-file=") + o.optionFile;
+    if (!o.socket.isEmpty()) a << QStringLiteral("--socket=") + o.socket;
+    if (!o.optionFile.isEmpty()) a << QStringLiteral("--option-file=") + o.optionFile;
     return a;
 }

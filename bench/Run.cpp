@@ -39,8 +39,7 @@ struct Stats
 Stats statsOf(QVector<double> v)
 {
     Stats s;
-    if (v.isEmpty())
-        return s;
+    if (v.isEmpty()) return s;
     std::sort(v.begin(), v.end());
     const qsizetype n = v.size();
     s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
@@ -53,13 +52,11 @@ Stats statsOf(QVector<double> v)
 // of each.
 Stats measure(int runs, const std::function<void()> &step, const std::function<void()> &before = {})
 {
-    if (before)
-        before();
+    if (before) before();
     step();
     QVector<double> times;
     for (int i = 0; i < runs; ++i) {
-        if (before)
-            before();
+        if (before) before();
         QElapsedTimer t;
         t.start();
         step();
@@ -70,20 +67,19 @@ Stats measure(int runs, const std::function<void()> &step, const std::function<v
 
 // Ours and the peer's, one after the other in every round, so a busy machine slows both alike.
 // One untimed warm-up round first; `before` runs untimed ahead of each step.
-std::pair<Stats, Stats> measurePair(int runs, const std::function<void()> &ours, const std::function<void()> &peer,
+std::pair<Stats, Stats> measurePair(int runs, const std::function<void()> &ours,
+                                    const std::function<void()> &peer,
                                     const std::function<void()> &before = {})
 {
     QVector<double> a;
     QVector<double> b;
     for (int i = 0; i <= runs; ++i) {
         for (int side = 0; side < 2; ++side) {
-            if (before)
-                before();
+            if (before) before();
             QElapsedTimer t;
             t.start();
             (side == 0 ? ours : peer)();
-            if (i > 0)
-                (side == 0 ? a : b).append(t.nsecsElapsed() / 1e6);
+            if (i > 0) (side == 0 ? a : b).append(t.nsecsElapsed() / 1e6);
         }
     }
     return {statsOf(a), statsOf(b)};
@@ -97,8 +93,7 @@ void runProgram(const QString &program, const QStringList &args, const QByteArra
     p.start(program, args);
     if (!p.waitForStarted(30000))
         throw AppError(QStringLiteral("cannot start %1: %2").arg(program, p.errorString()));
-    if (!input.isEmpty())
-        p.write(input);
+    if (!input.isEmpty()) p.write(input);
     p.closeWriteChannel();
     p.waitForFinished(-1);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
@@ -125,15 +120,15 @@ int clientRows(const QString &program, const QStringList &args, const QByteArray
     }
     out += p.readAllStandardOutput();
     if (p.exitCode() != 0)
-        throw AppError(QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(p.readAllStandardError())));
+        throw AppError(
+            QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(p.readAllStandardError())));
     const qsizetype lines = out.count('\n');
     return lines > 0 ? int(lines - 1) : 0;
 }
 
 bool programExists(const QString &program)
 {
-    if (program.contains(QLatin1Char('/')))
-        return QFileInfo(program).isExecutable();
+    if (program.contains(QLatin1Char('/'))) return QFileInfo(program).isExecutable();
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
@@ -146,8 +141,7 @@ QString positional(const QString &sql, QStringList *names)
         const QChar c = sql[i];
         if (!quote.isNull()) {
             out += c;
-            if (c == quote)
-                quote = QChar();
+            if (c == quote) quote = QChar();
             continue;
         }
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
@@ -203,14 +197,14 @@ QByteArray preparedScript(const QString &sql, const Bindings &params)
                 found = true;
             }
         }
-        if (!found)
-            throw AppError(QStringLiteral("no value for :%1").arg(n));
+        if (!found) throw AppError(QStringLiteral("no value for :%1").arg(n));
         script += QStringLiteral("SET @%1 = %2;\n").arg(n, sqlLiteral(value));
         vars << QLatin1Char('@') + n;
     }
     script += QStringLiteral("PREPARE bench_stmt FROM %1;\n").arg(sqlStringLiteral(q));
-    script += vars.isEmpty() ? QStringLiteral("EXECUTE bench_stmt;\n")
-                             : QStringLiteral("EXECUTE bench_stmt USING %1;\n").arg(vars.join(QStringLiteral(", ")));
+    script += vars.isEmpty()
+                  ? QStringLiteral("EXECUTE bench_stmt;\n")
+                  : QStringLiteral("EXECUTE bench_stmt USING %1;\n").arg(vars.join(QStringLiteral(", ")));
     return script.toUtf8();
 }
 
@@ -227,12 +221,10 @@ struct MemoryFigures
 qint64 statusKiB(const char *key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
+    if (!f.open(QIODevice::ReadOnly)) return -1;
     const QByteArray k = QByteArray(key) + ':';
     for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(k))
-            return line.mid(k.size()).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(k)) return line.mid(k.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
 }
@@ -251,7 +243,9 @@ struct Line
 
 QString ms(const Stats &s)
 {
-    auto f = [](double v) { return v >= 100 ? QString::number(v, 'f', 0) : QString::number(v, 'f', v >= 10 ? 1 : 2); };
+    auto f = [](double v) {
+        return v >= 100 ? QString::number(v, 'f', 0) : QString::number(v, 'f', v >= 10 ? 1 : 2);
+    };
     return QStringLiteral("%1 ms [%2–%3]").arg(f(s.median), f(s.min), f(s.max));
 }
 
@@ -302,7 +296,8 @@ MemoryFigures probeMemory(const BenchOptions &o, const QString &selfPath, const 
 {
     QProcess p;
     QStringList args;
-    args << QString::fromLatin1(MemoryProbeCommand) << connectionArgs(o) << QStringLiteral("--database=") + database
+    args << QString::fromLatin1(MemoryProbeCommand) << connectionArgs(o)
+         << QStringLiteral("--database=") + database
          << QStringLiteral("--ledger-project=") + QString::number(plan.ledgerProject)
          << QStringLiteral("--from=") + plan.from.toString(Qt::ISODate)
          << QStringLiteral("--to=") + plan.to.toString(Qt::ISODate);
@@ -319,8 +314,7 @@ MemoryFigures probeMemory(const BenchOptions &o, const QString &selfPath, const 
     static const QRegularExpression re(
         QStringLiteral("rows=(\\d+) base=(\\d+) peak=(\\d+) after=(\\d+) trimmed=(-?\\d+)"));
     const auto match = re.match(out);
-    if (!match.hasMatch())
-        throw AppError(QStringLiteral("the memory probe said: %1").arg(out));
+    if (!match.hasMatch()) throw AppError(QStringLiteral("the memory probe said: %1").arg(out));
     m.rows = match.captured(1).toInt();
     m.baseKiB = match.captured(2).toLongLong();
     m.peakKiB = match.captured(3).toLongLong();
@@ -343,8 +337,7 @@ int memoryProbeCommand(const BenchOptions &o)
     // Restart the peak from here, so it is the load's and not the start-up's.
     {
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
+        if (clear.open(QIODevice::WriteOnly)) clear.write("5");
     }
     const int rows = ledger.load(from, to);
     const qint64 peak = statusKiB("VmHWM");
@@ -381,8 +374,7 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
     QString serverVersion;
     {
         QSqlQuery q = admin.exec(QStringLiteral("select version()"), {}, Connection::Kind::Read);
-        if (q.next())
-            serverVersion = q.value(0).toString();
+        if (q.next()) serverVersion = q.value(0).toString();
     }
     auto wanted = [&](const char *m) { return o.only.isEmpty() || o.only.contains(QString::fromLatin1(m)); };
     struct Dropper
@@ -392,12 +384,12 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         bool keep;
         ~Dropper()
         {
-            if (keep)
-                return;
+            if (keep) return;
             try {
                 dropDatabase(c, name);
             } catch (const AppError &e) {
-                std::fprintf(stderr, "tamsaron-bench: could not drop database %s: %s\n", qPrintable(name), e.what());
+                std::fprintf(stderr, "tamsaron-bench: could not drop database %s: %s\n", qPrintable(name),
+                             e.what());
             }
         }
     };
@@ -428,14 +420,14 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
     auto shoot = [&](QWidget *w, const QString &name) {
         QDir().mkpath(o.screenshots);
         const QString path = QDir(o.screenshots).filePath(name);
-        if (!saveScreenshot(w, path))
-            throw AppError(QStringLiteral("cannot write %1").arg(path));
+        if (!saveScreenshot(w, path)) throw AppError(QStringLiteral("cannot write %1").arg(path));
         std::fprintf(stderr, "run: %s\n", qPrintable(path));
     };
 
     if (haveClient) {
         const Stats startup = measure(runs, [&] { runProgram(o.mariadbClient, clientArgs, "select 1;\n"); });
-        notes << QStringLiteral("The mariadb client's times include its start and login: %1 for `select 1`.").arg(ms(startup));
+        notes << QStringLiteral("The mariadb client's times include its start and login: %1 for `select 1`.")
+                     .arg(ms(startup));
     }
 
     // 1. Project overview.
@@ -457,9 +449,12 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
             load();
             const int peerRows = clientRows(o.mariadbClient, clientArgs, script);
             if (peerRows != shown)
-                notes << QStringLiteral("**The project list shows %1 rows, the mariadb client printed %2.**").arg(shown).arg(peerRows);
+                notes << QStringLiteral("**The project list shows %1 rows, the mariadb client printed %2.**")
+                             .arg(shown)
+                             .arg(peerRows);
             painting.clear();
-            const auto [mine, peer] = measurePair(runs, load, [&] { runProgram(o.mariadbClient, clientArgs, script); });
+            const auto [mine, peer] =
+                measurePair(runs, load, [&] { runProgram(o.mariadbClient, clientArgs, script); });
             ours = mine;
             l.peerValue = ms(peer);
             l.ratio = ratioText(mine.median / peer.median);
@@ -471,13 +466,12 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         l.measure = QStringLiteral("Project overview (%1 rows, footer sums)").arg(thousands(shown));
         l.ours = ms(ours);
         lines << l;
-        if (!painting.isEmpty())
-            painting.removeFirst(); // the warm-up
-        notes << QStringLiteral("Project overview: of its time, %1 went to showing the rows (events and painting). "
-                                "Footer: %2.")
+        if (!painting.isEmpty()) painting.removeFirst(); // the warm-up
+        notes << QStringLiteral(
+                     "Project overview: of its time, %1 went to showing the rows (events and painting). "
+                     "Footer: %2.")
                      .arg(ms(statsOf(painting)), overview.footerText());
-        if (!o.screenshots.isEmpty())
-            shoot(overview.window(), QStringLiteral("overview.png"));
+        if (!o.screenshots.isEmpty()) shoot(overview.window(), QStringLiteral("overview.png"));
     }
 
     // 2 and 3. The ledger and its search panel.
@@ -499,13 +493,17 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         if (!wanted("ledger")) {
             load(); // only for the search
         } else if (haveClient) {
-            const QByteArray script = preparedScript(ledger.statement(), ledger.parameters(plan.from, plan.to));
+            const QByteArray script =
+                preparedScript(ledger.statement(), ledger.parameters(plan.from, plan.to));
             load();
             const int peerRows = clientRows(o.mariadbClient, clientArgs, script);
             if (peerRows != shown)
-                notes << QStringLiteral("**The ledger shows %1 rows, the mariadb client printed %2.**").arg(shown).arg(peerRows);
+                notes << QStringLiteral("**The ledger shows %1 rows, the mariadb client printed %2.**")
+                             .arg(shown)
+                             .arg(peerRows);
             painting.clear();
-            const auto [mine, peer] = measurePair(runs, load, [&] { runProgram(o.mariadbClient, clientArgs, script); });
+            const auto [mine, peer] =
+                measurePair(runs, load, [&] { runProgram(o.mariadbClient, clientArgs, script); });
             ours = mine;
             l.peerValue = ms(peer);
             l.ratio = ratioText(mine.median / peer.median);
@@ -515,32 +513,35 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
             ours = measure(runs, load);
             l.peerValue = QStringLiteral("(%1 not found)").arg(o.mariadbClient);
         }
-        if (!painting.isEmpty())
-            painting.removeFirst(); // the warm-up
+        if (!painting.isEmpty()) painting.removeFirst(); // the warm-up
         l.measure = QStringLiteral("Ledger `Load_Data` (%1 rows, footer sum)").arg(thousands(shown));
         l.ours = ms(ours);
-        if (!o.screenshots.isEmpty())
-            shoot(ledger.window(), QStringLiteral("ledger.png"));
+        if (!o.screenshots.isEmpty()) shoot(ledger.window(), QStringLiteral("ledger.png"));
         if (wanted("ledger")) {
             lines << l;
-            notes << QStringLiteral("Ledger: of its time, %1 went to showing the rows (events and painting). Footer: %2.")
-                         .arg(ms(statsOf(painting)), ledger.footerText());
+            notes
+                << QStringLiteral(
+                       "Ledger: of its time, %1 went to showing the rows (events and painting). Footer: %2.")
+                       .arg(ms(statsOf(painting)), ledger.footerText());
             // The window's own export of what it shows, for the record: more rows than a sheet
             // holds, through the grid's export and the writer.
             QTemporaryDir dir;
             if (dir.isValid()) {
                 const QString path = dir.filePath(QStringLiteral("ledger.xls"));
                 const Stats e = measure(qMin(runs, 3), [&] { ledger.exportTo(path); });
-                notes << QStringLiteral("The ledger window's export of its %1 rows (grid export and writer): %2, %3 KiB.")
-                             .arg(thousands(shown), ms(e), thousands(QFileInfo(path).size() / 1024));
+                notes
+                    << QStringLiteral(
+                           "The ledger window's export of its %1 rows (grid export and writer): %2, %3 KiB.")
+                           .arg(thousands(shown), ms(e), thousands(QFileInfo(path).size() / 1024));
             }
         }
 
         std::fprintf(stderr, "run: search panel\n");
         const QList<QStringList> texts = ledger.shownTexts();
         const Qt::CaseSensitivity cs = ledger.filterCase();
-        const QList<QPair<QString, QString>> searches = {{QStringLiteral("a Thai word"), QStringLiteral("สมชาย")},
-                                                         {QStringLiteral("a number"), QStringLiteral("777")}};
+        const QList<QPair<QString, QString>> searches = {
+            {QStringLiteral("a Thai word"), QStringLiteral("สมชาย")},
+            {QStringLiteral("a number"), QStringLiteral("777")}};
         for (const auto &search : wanted("search") ? searches : decltype(searches)()) {
             const QString word = search.second;
             int left = 0;
@@ -583,8 +584,7 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
     if (wanted("export")) {
         std::fprintf(stderr, "run: export\n");
         QTemporaryDir dir;
-        if (!dir.isValid())
-            throw AppError(QStringLiteral("cannot make a temporary folder"));
+        if (!dir.isValid()) throw AppError(QStringLiteral("cannot make a temporary folder"));
         const QVector<LedgerRow> rows = generateLedgerRows(exportRows);
         const QString xlsPath = dir.filePath(QStringLiteral("ledger.xls"));
         const QString csvPath = dir.filePath(QStringLiteral("ledger.csv"));
@@ -598,7 +598,8 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         a.target = QStringLiteral("≥ 20x faster");
         if (haveSsconvert) {
             const QString peerOut = dir.filePath(QStringLiteral("ssconvert.xls"));
-            const QStringList args = {QStringLiteral("--export-type=Gnumeric_Excel:excel_biff8"), csvPath, peerOut};
+            const QStringList args = {QStringLiteral("--export-type=Gnumeric_Excel:excel_biff8"), csvPath,
+                                      peerOut};
             const Stats peer = measure(qMin(runs, 3), [&] {
                 QFile::remove(peerOut);
                 runProgram(o.ssconvert, args);
@@ -620,7 +621,8 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         b.met = yesNo(ours.median <= 3 * csv.median);
         lines << b;
         notes << QStringLiteral("The workbook is %1 KiB, the CSV %2 KiB.")
-                     .arg(thousands(QFileInfo(xlsPath).size() / 1024), thousands(QFileInfo(csvPath).size() / 1024));
+                     .arg(thousands(QFileInfo(xlsPath).size() / 1024),
+                          thousands(QFileInfo(csvPath).size() / 1024));
     }
 
     // 5. Memory, in a child process that only loads the ledger.
@@ -646,8 +648,9 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         p.target = QStringLiteral("< 2 KiB/row");
         p.met = yesNo(peak < 2048);
         lines << p;
-        notes << QStringLiteral("Memory: resident %1 KiB before loading, peak %2 KiB, %3 KiB after, %4 KiB once "
-                                "the allocator returned its free pages (malloc_trim).")
+        notes << QStringLiteral(
+                     "Memory: resident %1 KiB before loading, peak %2 KiB, %3 KiB after, %4 KiB once "
+                     "the allocator returned its free pages (malloc_trim).")
                      .arg(thousands(mem->baseKiB), thousands(mem->peakKiB), thousands(mem->afterKiB),
                           thousands(mem->trimmedKiB));
     }

@@ -25,8 +25,7 @@ class Messages
 public:
     void check()
     {
-        if (m_recorder.shown().isEmpty())
-            return;
+        if (m_recorder.shown().isEmpty()) return;
         const QString text = m_recorder.texts().join(QStringLiteral("; "));
         m_recorder.clear();
         throw AppError(QStringLiteral("the window reported: %1").arg(text));
@@ -137,7 +136,9 @@ QString LedgerScene::statement() const
 
 Bindings LedgerScene::parameters(const QDate &from, const QDate &to) const
 {
-    return {{QStringLiteral("d1"), from}, {QStringLiteral("d2"), to}, {QStringLiteral("pidx"), d->form.receive_project_id}};
+    return {{QStringLiteral("d1"), from},
+            {QStringLiteral("d2"), to},
+            {QStringLiteral("pidx"), d->form.receive_project_id}};
 }
 
 int LedgerScene::load(const QDate &from, const QDate &to)

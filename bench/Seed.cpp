@@ -30,15 +30,14 @@ public:
     void add(const QList<QVariant> &values)
     {
         m_rows.append(values);
-        if (m_rows.size() >= BatchRows)
-            flush();
+        if (m_rows.size() >= BatchRows) flush();
     }
 
     void flush()
     {
-        if (m_rows.isEmpty())
-            return;
-        QString sql = QStringLiteral("insert into %1 (%2) values ").arg(m_table, m_columns.join(QStringLiteral(", ")));
+        if (m_rows.isEmpty()) return;
+        QString sql =
+            QStringLiteral("insert into %1 (%2) values ").arg(m_table, m_columns.join(QStringLiteral(", ")));
         Bindings binds;
         binds.reserve(m_rows.size() * m_columns.size());
         int n = 0;
@@ -66,11 +65,13 @@ qlonglong countOf(Connection &c, const QString &table)
 {
     // The table names are the schema's own, never typed by anyone.
     try {
-        QSqlQuery q = c.exec(QStringLiteral("select count(*) from %1").arg(table), {}, Connection::Kind::Read);
+        QSqlQuery q =
+            c.exec(QStringLiteral("select count(*) from %1").arg(table), {}, Connection::Kind::Read);
         return q.next() ? q.value(0).toLongLong() : 0;
     } catch (const DbError &e) {
-        throw AppError(QStringLiteral("cannot read table %1 (%2): seed fills a database made from data/schema.sql")
-                           .arg(table, e.message()));
+        throw AppError(
+            QStringLiteral("cannot read table %1 (%2): seed fills a database made from data/schema.sql")
+                .arg(table, e.message()));
     }
 }
 
@@ -82,7 +83,8 @@ struct ProjectDates
 
 void progress(const char *what, qint64 n, const QElapsedTimer &t)
 {
-    std::fprintf(stderr, "seed: %-9s %9lld rows  %6.1f s\n", what, static_cast<long long>(n), t.elapsed() / 1000.0);
+    std::fprintf(stderr, "seed: %-9s %9lld rows  %6.1f s\n", what, static_cast<long long>(n),
+                 t.elapsed() / 1000.0);
 }
 
 } // namespace
@@ -96,8 +98,7 @@ SeedPlan seedPlan(const SeedSize &size)
     p.to = end;
     p.from = end.addDays(-(window - 1));
     p.ledgerRows = size.projects > 0 ? qMin(size.ledgerReceipts, size.receipts) : 0;
-    if (size.projects == 1)
-        p.ledgerRows = size.receipts;
+    if (size.projects == 1) p.ledgerRows = size.receipts;
     return p;
 }
 
@@ -119,9 +120,11 @@ SeedPlan seedDatabase(Connection &c, const SeedSize &size)
 
     // Every table has a generator of its own, so changing one size leaves the others' rows alone.
     {
-        BatchInsert cat(c, QStringLiteral("category"), {QStringLiteral("cate_id"), QStringLiteral("category")});
-        const char *const names[] = {"ค่าวัสดุก่อสร้าง", "ค่าแรงงาน", "ค่าเช่าเครื่องจักร", "ค่าขนส่ง", "ค่าน้ำมันเชื้อเพลิง",
-                                     "ค่าจ้างผู้รับเหมาช่วง", "ค่าธรรมเนียมและภาษี", "ค่าสาธารณูปโภค", "ค่าเบี้ยเลี้ยง", "ค่าใช้จ่ายเบ็ดเตล็ด"};
+        BatchInsert cat(c, QStringLiteral("category"),
+                        {QStringLiteral("cate_id"), QStringLiteral("category")});
+        const char *const names[] = {"ค่าวัสดุก่อสร้าง",   "ค่าแรงงาน",        "ค่าเช่าเครื่องจักร",    "ค่าขนส่ง",
+                                     "ค่าน้ำมันเชื้อเพลิง", "ค่าจ้างผู้รับเหมาช่วง", "ค่าธรรมเนียมและภาษี", "ค่าสาธารณูปโภค",
+                                     "ค่าเบี้ยเลี้ยง",     "ค่าใช้จ่ายเบ็ดเตล็ด"};
         int id = 0;
         for (const char *n : names)
             cat.add({++id, QString::fromUtf8(n)});
@@ -149,8 +152,9 @@ SeedPlan seedDatabase(Connection &c, const SeedSize &size)
             closed[order[i]] = true;
         }
         BatchInsert ins(c, QStringLiteral("projects"),
-                        {QStringLiteral("project_id"), QStringLiteral("project_code"), QStringLiteral("project_name"),
-                         QStringLiteral("client_name"), QStringLiteral("project_value"), QStringLiteral("start_date"),
+                        {QStringLiteral("project_id"), QStringLiteral("project_code"),
+                         QStringLiteral("project_name"), QStringLiteral("client_name"),
+                         QStringLiteral("project_value"), QStringLiteral("start_date"),
                          QStringLiteral("end_date"), QStringLiteral("management_value"),
                          QStringLiteral("received_value"), QStringLiteral("waiting_receive_value"),
                          QStringLiteral("project_balance"), QStringLiteral("closed_project")});
@@ -166,10 +170,10 @@ SeedPlan seedDatabase(Connection &c, const SeedSize &size)
             dates[id] = d;
             const Money value = g.amount(500'000, 60'000'000);
             const Money waiting = value.mulDiv(g.between(0, 100), 100).roundedToSatang();
-            ins.add({id, g.projectCode(id, d.start), g.projectName(), g.clientName(), QVariant::fromValue(value),
-                     d.start, d.end, QVariant::fromValue(value.mulDiv(15, 100)), QVariant::fromValue(Money()),
-                     QVariant::fromValue(waiting), QVariant::fromValue(value - waiting),
-                     closed[id] ? qlonglong(1) : qlonglong(0)});
+            ins.add({id, g.projectCode(id, d.start), g.projectName(), g.clientName(),
+                     QVariant::fromValue(value), d.start, d.end, QVariant::fromValue(value.mulDiv(15, 100)),
+                     QVariant::fromValue(Money()), QVariant::fromValue(waiting),
+                     QVariant::fromValue(value - waiting), closed[id] ? qlonglong(1) : qlonglong(0)});
         }
         ins.flush();
     }
@@ -178,8 +182,9 @@ SeedPlan seedDatabase(Connection &c, const SeedSize &size)
     {
         Generator g(0x7A3D5A0502ULL);
         BatchInsert ins(c, QStringLiteral("receive"),
-                        {QStringLiteral("receive_id"), QStringLiteral("project_id"), QStringLiteral("receive_date"),
-                         QStringLiteral("receive_value"), QStringLiteral("receive_user"), QStringLiteral("receive_text")});
+                        {QStringLiteral("receive_id"), QStringLiteral("project_id"),
+                         QStringLiteral("receive_date"), QStringLiteral("receive_value"),
+                         QStringLiteral("receive_user"), QStringLiteral("receive_text")});
         const int window = int(plan.from.daysTo(plan.to)) + 1;
         for (int id = 1; id <= size.receipts; ++id) {
             int project;
@@ -193,36 +198,35 @@ SeedPlan seedDatabase(Connection &c, const SeedSize &size)
                 const QDate last = qMin(d.end, periodEnd);
                 day = g.dateIn(d.start, qMax(1, int(d.start.daysTo(last)) + 1));
             }
-            ins.add({id, project, day, QVariant::fromValue(g.amount(500, 500'000)), g.user(), g.receiptText()});
-            if (id % 50000 == 0)
-                progress("receive", id, timer);
+            ins.add(
+                {id, project, day, QVariant::fromValue(g.amount(500, 500'000)), g.user(), g.receiptText()});
+            if (id % 50000 == 0) progress("receive", id, timer);
         }
         ins.flush();
     }
-    if (size.receipts % 50000 != 0)
-        progress("receive", size.receipts, timer);
+    if (size.receipts % 50000 != 0) progress("receive", size.receipts, timer);
 
     {
         Generator g(0x7A3D5A0503ULL);
         BatchInsert ins(c, QStringLiteral("payments"),
                         {QStringLiteral("pay_id"), QStringLiteral("project_id"), QStringLiteral("pay_to"),
-                         QStringLiteral("pay_date"), QStringLiteral("pay_detail"), QStringLiteral("pay_value"),
-                         QStringLiteral("pay_user"), QStringLiteral("draw_ref_no"), QStringLiteral("pay_type"),
+                         QStringLiteral("pay_date"), QStringLiteral("pay_detail"),
+                         QStringLiteral("pay_value"), QStringLiteral("pay_user"),
+                         QStringLiteral("draw_ref_no"), QStringLiteral("pay_type"),
                          QStringLiteral("category")});
         for (int id = 1; id <= size.payments; ++id) {
             const int project = g.between(1, size.projects);
             const ProjectDates &d = dates[project];
             const QDate last = qMin(d.end, periodEnd);
             const QDate day = g.dateIn(d.start, qMax(1, int(d.start.daysTo(last)) + 1));
-            ins.add({id, project, g.payee(), day, g.paymentDetail(), QVariant::fromValue(g.amount(50, 450'000)),
-                     g.user(), g.requisitionNo(id, day), g.between(1, 3), g.between(1, 10)});
-            if (id % 50000 == 0)
-                progress("payments", id, timer);
+            ins.add({id, project, g.payee(), day, g.paymentDetail(),
+                     QVariant::fromValue(g.amount(50, 450'000)), g.user(), g.requisitionNo(id, day),
+                     g.between(1, 3), g.between(1, 10)});
+            if (id % 50000 == 0) progress("payments", id, timer);
         }
         ins.flush();
     }
-    if (size.payments % 50000 != 0)
-        progress("payments", size.payments, timer);
+    if (size.payments % 50000 != 0) progress("payments", size.payments, timer);
     return plan;
 }
 
@@ -230,23 +234,25 @@ void checkDatabaseName(const QString &name)
 {
     static const QRegularExpression ok(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
     if (!ok.match(name).hasMatch())
-        throw AppError(QStringLiteral("database name \"%1\": use 1 to 64 ASCII letters, digits and _").arg(name));
+        throw AppError(
+            QStringLiteral("database name \"%1\": use 1 to 64 ASCII letters, digits and _").arg(name));
 }
 
 void createDatabase(Connection &c, const QString &name, bool replace)
 {
     checkDatabaseName(name);
-    QSqlQuery q = c.exec(QStringLiteral("select count(*) from information_schema.schemata where schema_name = :n"),
-                         {{QStringLiteral("n"), name}}, Connection::Kind::Read);
+    QSqlQuery q =
+        c.exec(QStringLiteral("select count(*) from information_schema.schemata where schema_name = :n"),
+               {{QStringLiteral("n"), name}}, Connection::Kind::Read);
     const bool exists = q.next() && q.value(0).toInt() > 0;
     if (exists && !replace)
-        throw AppError(QStringLiteral("database %1 exists already: pick another --database, or add --replace to "
-                                      "drop it first")
-                           .arg(name));
-    if (exists)
-        dropDatabase(c, name);
-    c.exec(QStringLiteral("create database `%1` character set utf8mb4 collate utf8mb4_unicode_ci").arg(name), {},
-           Connection::Kind::Write);
+        throw AppError(
+            QStringLiteral("database %1 exists already: pick another --database, or add --replace to "
+                           "drop it first")
+                .arg(name));
+    if (exists) dropDatabase(c, name);
+    c.exec(QStringLiteral("create database `%1` character set utf8mb4 collate utf8mb4_unicode_ci").arg(name),
+           {}, Connection::Kind::Write);
 }
 
 void dropDatabase(Connection &c, const QString &name)
@@ -262,12 +268,10 @@ void loadSchema(Connection &c, const QString &schemaPath)
         throw AppError(QStringLiteral("cannot read %1: %2").arg(schemaPath, f.errorString()));
     QStringList lines;
     for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-        if (!line.trimmed().startsWith(QLatin1String("--")))
-            lines << line;
+        if (!line.trimmed().startsWith(QLatin1String("--"))) lines << line;
     }
     for (const QString &stmt : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
-        if (!stmt.trimmed().isEmpty())
-            c.exec(stmt, {}, Connection::Kind::Write);
+        if (!stmt.trimmed().isEmpty()) c.exec(stmt, {}, Connection::Kind::Write);
     }
 }
 

@@ -17,8 +17,7 @@ namespace {
 
 int seedCommand(const BenchOptions &o)
 {
-    if (o.database.isEmpty())
-        throw AppError(QStringLiteral("seed needs --database"));
+    if (o.database.isEmpty()) throw AppError(QStringLiteral("seed needs --database"));
     const ConnectionConfig cfg = connectionConfig(o, o.database);
     Connection c(QStringLiteral("bench-seed"));
     c.setHost(cfg.server);
@@ -47,8 +46,7 @@ int seedCommand(const BenchOptions &o)
 
 int exportCommand(const BenchOptions &o)
 {
-    if (o.rows < 0 || o.out.isEmpty())
-        throw AppError(QStringLiteral("export needs --rows N and --out FILE"));
+    if (o.rows < 0 || o.out.isEmpty()) throw AppError(QStringLiteral("export needs --rows N and --out FILE"));
     const QVector<LedgerRow> rows = generateLedgerRows(o.rows);
     QElapsedTimer t;
     t.start();
@@ -62,25 +60,21 @@ int exportCommand(const BenchOptions &o)
 int main(int argc, char **argv)
 {
     // The grid is measured without a screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     try {
         QStringList args = app.arguments();
         args.removeFirst();
-        if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("help")) {
+        if (args.isEmpty() || args.first() == QLatin1String("--help") ||
+            args.first() == QLatin1String("help")) {
             std::fputs(qPrintable(usageText()), stdout);
             return args.isEmpty() ? 2 : 0;
         }
         const BenchOptions o = parseOptions(args);
-        if (o.command == QLatin1String("seed"))
-            return seedCommand(o);
-        if (o.command == QLatin1String("export"))
-            return exportCommand(o);
-        if (o.command == QLatin1String("run"))
-            return runCommand(o, app.applicationFilePath());
-        if (o.command == QLatin1String(MemoryProbeCommand))
-            return memoryProbeCommand(o);
+        if (o.command == QLatin1String("seed")) return seedCommand(o);
+        if (o.command == QLatin1String("export")) return exportCommand(o);
+        if (o.command == QLatin1String("run")) return runCommand(o, app.applicationFilePath());
+        if (o.command == QLatin1String(MemoryProbeCommand)) return memoryProbeCommand(o);
         throw AppError(QStringLiteral("unknown command %1\n\n%2").arg(o.command, usageText()));
     } catch (const AppError &e) {
         std::fprintf(stderr, "tamsaron-bench: %s\n", e.what());
