@@ -27,7 +27,8 @@ CREATE TABLE receive (
   receive_user  VARCHAR(50)  DEFAULT NULL,
   receive_text  VARCHAR(255) DEFAULT NULL,
   PRIMARY KEY (receive_id),
-  KEY receive_project_date (project_id, receive_date)
+  -- The ledger's range and the project list's sums both read this index alone.
+  KEY receive_project_date (project_id, receive_date, receive_value)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TABLE payments (
@@ -42,7 +43,7 @@ CREATE TABLE payments (
   pay_type    INT DEFAULT NULL,
   category    INT DEFAULT NULL,
   PRIMARY KEY (pay_id),
-  KEY payments_project_date (project_id, pay_date)
+  KEY payments_project_date (project_id, pay_date, pay_value)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TABLE category (

@@ -102,10 +102,10 @@ private Q_SLOTS:
                                   << "";
         QTest::newRow("receive") << "receive"
                                  << "receive_id"
-                                 << "project_id,receive_date";
+                                 << "project_id,receive_date,receive_value";
         QTest::newRow("payments") << "payments"
                                   << "pay_id"
-                                  << "project_id,pay_date";
+                                  << "project_id,pay_date,pay_value";
         QTest::newRow("category") << "category"
                                   << "cate_id"
                                   << "";
