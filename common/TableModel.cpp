@@ -4,7 +4,10 @@
 
 #include <QDate>
 
-TableModel::TableModel(QObject *parent) : QAbstractTableModel(parent) {}
+TableModel::TableModel(QObject *parent) : QAbstractTableModel(parent)
+{
+    remap();
+}
 
 void TableModel::setDataset(Dataset *dataset)
 {
@@ -57,6 +60,10 @@ void TableModel::setBands(const QList<GridBand> &bands)
 void TableModel::remap()
 {
     m_locale = QLocale();
+    const QString dp = m_locale.decimalPoint();
+    m_decimalPoint = dp.isEmpty() ? QLatin1Char('.') : dp[0];
+    m_groupSeparator = m_locale.groupSeparator();
+    m_dateTexts.clear();
     m_map.clear();
     if (!m_dataset) return;
     if (m_columns.isEmpty()) {
@@ -112,9 +119,14 @@ QString TableModel::format(const QVariant &raw, FieldType type) const
     if (raw.isNull()) return QString();
     switch (type) {
     case FieldType::Money:
-        return raw.value<Money>().toDisplayString(m_locale);
-    case FieldType::Date:
-        return m_locale.toString(raw.toDate(), QLocale::ShortFormat);
+        return raw.value<Money>().toDisplayString(m_decimalPoint, m_groupSeparator);
+    case FieldType::Date: {
+        const QDate d = raw.toDate();
+        auto it = m_dateTexts.constFind(d.toJulianDay());
+        if (it == m_dateTexts.constEnd())
+            it = m_dateTexts.insert(d.toJulianDay(), m_locale.toString(d, QLocale::ShortFormat));
+        return *it;
+    }
     case FieldType::Integer:
     case FieldType::BigInt:
         return QString::number(raw.toLongLong());

@@ -3,6 +3,7 @@
 #include "Dataset.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QLocale>
 #include <QPointer>
 #include <QStringList>
@@ -73,5 +74,9 @@ private:
     QVector<int> m_map; // grid column -> dataset column
     QStringList m_shownFields;
     QLocale m_locale;
+    QChar m_decimalPoint;
+    QString m_groupSeparator;
+    // A list holds few distinct dates, and the search formats every shown date on each pass.
+    mutable QHash<qint64, QString> m_dateTexts;
     bool m_resetting = false;
 };

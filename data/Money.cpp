@@ -152,6 +152,11 @@ QString Money::toDisplayString(const QLocale &locale) const
     return format(m_units, dp.isEmpty() ? QLatin1Char('.') : dp[0], locale.groupSeparator());
 }
 
+QString Money::toDisplayString(QChar decimalPoint, const QString &groupSeparator) const
+{
+    return format(m_units, decimalPoint, groupSeparator);
+}
+
 double Money::toDouble() const
 {
     // Both operands are exact in a double below 2^53, so the quotient is the nearest double.

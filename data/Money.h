@@ -34,6 +34,8 @@ public:
     // Thousands separators, exactly two decimals, leading minus (",0.00;-,0.00").
     QString toDisplayString() const;
     QString toDisplayString(const QLocale &locale) const;
+    // With separators already taken from a locale: for showing many amounts in a row.
+    QString toDisplayString(QChar decimalPoint, const QString &groupSeparator) const;
     // The nearest double: only for writers of formats that store binary numbers (the spreadsheet).
     double toDouble() const;
 
