@@ -8,15 +8,15 @@ namespace {
 
 enum class Kind { Text, Int, Flag };
 
-struct OptionSpec
+struct OptionDef
 {
     QString name;
     Kind kind;
 };
 
-const QList<OptionSpec> &specs()
+const QList<OptionDef> &optionDefs()
 {
-    static const QList<OptionSpec> list = {
+    static const QList<OptionDef> list = {
         {QStringLiteral("host"), Kind::Text},
         {QStringLiteral("port"), Kind::Int},
         {QStringLiteral("socket"), Kind::Text},
@@ -121,12 +121,12 @@ BenchOptions parseOptions(const QStringList &args)
         } else {
             throw AppError(QStringLiteral("unexpected argument %1\n\n%2").arg(a, usageText()));
         }
-        const OptionSpec *spec = nullptr;
-        for (const OptionSpec &s : specs()) {
-            if (s.name == name) spec = &s;
+        const OptionDef *def = nullptr;
+        for (const OptionDef &s : optionDefs()) {
+            if (s.name == name) def = &s;
         }
-        if (!spec) throw AppError(QStringLiteral("unknown option --%1\n\n%2").arg(name, usageText()));
-        if (spec->kind == Kind::Flag) {
+        if (!def) throw AppError(QStringLiteral("unknown option --%1\n\n%2").arg(name, usageText()));
+        if (def->kind == Kind::Flag) {
             if (hasValue) throw AppError(QStringLiteral("--%1 takes no value").arg(name));
             value = QStringLiteral("1");
         } else if (!hasValue) {
