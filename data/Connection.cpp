@@ -205,6 +205,17 @@ QSqlQuery Connection::tryExec(const QString &sql, const Bindings &bindings, QSql
     QSqlQuery q(database());
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (bindings.isEmpty()) {
+        // Nothing to bind: the plain protocol, which runs the project list's sub-queries
+        // noticeably faster than a server-side prepared statement does.
+        *sent = true;
+        if (!q.exec(sql)) {
+            *error = q.lastError();
+            return QSqlQuery();
+        }
+        *error = QSqlError();
+        return q;
+    }
     if (!q.prepare(sql)) {
         *error = q.lastError();
         return QSqlQuery();
