@@ -91,6 +91,8 @@ QWidget *iconCaption(const QString &text, const QIcon &icon, QWidget *buddy, QWi
     auto *picture = new QLabel(box);
     picture->setPixmap(icon.pixmap(16, 16));
     auto *caption = new QLabel(text, box);
+    // Thai marks above and below the line can reach past the last advance: keep them off the input.
+    caption->setContentsMargins(0, 0, 4, 0);
     caption->setBuddy(buddy);
     row->addWidget(picture);
     row->addWidget(caption);
