@@ -430,6 +430,31 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
                      .arg(ms(startup));
     }
 
+    // Times a window's load against the mariadb client running the same script, in turn, after
+    // checking that both see the same rows. Returns our times and fills the line's peer columns.
+    auto againstClient = [&](const QString &what, const QByteArray &script, const std::function<void()> &load,
+                             const int &shown, QVector<double> &painting, Line &l) {
+        if (!haveClient) {
+            painting.clear();
+            l.peerValue = QStringLiteral("(%1 not found)").arg(o.mariadbClient);
+            return measure(runs, load);
+        }
+        load();
+        const int peerRows = clientRows(o.mariadbClient, clientArgs, script);
+        if (peerRows != shown)
+            notes << QStringLiteral("**%1 shows %2 rows, the mariadb client printed %3.**")
+                         .arg(what)
+                         .arg(shown)
+                         .arg(peerRows);
+        painting.clear();
+        const auto [mine, peer] =
+            measurePair(runs, load, [&] { runProgram(o.mariadbClient, clientArgs, script); });
+        l.peerValue = ms(peer);
+        l.ratio = ratioText(mine.median / peer.median);
+        l.met = yesNo(mine.median <= 1.5 * peer.median);
+        return mine;
+    };
+
     // 1. Project overview.
     if (wanted("overview")) {
         std::fprintf(stderr, "run: project overview\n");
@@ -443,26 +468,9 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         Line l;
         l.peer = QStringLiteral("`mariadb --batch`, same statement");
         l.target = QStringLiteral("≤ 1.5x");
-        Stats ours;
-        if (haveClient) {
-            const QByteArray script = (overview.statement() + QStringLiteral(";\n")).toUtf8();
-            load();
-            const int peerRows = clientRows(o.mariadbClient, clientArgs, script);
-            if (peerRows != shown)
-                notes << QStringLiteral("**The project list shows %1 rows, the mariadb client printed %2.**")
-                             .arg(shown)
-                             .arg(peerRows);
-            painting.clear();
-            const auto [mine, peer] =
-                measurePair(runs, load, [&] { runProgram(o.mariadbClient, clientArgs, script); });
-            ours = mine;
-            l.peerValue = ms(peer);
-            l.ratio = ratioText(mine.median / peer.median);
-            l.met = yesNo(mine.median <= 1.5 * peer.median);
-        } else {
-            ours = measure(runs, load);
-            l.peerValue = QStringLiteral("(%1 not found)").arg(o.mariadbClient);
-        }
+        const Stats ours =
+            againstClient(QStringLiteral("The project list"),
+                          (overview.statement() + QStringLiteral(";\n")).toUtf8(), load, shown, painting, l);
         l.measure = QStringLiteral("Project overview (%1 rows, footer sums)").arg(thousands(shown));
         l.ours = ms(ours);
         lines << l;
@@ -490,29 +498,12 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         l.peer = QStringLiteral("`mariadb --batch`, same statement and parameters");
         l.target = QStringLiteral("≤ 1.5x");
         Stats ours;
-        if (!wanted("ledger")) {
+        if (!wanted("ledger"))
             load(); // only for the search
-        } else if (haveClient) {
-            const QByteArray script =
-                preparedScript(ledger.statement(), ledger.parameters(plan.from, plan.to));
-            load();
-            const int peerRows = clientRows(o.mariadbClient, clientArgs, script);
-            if (peerRows != shown)
-                notes << QStringLiteral("**The ledger shows %1 rows, the mariadb client printed %2.**")
-                             .arg(shown)
-                             .arg(peerRows);
-            painting.clear();
-            const auto [mine, peer] =
-                measurePair(runs, load, [&] { runProgram(o.mariadbClient, clientArgs, script); });
-            ours = mine;
-            l.peerValue = ms(peer);
-            l.ratio = ratioText(mine.median / peer.median);
-            l.met = yesNo(mine.median <= 1.5 * peer.median);
-        } else {
-            painting.clear();
-            ours = measure(runs, load);
-            l.peerValue = QStringLiteral("(%1 not found)").arg(o.mariadbClient);
-        }
+        else
+            ours = againstClient(QStringLiteral("The ledger"),
+                                 preparedScript(ledger.statement(), ledger.parameters(plan.from, plan.to)),
+                                 load, shown, painting, l);
         if (!painting.isEmpty()) painting.removeFirst(); // the warm-up
         l.measure = QStringLiteral("Ledger `Load_Data` (%1 rows, footer sum)").arg(thousands(shown));
         l.ours = ms(ours);

@@ -74,6 +74,18 @@ inline void putDouble(char *p, double v)
     qToLittleEndian(bits, p);
 }
 
+// The ROW record's data, once the row's first and last used columns are known (-1: none).
+void fillRowRecord(char *r, quint16 rowNo, int first, int last)
+{
+    put16(r, rowNo);
+    put16(r + 2, quint16(first < 0 ? 0 : first));
+    put16(r + 4, quint16(last + 1));
+    put16(r + 6, 0x00FF);
+    put16(r + 8, 0);
+    put16(r + 10, 0);
+    put32(r + 12, 0x00000100);
+}
+
 // An append-only byte buffer that hands out room to write in, so that a record costs one bounds
 // check and no temporary.
 class Out
@@ -282,14 +294,7 @@ int Workbook::Impl::row(Out &o, quint16 rowNo, const QVector<Cell> &cells)
             last = c;
         }
     }
-    char *r = o.at(rowPos) + 4; // o may have moved
-    put16(r, rowNo);
-    put16(r + 2, quint16(first < 0 ? 0 : first));
-    put16(r + 4, quint16(last + 1));
-    put16(r + 6, 0x00FF);
-    put16(r + 8, 0);
-    put16(r + 10, 0);
-    put32(r + 12, 0x00000100);
+    fillRowRecord(o.at(rowPos) + 4, rowNo, first, last); // o may have moved
     return last + 1;
 }
 
@@ -306,14 +311,7 @@ int Workbook::Impl::headerRow(Out &o)
         if (first < 0) first = c;
         last = c;
     }
-    char *r = o.at(rowPos) + 4;
-    put16(r, 0);
-    put16(r + 2, quint16(first < 0 ? 0 : first));
-    put16(r + 4, quint16(last + 1));
-    put16(r + 6, 0x00FF);
-    put16(r + 8, 0);
-    put16(r + 10, 0);
-    put32(r + 12, 0x00000100);
+    fillRowRecord(o.at(rowPos) + 4, 0, first, last);
     return last + 1;
 }
 
