@@ -1,5 +1,6 @@
 #include "Run.h"
 
+#include "ClientRead.h"
 #include "DBModule.h"
 #include "Errors.h"
 #include "ExportBench.h"
@@ -132,36 +133,6 @@ bool programExists(const QString &program)
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
-// The statement with each :name replaced by ?, as the server prepares it; the names in order.
-QString positional(const QString &sql, QStringList *names)
-{
-    QString out;
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            out += c;
-            if (c == quote) quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            quote = c;
-            out += c;
-        } else if (c == QLatin1Char(':') && i + 1 < sql.size() &&
-                   (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
-            qsizetype j = i + 1;
-            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
-                ++j;
-            names->append(sql.mid(i + 1, j - i - 1));
-            out += QLatin1Char('?');
-            i = j - 1;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString sqlStringLiteral(const QString &s)
 {
     QString e = s;
@@ -185,7 +156,7 @@ QString sqlLiteral(const QVariant &v)
 QByteArray preparedScript(const QString &sql, const Bindings &params)
 {
     QStringList names;
-    const QString q = positional(sql, &names);
+    const QString q = clientread::positional(sql, &names);
     QString script;
     QStringList vars;
     for (const QString &n : names) {

@@ -1,9 +1,11 @@
 #include "Connection.h"
 
+#include "ClientRead.h"
 #include "Errors.h"
 #include "Money.h"
 
 #include <QDate>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QStringDecoder>
 
@@ -268,4 +270,34 @@ QSqlQuery Connection::exec(const QString &sql, const Bindings &bindings, Kind ki
         if (kind == Kind::Write && sent) throw lostWriteError(error);
     }
     throw errorOf(error);
+}
+
+MYSQL *Connection::clientHandle() const
+{
+    const QVariant v = database().driver()->handle();
+    // Qt's MySQL driver hands its MYSQL* out under the name of the struct behind the typedef.
+    if (qstrcmp(v.typeName(), "st_mysql*") != 0 && qstrcmp(v.typeName(), "MYSQL*") != 0) return nullptr;
+    return *static_cast<MYSQL *const *>(v.constData());
+}
+
+QVector<Row> Connection::select(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead)
+{
+    ensureOpen();
+    for (int attempt = 0;; ++attempt) {
+        MYSQL *mysql = clientHandle();
+        if (!mysql) throw DbError(QStringLiteral("ไม่ได้เชื่อมต่อกับฐานข้อมูล"), QString());
+        QVector<Row> rows;
+        clientread::Failure failure;
+        if (clientread::readAll(mysql, sql, bindings, columnsRead, &rows, &failure)) return rows;
+        const QString code = QString::number(failure.code);
+        const QString message =
+            failure.message.isEmpty() ? QStringLiteral("ฐานข้อมูลแจ้งข้อผิดพลาดโดยไม่ระบุรายละเอียด") : failure.message;
+        if (!DbError::isConnectionLostCode(code)) throw DbError(message, code);
+        // A read may always run again, once, on a new session.
+        if (attempt > 0) {
+            m_broken = true;
+            throw DbError(message, code);
+        }
+        reopen();
+    }
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "Fields.h"
+
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+
+#include <functional>
 
 using Bindings = QList<QPair<QString, QVariant>>;
 
@@ -48,11 +52,18 @@ public:
     enum class Kind { Read, Write };
     // Prepares the statement, binds the values by name and runs it. Throws DbError.
     QSqlQuery exec(const QString &sql, const Bindings &bindings, Kind kind);
+    // Runs a read and returns every row, each value converted once into the type its column is
+    // read as. columnsRead is given the result's columns before any row and answers those types
+    // (it must not run statements itself); a read retried on a new session calls it again.
+    // Throws DbError, or AppError for a value that cannot be read as its column's type.
+    using ColumnsRead = std::function<QVector<FieldType>(const QVector<ResultColumn> &)>;
+    QVector<Row> select(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead);
     // The session's own handle, for metadata only.
     QSqlDatabase database() const;
 
 private:
     void ensureOpen();
+    struct st_mysql *clientHandle() const;
     void reopen();
     // *sent tells whether the statement went to the server to run (not only to be prepared).
     QSqlQuery tryExec(const QString &sql, const Bindings &bindings, QSqlError *error, bool *sent);

@@ -4,37 +4,9 @@
 #include "Money.h"
 
 #include <QDate>
-#include <QSqlField>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
-
-FieldType inferType(QMetaType type)
-{
-    switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-    case QMetaType::SChar:
-        return FieldType::Integer;
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return FieldType::BigInt;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        // Every DECIMAL of the schema and every sum of one is an amount.
-        return FieldType::Money;
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        return FieldType::Date;
-    default:
-        return FieldType::Text;
-    }
-}
 
 bool isWordChar(QChar c)
 {
@@ -159,31 +131,29 @@ void Dataset::setParam(const QString &name, const QVariant &value)
     m_params.append({name, value});
 }
 
-void Dataset::setColumnsFrom(const QSqlRecord &record)
+void Dataset::setColumnsFrom(const QVector<ResultColumn> &columns)
 {
     m_columns.clear();
     m_index.clear();
     m_own.clear();
     m_sourceNames.clear();
-    // The driver names each column's table (its alias in the statement; nothing for a computed
+    // The server names each column's table (its alias in the statement; nothing for a computed
     // column). Should it name none at all, every column is taken as the first table's.
     bool tablesKnown = false;
-    for (int i = 0; i < record.count(); ++i)
-        tablesKnown = tablesKnown || !record.field(i).tableName().isEmpty();
+    for (const ResultColumn &f : columns)
+        tablesKnown = tablesKnown || !f.table.isEmpty();
     QHash<QString, int> seen;
-    for (int i = 0; i < record.count(); ++i) {
-        const QSqlField f = record.field(i);
+    for (const ResultColumn &f : columns) {
         Column c;
-        const QString base = f.name();
+        const QString &base = f.name;
         const int times = seen.value(base, 0);
         seen.insert(base, times + 1);
         c.name = times == 0 ? base : base + QLatin1Char('_') + QString::number(times);
-        c.type = inferType(f.metaType());
+        c.type = f.type;
         c.readOnly = true;
         // A repeated name is always another table's column: the first one is the one written.
-        const bool own =
-            times == 0 && (!tablesKnown || f.tableName().compare(m_alias, Qt::CaseInsensitive) == 0 ||
-                           f.tableName().compare(m_table, Qt::CaseInsensitive) == 0);
+        const bool own = times == 0 && (!tablesKnown || f.table.compare(m_alias, Qt::CaseInsensitive) == 0 ||
+                                        f.table.compare(m_table, Qt::CaseInsensitive) == 0);
         for (const FieldDef &d : m_fields) {
             if (d.name == c.name) {
                 c.type = d.type;
@@ -199,6 +169,15 @@ void Dataset::setColumnsFrom(const QSqlRecord &record)
         m_own.append(own);
         m_sourceNames.append(base);
     }
+}
+
+QVector<FieldType> Dataset::columnTypes() const
+{
+    QVector<FieldType> types;
+    types.reserve(m_columns.size());
+    for (const Column &c : m_columns)
+        types.append(c.type);
+    return types;
 }
 
 QVariant Dataset::readValue(const QVariant &raw, FieldType type) const
@@ -233,32 +212,11 @@ void Dataset::load(bool keepCurrent)
     m_pending.clear();
     m_editRow = -1;
     try {
-        QSqlQuery q = m_connection->exec(expandMacros(m_sql, m_macros), m_params, Connection::Kind::Read);
-        setColumnsFrom(q.record());
-        const int n = int(m_columns.size());
-        if (q.size() > 0) m_rows.reserve(q.size());
-        // Consecutive equal texts share one string: joined project columns repeat on every row.
-        QVector<QString> last(n);
-        QVector<FieldType> types(n);
-        for (int c = 0; c < n; ++c)
-            types[c] = m_columns[c].type;
-        while (q.next()) {
-            Row r(n);
-            for (int c = 0; c < n; ++c) {
-                const QVariant raw = q.value(c);
-                if (types[c] == FieldType::Text && !raw.isNull()) {
-                    QString s = raw.toString();
-                    if (s == last[c])
-                        s = last[c];
-                    else
-                        last[c] = s;
-                    r[c] = std::move(s);
-                } else {
-                    r[c] = readValue(raw, types[c]);
-                }
-            }
-            m_rows.append(std::move(r));
-        }
+        m_rows = m_connection->select(expandMacros(m_sql, m_macros), m_params,
+                                      [this](const QVector<ResultColumn> &columns) {
+                                          setColumnsFrom(columns);
+                                          return columnTypes();
+                                      });
         m_rows.squeeze();
     } catch (...) {
         // No rows; still usable for a new record when the columns are known.
@@ -298,19 +256,17 @@ void Dataset::openEmpty()
     m_current = -1;
     m_pending.clear();
     m_editRow = -1;
-    QSqlRecord rec;
-    {
-        const QString sql = QStringLiteral("select * from %1 where 1 = 0").arg(quoted(m_table));
-        try {
-            QSqlQuery q = m_connection->exec(sql, {}, Connection::Kind::Read);
-            rec = q.record();
-        } catch (...) {
-            m_state = m_columns.isEmpty() ? State::Inactive : State::Browse;
-            Q_EMIT wasReset();
-            throw;
-        }
+    const QString sql = QStringLiteral("select * from %1 where 1 = 0").arg(quoted(m_table));
+    try {
+        m_connection->select(sql, {}, [this](const QVector<ResultColumn> &columns) {
+            setColumnsFrom(columns);
+            return columnTypes();
+        });
+    } catch (...) {
+        m_state = m_columns.isEmpty() ? State::Inactive : State::Browse;
+        Q_EMIT wasReset();
+        throw;
     }
-    setColumnsFrom(rec);
     m_state = State::Browse;
     Q_EMIT wasReset();
     Q_EMIT stateChanged(m_state);
@@ -549,15 +505,26 @@ void Dataset::readBack(Row &row) const
     // in memory is the stored one. The insert has succeeded; a failed read keeps what was sent.
     const int k = indexOf(m_key);
     try {
-        QSqlQuery q = m_connection->exec(
+        // Each of the table's own columns, read in its column's type.
+        QVector<int> target;
+        const QVector<Row> rows = m_connection->select(
             QStringLiteral("select * from %1 where %2 = :key").arg(quoted(m_table), quoted(m_key)),
-            {{QStringLiteral("key"), row[k]}}, Connection::Kind::Read);
-        if (!q.next()) return;
-        const QSqlRecord rec = q.record();
-        for (int c = 0; c < columnCount(); ++c) {
-            if (!m_own.value(c)) continue;
-            const int f = rec.indexOf(m_sourceNames[c]);
-            if (f >= 0) row[c] = readValue(q.value(f), m_columns[c].type);
+            {{QStringLiteral("key"), row[k]}}, [&](const QVector<ResultColumn> &columns) {
+                QVector<FieldType> types;
+                target.clear();
+                for (const ResultColumn &f : columns) {
+                    int to = -1;
+                    for (int c = 0; c < columnCount() && to < 0; ++c) {
+                        if (m_own.value(c) && m_sourceNames[c] == f.name) to = c;
+                    }
+                    target.append(to);
+                    types.append(to >= 0 ? m_columns[to].type : FieldType::Text);
+                }
+                return types;
+            });
+        if (rows.isEmpty()) return;
+        for (int f = 0; f < target.size(); ++f) {
+            if (target[f] >= 0) row[target[f]] = rows.first().value(f);
         }
     } catch (...) {
     }

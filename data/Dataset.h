@@ -2,14 +2,13 @@
 
 #include "Condition.h"
 #include "Connection.h"
+#include "Fields.h"
 
 #include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
-
-enum class FieldType { Integer, BigInt, Text, Money, Date };
 
 // A field a dataset declares: the columns a window reads and writes, with the rules of the
 // schema. Only declared, writable fields are ever written.
@@ -32,8 +31,6 @@ struct Column
     bool readOnly = true;
     bool declared = false;
 };
-
-using Row = QVector<QVariant>;
 
 // The rows of one statement, read once and in order into memory, with the editing rules the
 // windows rely on: inserts and updates go to the first table after `from`, rows are found by
@@ -119,7 +116,8 @@ Q_SIGNALS:
 private:
     void requireActive() const;
     void load(bool keepCurrent);
-    void setColumnsFrom(const class QSqlRecord &record);
+    void setColumnsFrom(const QVector<ResultColumn> &columns);
+    QVector<FieldType> columnTypes() const;
     QVariant readValue(const QVariant &raw, FieldType type) const;
     void checkPending() const;
     void readBack(Row &row) const;

@@ -48,14 +48,16 @@ std::int64_t mulDivRound(std::int64_t a, std::int64_t b, std::int64_t den)
     return std::int64_t(negative ? ~q + 1 : q);
 }
 
-std::optional<Money> parseWith(const QString &input, QChar decimalPoint, QChar group)
+// For QStringView and QLatin1StringView alike: typed text and the server's own.
+template <typename View>
+std::optional<Money> parseWith(View input, QChar decimalPoint, QChar group)
 {
-    const QString text = input.trimmed();
+    const View text = input.trimmed();
     if (text.isEmpty()) return std::nullopt;
     int i = 0;
     bool negative = false;
-    if (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+')) {
-        negative = text[0] == QLatin1Char('-');
+    if (QChar(text[0]) == QLatin1Char('-') || QChar(text[0]) == QLatin1Char('+')) {
+        negative = QChar(text[0]) == QLatin1Char('-');
         ++i;
     }
     std::int64_t units = 0; // at most 14 + 4 digits: fits
@@ -65,7 +67,7 @@ std::optional<Money> parseWith(const QString &input, QChar decimalPoint, QChar g
     int roundDigit = -1; // the fifth decimal, for rounding
     bool anyDigit = false;
     for (; i < text.size(); ++i) {
-        const QChar c = text[i];
+        const QChar c(text[i]);
         if (c.isDigit() && c.unicode() < 128) {
             const int d = c.unicode() - '0';
             anyDigit = true;
@@ -121,6 +123,11 @@ QString format(std::int64_t units, QChar decimalPoint, QString group)
 
 std::optional<Money> Money::parse(const QString &text)
 {
+    return parseWith(QStringView(text), QLatin1Char('.'), QLatin1Char(','));
+}
+
+std::optional<Money> Money::parse(QLatin1StringView text)
+{
     return parseWith(text, QLatin1Char('.'), QLatin1Char(','));
 }
 
@@ -128,7 +135,8 @@ std::optional<Money> Money::parse(const QString &text, const QLocale &locale)
 {
     const QString dp = locale.decimalPoint();
     const QString gs = locale.groupSeparator();
-    return parseWith(text, dp.isEmpty() ? QLatin1Char('.') : dp[0], gs.isEmpty() ? QLatin1Char(',') : gs[0]);
+    return parseWith(QStringView(text), dp.isEmpty() ? QLatin1Char('.') : dp[0],
+                     gs.isEmpty() ? QLatin1Char(',') : gs[0]);
 }
 
 QString Money::toDecimalString() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMetaType>
+#include <QLatin1StringView>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,8 @@ public:
     // rounded half away from zero. Returns nothing for anything else or for an amount that does
     // not fit a DECIMAL(18,4) column.
     static std::optional<Money> parse(const QString &text);
+    // The same for text as the server sends it (ASCII digits), without making a QString first.
+    static std::optional<Money> parse(QLatin1StringView text);
     // Like parse, but for text typed with the locale's separators.
     static std::optional<Money> parse(const QString &text, const QLocale &locale);
 

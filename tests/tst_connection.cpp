@@ -1,3 +1,4 @@
+#include "ClientRead.h"
 #include "Connection.h"
 #include "Errors.h"
 #include "Money.h"
@@ -20,6 +21,38 @@ qlonglong sessionId(Connection &c)
 void killSession(const QString &db, qlonglong id)
 {
     TestDb::exec(db, QStringLiteral("kill %1").arg(id));
+}
+
+// The message of the AppError the call throws, or nothing.
+template <class F> QString failureOf(F &&f)
+{
+    try {
+        f();
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// Every column read as the type the server gives it.
+QVector<Row> selectAll(Connection &c, const QString &sql, const Bindings &bindings = {},
+                       QVector<ResultColumn> *columns = nullptr)
+{
+    return c.select(sql, bindings, [&](const QVector<ResultColumn> &cols) {
+        if (columns) *columns = cols;
+        QVector<FieldType> types;
+        for (const ResultColumn &col : cols)
+            types.append(col.type);
+        return types;
+    });
+}
+
+// The same statement without values (plain protocol) or with one value bound (prepared).
+QString withOrWithoutValue(const QString &sql, bool bound, Bindings *bindings)
+{
+    if (!bound) return sql;
+    *bindings = {{QStringLiteral("one"), 1}};
+    return QStringLiteral("select * from (%1) t where :one = 1").arg(sql);
 }
 
 } // namespace
@@ -225,6 +258,208 @@ private Q_SLOTS:
         } catch (const DbError &e) {
             QCOMPARE(e.message(), QStringLiteral("ลบหมวดหมู่นี้ไม่ได้"));
         }
+    }
+
+    // Rows read through the client library: each value arrives in its column's type, exact,
+    // over either protocol.
+    void selectTypes_data()
+    {
+        QTest::addColumn<QString>("expr");
+        QTest::addColumn<bool>("bound");
+        QTest::addColumn<int>("fieldType");
+        QTest::addColumn<QVariant>("expected");
+        const auto money = [](const char *text) { return QVariant::fromValue(*Money::parse(QLatin1String(text))); };
+        for (const bool bound : {true, false}) {
+            const char *how = bound ? "prepared" : "plain";
+            QTest::addRow("INT %s", how) << "project_id" << bound << int(FieldType::Integer) << QVariant(1);
+            QTest::addRow("BIGINT %s", how)
+                << "closed_project" << bound << int(FieldType::BigInt) << QVariant(qlonglong(0));
+            QTest::addRow("DECIMAL %s", how)
+                << "project_value" << bound << int(FieldType::Money) << money("12345678901234.5678");
+            QTest::addRow("negative DECIMAL %s", how)
+                << "-project_value" << bound << int(FieldType::Money) << money("-12345678901234.5678");
+            QTest::addRow("decimal arithmetic rounds %s", how)
+                << "((project_value*15)/100)" << bound << int(FieldType::Money) << money("1851851835185.1852");
+            QTest::addRow("sum %s", how) << "(select sum(project_value) from projects)" << bound
+                                         << int(FieldType::Money) << money("12345678901234.5678");
+            QTest::addRow("DATE %s", how)
+                << "start_date" << bound << int(FieldType::Date) << QVariant(QDate(2024, 2, 29));
+            QTest::addRow("DATETIME %s", how) << "timestamp('2024-03-01 13:45:00')" << bound
+                                              << int(FieldType::Date) << QVariant(QDate(2024, 3, 1));
+            QTest::addRow("Thai VARCHAR %s", how)
+                << "project_name" << bound << int(FieldType::Text) << QVariant(QStringLiteral("ที่นี่"));
+            QTest::addRow("long Thai text %s", how) << "repeat('ก่', 900)" << bound << int(FieldType::Text)
+                                                    << QVariant(QStringLiteral("ก่").repeated(900));
+            QTest::addRow("NULL %s", how) << "cast(null as date)" << bound << int(FieldType::Date) << QVariant();
+        }
+    }
+    void selectTypes()
+    {
+        QFETCH(QString, expr);
+        QFETCH(bool, bound);
+        QFETCH(int, fieldType);
+        QFETCH(QVariant, expected);
+        TestDb::exec(m_db,
+                     QStringLiteral("insert into projects values (1, 'c', 'ที่นี่', 'x', 12345678901234.5678, "
+                                    "'2024-02-29', '2024-03-01', 0, 0, 0, 0, 0)"));
+        Connection c;
+        TestDb::configure(c, m_db);
+        Bindings bindings;
+        const QString sql = withOrWithoutValue(QStringLiteral("select %1 as v from projects").arg(expr), bound, &bindings);
+        QVector<ResultColumn> columns;
+        const QVector<Row> rows = selectAll(c, sql, bindings, &columns);
+        QCOMPARE(columns.size(), 1);
+        QCOMPARE(columns[0].name, QStringLiteral("v"));
+        QCOMPARE(int(columns[0].type), fieldType);
+        QCOMPARE(rows.size(), 1);
+        const QVariant v = rows[0][0];
+        QCOMPARE(v.isNull(), expected.isNull());
+        if (!expected.isNull()) {
+            QCOMPARE(v.metaType(), expected.metaType());
+            if (expected.metaType() == QMetaType::fromType<Money>())
+                QCOMPARE(v.value<Money>().units(), expected.value<Money>().units());
+            else
+                QCOMPARE(v, expected);
+        }
+    }
+
+    // Values of every form bound by name, a name standing twice, and texts of very different
+    // lengths one after another in one column.
+    void selectBindsValuesByName()
+    {
+        Connection c;
+        TestDb::configure(c, m_db);
+        const QString longText = QStringLiteral("ข").repeated(3000);
+        const QVector<Row> rows = selectAll(
+            c,
+            QStringLiteral("select :n as n, :n + 1 as n1, :m as m, :d as d, :t as t, :z as z, ':n' as quoted "
+                           "union all select 0, 0, 0, '2000-01-01', :long, null, '' "
+                           "union all select 0, 0, 0, '2000-01-01', 'สั้น', null, '' /* :n */"),
+            {{QStringLiteral("n"), 41},
+             {QStringLiteral("m"), QVariant::fromValue(*Money::parse(QStringLiteral("-0.0001")))},
+             {QStringLiteral("d"), QDate(2026, 12, 20)},
+             {QStringLiteral("t"), QStringLiteral("ไทย")},
+             {QStringLiteral("z"), QVariant()},
+             {QStringLiteral("long"), longText}});
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0][0].toLongLong(), 41);
+        QCOMPARE(rows[0][1].toLongLong(), 42);
+        QCOMPARE(rows[0][2].toString(), QStringLiteral("-0.0001"));
+        QCOMPARE(rows[0][3].toString(), QStringLiteral("2026-12-20"));
+        QCOMPARE(rows[0][4].toString(), QStringLiteral("ไทย"));
+        QVERIFY(rows[0][5].isNull());
+        QCOMPARE(rows[0][6].toString(), QStringLiteral(":n"));
+        QCOMPARE(rows[1][4].toString(), longText);
+        QCOMPARE(rows[2][4].toString(), QStringLiteral("สั้น"));
+
+        QCOMPARE(failureOf([&] { selectAll(c, QStringLiteral("select :missing"), {{QStringLiteral("n"), 1}}); }),
+                 QStringLiteral("คำสั่งอ่านข้อมูลไม่มีค่าของ :missing"));
+    }
+
+    void positionalPlaceholders_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("plain") << "a = :d1 and b = :d2" << "a = ? and b = ?" << QStringList{"d1", "d2"};
+        QTest::newRow("twice") << ":x + :x" << "? + ?" << QStringList{"x", "x"};
+        QTest::newRow("quoted") << "':x' \":x\" `:x` :y" << "':x' \":x\" `:x` ?" << QStringList{"y"};
+        QTest::newRow("escaped quote") << "'it\\'s :x' :y" << "'it\\'s :x' ?" << QStringList{"y"};
+        QTest::newRow("comments") << "-- :x\n# :x\n/* :x */ :y" << "-- :x\n# :x\n/* :x */ ?" << QStringList{"y"};
+        QTest::newRow("assignment") << "@a := 1" << "@a := 1" << QStringList{};
+    }
+    void positionalPlaceholders()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, names);
+        QStringList found;
+        QCOMPARE(clientread::positional(sql, &found), expected);
+        QCOMPARE(found, names);
+    }
+
+    // A read whose session the server dropped runs again on a new session, either protocol.
+    void selectAfterTheSessionWasDropped_data()
+    {
+        QTest::addColumn<bool>("bound");
+        QTest::newRow("prepared") << true;
+        QTest::newRow("plain") << false;
+    }
+    void selectAfterTheSessionWasDropped()
+    {
+        QFETCH(bool, bound);
+        TestDb::exec(m_db, QStringLiteral("insert into category (category) values ('ค่าแรงงาน')"));
+        Connection c;
+        TestDb::configure(c, m_db);
+        const qlonglong before = sessionId(c);
+        killSession(m_db, before);
+        Bindings bindings;
+        const QVector<Row> rows =
+            selectAll(c, withOrWithoutValue(QStringLiteral("select category from category"), bound, &bindings), bindings);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][0].toString(), QStringLiteral("ค่าแรงงาน"));
+        const qlonglong after = sessionId(c);
+        QVERIFY(after > 0 && after != before);
+    }
+
+    // A value that cannot be read as its column's type stops the read with a message; the rest
+    // of the result is discarded and the same session goes on working.
+    void unreadableValueLeavesTheSessionUsable_data()
+    {
+        QTest::addColumn<bool>("bound");
+        QTest::newRow("prepared") << true;
+        QTest::newRow("plain") << false;
+    }
+    void unreadableValueLeavesTheSessionUsable()
+    {
+        QFETCH(bool, bound);
+        Connection c;
+        TestDb::configure(c, m_db);
+        const qlonglong before = sessionId(c);
+        Bindings bindings;
+        const QString sql = withOrWithoutValue(
+            QStringLiteral("select if(seq = 1000, 'abc', '1.50') as v from seq_1_to_20000"), bound, &bindings);
+        const QString message = failureOf([&] {
+            c.select(sql, bindings, [](const QVector<ResultColumn> &) { return QVector<FieldType>{FieldType::Money}; });
+        });
+        QCOMPARE(message, QStringLiteral("อ่านจำนวนเงิน \"abc\" จากฐานข้อมูลไม่ได้"));
+        QCOMPARE(sessionId(c), before);
+        QCOMPARE(selectAll(c, sql, bindings).size(), 20000);
+    }
+
+    // The server's refusal of a read comes with its code and its own words, Thai included, and
+    // is not retried.
+    void selectErrors_data()
+    {
+        QTest::addColumn<bool>("bound");
+        QTest::newRow("prepared") << true;
+        QTest::newRow("plain") << false;
+    }
+    void selectErrors()
+    {
+        QFETCH(bool, bound);
+        TestDb::exec(m_db, QStringLiteral("create function refuse(x int) returns int begin "
+                                          "signal sqlstate '45000' set message_text = 'อ่านรายการนี้ไม่ได้'; "
+                                          "return x; end"));
+        Connection c;
+        TestDb::configure(c, m_db);
+        const qlonglong before = sessionId(c);
+        Bindings bindings;
+        try {
+            selectAll(c, withOrWithoutValue(QStringLiteral("select refuse(1) as v"), bound, &bindings), bindings);
+            QFAIL("the function did not refuse");
+        } catch (const DbError &e) {
+            QCOMPARE(e.nativeCode(), QStringLiteral("1644"));
+            QCOMPARE(e.message(), QStringLiteral("อ่านรายการนี้ไม่ได้"));
+        }
+        try {
+            selectAll(c, withOrWithoutValue(QStringLiteral("select * from no_such_table"), bound, &bindings), bindings);
+            QFAIL("a missing table was read");
+        } catch (const DbError &e) {
+            QCOMPARE(e.nativeCode(), QStringLiteral("1146"));
+            QVERIFY(e.message().contains(QLatin1String("no_such_table")));
+        }
+        QCOMPARE(sessionId(c), before);
     }
 };
 
