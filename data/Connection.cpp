@@ -27,12 +27,16 @@ QString repairedUtf8(const QString &text)
     return decoder.hasError() ? text : decoded;
 }
 
+// A refusal the server or the client library gave no words for still gets a message.
+QString orUnexplained(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("ฐานข้อมูลแจ้งข้อผิดพลาดโดยไม่ระบุรายละเอียด") : text;
+}
+
 QString messageOf(const QSqlError &e)
 {
-    QString text = repairedUtf8(e.databaseText().trimmed());
-    if (text.isEmpty()) text = e.driverText().trimmed();
-    if (text.isEmpty()) text = QStringLiteral("ฐานข้อมูลแจ้งข้อผิดพลาดโดยไม่ระบุรายละเอียด");
-    return text;
+    const QString text = repairedUtf8(e.databaseText().trimmed());
+    return orUnexplained(text.isEmpty() ? e.driverText().trimmed() : text);
 }
 
 bool isLost(const QSqlError &e)
@@ -290,8 +294,7 @@ QVector<Row> Connection::select(const QString &sql, const Bindings &bindings, co
         clientread::Failure failure;
         if (clientread::readAll(mysql, sql, bindings, columnsRead, &rows, &failure)) return rows;
         const QString code = QString::number(failure.code);
-        const QString message =
-            failure.message.isEmpty() ? QStringLiteral("ฐานข้อมูลแจ้งข้อผิดพลาดโดยไม่ระบุรายละเอียด") : failure.message;
+        const QString message = orUnexplained(failure.message);
         if (!DbError::isConnectionLostCode(code)) throw DbError(message, code);
         // A read may always run again, once, on a new session.
         if (attempt > 0) {

@@ -180,27 +180,6 @@ QVector<FieldType> Dataset::columnTypes() const
     return types;
 }
 
-QVariant Dataset::readValue(const QVariant &raw, FieldType type) const
-{
-    if (raw.isNull()) return QVariant();
-    switch (type) {
-    case FieldType::Integer:
-        return raw.toInt();
-    case FieldType::BigInt:
-        return raw.toLongLong();
-    case FieldType::Money: {
-        const auto m = Money::parse(raw.toString());
-        if (!m) throw AppError(QStringLiteral("อ่านจำนวนเงิน \"%1\" จากฐานข้อมูลไม่ได้").arg(raw.toString()));
-        return QVariant::fromValue(*m);
-    }
-    case FieldType::Date:
-        return raw.toDate();
-    case FieldType::Text:
-        return raw.toString();
-    }
-    return raw;
-}
-
 void Dataset::load(bool keepCurrent)
 {
     const QVariant key = keepCurrent ? currentKey() : QVariant();
@@ -456,7 +435,8 @@ void Dataset::post()
         // The row is in the table now: nothing below may report the save as failed.
         Row r = m_pending;
         if (k >= 0 && id.isValid() && !id.isNull()) {
-            r[k] = readValue(id, m_columns[k].type);
+            // Generated keys are whole numbers; the read-back below gives the stored row.
+            r[k] = m_columns[k].type == FieldType::BigInt ? QVariant(id.toLongLong()) : QVariant(id.toInt());
             readBack(r);
         }
         const int at = rowCount();

@@ -118,7 +118,6 @@ private:
     void load(bool keepCurrent);
     void setColumnsFrom(const QVector<ResultColumn> &columns);
     QVector<FieldType> columnTypes() const;
-    QVariant readValue(const QVariant &raw, FieldType type) const;
     void checkPending() const;
     void readBack(Row &row) const;
     void setState(State s);
