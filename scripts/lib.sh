@@ -28,7 +28,7 @@ install_packages() {
 build() {
   local dir="$1"; shift
   cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-  cmake --build "$dir" -j"$(nproc)"
+  cmake --build "$dir" -j"${TAMSARON_BUILD_JOBS:-$(nproc)}"
 }
 
 free_port() {
