@@ -56,8 +56,7 @@ QVector<ResultColumn> columnsOf(const MYSQL_FIELD *fields, unsigned count)
     return columns;
 }
 
-template <typename Int>
-Int integerOf(const char *data, unsigned long length)
+template <typename Int> Int integerOf(const char *data, unsigned long length)
 {
     Int v = 0;
     const auto r = std::from_chars(data, data + length, v);
@@ -277,8 +276,7 @@ bool readPrepared(MYSQL *mysql, const QString &sql, const Bindings &bindings, co
     for (qsizetype i = 0; i < names.size(); ++i) {
         const auto found = std::find_if(bindings.cbegin(), bindings.cend(),
                                         [&](const auto &b) { return b.first == names[i]; });
-        if (found == bindings.cend())
-            throw AppError(QStringLiteral("คำสั่งอ่านข้อมูลไม่มีค่าของ :%1").arg(names[i]));
+        if (found == bindings.cend()) throw AppError(QStringLiteral("คำสั่งอ่านข้อมูลไม่มีค่าของ :%1").arg(names[i]));
         bindParam(found->second, params[size_t(i)], paramBinds[size_t(i)]);
     }
 
@@ -332,12 +330,14 @@ bool readPrepared(MYSQL *mysql, const QString &sql, const Bindings &bindings, co
                 room[c].resize(lengths[c] + 1);
                 binds[c].buffer = room[c].data();
                 binds[c].buffer_length = static_cast<unsigned long>(room[c].size());
-                if (mysql_stmt_fetch_column(stmt.get(), &binds[c], c, 0) != 0) return failed(stmt.get(), failure);
+                if (mysql_stmt_fetch_column(stmt.get(), &binds[c], c, 0) != 0)
+                    return failed(stmt.get(), failure);
                 grown = true;
             }
             row[int(c)] = convert.value(int(c), room[c].data(), lengths[c]);
         }
-        if (grown && mysql_stmt_bind_result(stmt.get(), binds.data()) != 0) return failed(stmt.get(), failure);
+        if (grown && mysql_stmt_bind_result(stmt.get(), binds.data()) != 0)
+            return failed(stmt.get(), failure);
         rows->append(std::move(row));
     }
     return true;

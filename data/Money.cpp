@@ -49,8 +49,7 @@ std::int64_t mulDivRound(std::int64_t a, std::int64_t b, std::int64_t den)
 }
 
 // For QStringView and QLatin1StringView alike: typed text and the server's own.
-template <typename View>
-std::optional<Money> parseWith(View input, QChar decimalPoint, QChar group)
+template <typename View> std::optional<Money> parseWith(View input, QChar decimalPoint, QChar group)
 {
     const View text = input.trimmed();
     if (text.isEmpty()) return std::nullopt;

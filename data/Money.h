@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QMetaType>
 #include <QLatin1StringView>
+#include <QMetaType>
 #include <QString>
 #include <cstdint>
 #include <optional>

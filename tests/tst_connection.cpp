@@ -268,7 +268,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("bound");
         QTest::addColumn<int>("fieldType");
         QTest::addColumn<QVariant>("expected");
-        const auto money = [](const char *text) { return QVariant::fromValue(*Money::parse(QLatin1String(text))); };
+        const auto money = [](const char *text) {
+            return QVariant::fromValue(*Money::parse(QLatin1String(text)));
+        };
         for (const bool bound : {true, false}) {
             const char *how = bound ? "prepared" : "plain";
             QTest::addRow("INT %s", how) << "project_id" << bound << int(FieldType::Integer) << QVariant(1);
@@ -279,7 +281,8 @@ private Q_SLOTS:
             QTest::addRow("negative DECIMAL %s", how)
                 << "-project_value" << bound << int(FieldType::Money) << money("-12345678901234.5678");
             QTest::addRow("decimal arithmetic rounds %s", how)
-                << "((project_value*15)/100)" << bound << int(FieldType::Money) << money("1851851835185.1852");
+                << "((project_value*15)/100)" << bound << int(FieldType::Money)
+                << money("1851851835185.1852");
             QTest::addRow("sum %s", how) << "(select sum(project_value) from projects)" << bound
                                          << int(FieldType::Money) << money("12345678901234.5678");
             QTest::addRow("DATE %s", how)
@@ -290,7 +293,8 @@ private Q_SLOTS:
                 << "project_name" << bound << int(FieldType::Text) << QVariant(QStringLiteral("ที่นี่"));
             QTest::addRow("long Thai text %s", how) << "repeat('ก่', 900)" << bound << int(FieldType::Text)
                                                     << QVariant(QStringLiteral("ก่").repeated(900));
-            QTest::addRow("NULL %s", how) << "cast(null as date)" << bound << int(FieldType::Date) << QVariant();
+            QTest::addRow("NULL %s", how)
+                << "cast(null as date)" << bound << int(FieldType::Date) << QVariant();
         }
     }
     void selectTypes()
@@ -305,7 +309,8 @@ private Q_SLOTS:
         Connection c;
         TestDb::configure(c, m_db);
         Bindings bindings;
-        const QString sql = withOrWithoutValue(QStringLiteral("select %1 as v from projects").arg(expr), bound, &bindings);
+        const QString sql =
+            withOrWithoutValue(QStringLiteral("select %1 as v from projects").arg(expr), bound, &bindings);
         QVector<ResultColumn> columns;
         const QVector<Row> rows = selectAll(c, sql, bindings, &columns);
         QCOMPARE(columns.size(), 1);
@@ -352,7 +357,9 @@ private Q_SLOTS:
         QCOMPARE(rows[1][4].toString(), longText);
         QCOMPARE(rows[2][4].toString(), QStringLiteral("สั้น"));
 
-        QCOMPARE(failureOf([&] { selectAll(c, QStringLiteral("select :missing"), {{QStringLiteral("n"), 1}}); }),
+        QCOMPARE(failureOf([&] {
+                     selectAll(c, QStringLiteral("select :missing"), {{QStringLiteral("n"), 1}});
+                 }),
                  QStringLiteral("คำสั่งอ่านข้อมูลไม่มีค่าของ :missing"));
     }
 
@@ -361,12 +368,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("plain") << "a = :d1 and b = :d2" << "a = ? and b = ?" << QStringList{"d1", "d2"};
-        QTest::newRow("twice") << ":x + :x" << "? + ?" << QStringList{"x", "x"};
-        QTest::newRow("quoted") << "':x' \":x\" `:x` :y" << "':x' \":x\" `:x` ?" << QStringList{"y"};
-        QTest::newRow("escaped quote") << "'it\\'s :x' :y" << "'it\\'s :x' ?" << QStringList{"y"};
-        QTest::newRow("comments") << "-- :x\n# :x\n/* :x */ :y" << "-- :x\n# :x\n/* :x */ ?" << QStringList{"y"};
-        QTest::newRow("assignment") << "@a := 1" << "@a := 1" << QStringList{};
+        QTest::newRow("plain") << "a = :d1 and b = :d2"
+                               << "a = ? and b = ?" << QStringList{"d1", "d2"};
+        QTest::newRow("twice") << ":x + :x"
+                               << "? + ?" << QStringList{"x", "x"};
+        QTest::newRow("quoted") << "':x' \":x\" `:x` :y"
+                                << "':x' \":x\" `:x` ?" << QStringList{"y"};
+        QTest::newRow("escaped quote") << "'it\\'s :x' :y"
+                                       << "'it\\'s :x' ?" << QStringList{"y"};
+        QTest::newRow("comments") << "-- :x\n# :x\n/* :x */ :y"
+                                  << "-- :x\n# :x\n/* :x */ ?" << QStringList{"y"};
+        QTest::newRow("assignment") << "@a := 1"
+                                    << "@a := 1" << QStringList{};
     }
     void positionalPlaceholders()
     {
@@ -394,8 +407,9 @@ private Q_SLOTS:
         const qlonglong before = sessionId(c);
         killSession(m_db, before);
         Bindings bindings;
-        const QVector<Row> rows =
-            selectAll(c, withOrWithoutValue(QStringLiteral("select category from category"), bound, &bindings), bindings);
+        const QVector<Row> rows = selectAll(
+            c, withOrWithoutValue(QStringLiteral("select category from category"), bound, &bindings),
+            bindings);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0][0].toString(), QStringLiteral("ค่าแรงงาน"));
         const qlonglong after = sessionId(c);
@@ -418,9 +432,11 @@ private Q_SLOTS:
         const qlonglong before = sessionId(c);
         Bindings bindings;
         const QString sql = withOrWithoutValue(
-            QStringLiteral("select if(seq = 1000, 'abc', '1.50') as v from seq_1_to_20000"), bound, &bindings);
+            QStringLiteral("select if(seq = 1000, 'abc', '1.50') as v from seq_1_to_20000"), bound,
+            &bindings);
         const QString message = failureOf([&] {
-            c.select(sql, bindings, [](const QVector<ResultColumn> &) { return QVector<FieldType>{FieldType::Money}; });
+            c.select(sql, bindings,
+                     [](const QVector<ResultColumn> &) { return QVector<FieldType>{FieldType::Money}; });
         });
         QCOMPARE(message, QStringLiteral("อ่านจำนวนเงิน \"abc\" จากฐานข้อมูลไม่ได้"));
         QCOMPARE(sessionId(c), before);
@@ -446,14 +462,16 @@ private Q_SLOTS:
         const qlonglong before = sessionId(c);
         Bindings bindings;
         try {
-            selectAll(c, withOrWithoutValue(QStringLiteral("select refuse(1) as v"), bound, &bindings), bindings);
+            selectAll(c, withOrWithoutValue(QStringLiteral("select refuse(1) as v"), bound, &bindings),
+                      bindings);
             QFAIL("the function did not refuse");
         } catch (const DbError &e) {
             QCOMPARE(e.nativeCode(), QStringLiteral("1644"));
             QCOMPARE(e.message(), QStringLiteral("อ่านรายการนี้ไม่ได้"));
         }
         try {
-            selectAll(c, withOrWithoutValue(QStringLiteral("select * from no_such_table"), bound, &bindings), bindings);
+            selectAll(c, withOrWithoutValue(QStringLiteral("select * from no_such_table"), bound, &bindings),
+                      bindings);
             QFAIL("a missing table was read");
         } catch (const DbError &e) {
             QCOMPARE(e.nativeCode(), QStringLiteral("1146"));
