@@ -12,6 +12,13 @@ ASAN_BUILD="${TAMSARON_ASAN_BUILD_DIR:-$ROOT/build-asan}"
 
 echo "== build"
 build "$BUILD" -DTAMSARON_WERROR=ON
+
+format_status=0
+echo "== format"
+cmake --build "$BUILD" --target format-check || {
+  format_status=1
+  echo "Some files differ from .clang-format; 'cmake --build $BUILD --target format' rewrites them." >&2
+}
 if [ "${TAMSARON_SKIP_ASAN:-0}" != 1 ]; then
   echo "== sanitizer build"
   BUILD_TYPE=Debug build "$ASAN_BUILD" -DTAMSARON_WERROR=ON -DTAMSARON_SANITIZE=ON
@@ -37,4 +44,5 @@ if [ "${TAMSARON_SKIP_ASAN:-0}" != 1 ]; then
   echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   (cd "$ASAN_BUILD" && ctest --output-on-failure -j"$JOBS" "$@") || status=1
 fi
+[ $format_status -eq 0 ] || { echo "== the format check failed (see above)" >&2; status=1; }
 exit $status
