@@ -3,6 +3,7 @@
 #include "CategoryU.h"
 #include "DBModule.h"
 #include "ErrorReport.h"
+#include "Errors.h"
 #include "Icons.h"
 #include "Looks.h"
 #include "PaymentU.h"
@@ -314,6 +315,13 @@ void TMainForm::FormShow()
     if (DataModule1) DataModule1->Login();
 }
 
+// The launcher alone reaches the program's data module; every window it opens is handed it.
+TDataModule1 &TMainForm::dataModule()
+{
+    if (!DataModule1) throw AppError(QStringLiteral("ยังไม่ได้เชื่อมต่อฐานข้อมูล"));
+    return *DataModule1;
+}
+
 // Each tile opens a fresh window of its area, modally. Errors while creating it or loading the
 // ledger's project header end the click with the default error report.
 
@@ -321,26 +329,26 @@ void TMainForm::BtnProjectClick()
 {
     guarded(this, [&] {
         // A fresh list each time, so it always shows what the database holds now.
-        TProjectForm form(this);
+        TProjectForm form(dataModule(), this);
         form.exec();
     });
 }
 
 void TMainForm::BtnReceiveClick()
 {
-    guarded(this, [&] { showLedgerOfChosenProject(this, &TReceiveForm::receive_project_id); });
+    guarded(this, [&] { showLedgerOfChosenProject(dataModule(), this, &TReceiveForm::receive_project_id); });
 }
 
 void TMainForm::BtnPaymentClick()
 {
-    guarded(this, [&] { showLedgerOfChosenProject(this, &TPaymentForm::payment_project_id); });
+    guarded(this, [&] { showLedgerOfChosenProject(dataModule(), this, &TPaymentForm::payment_project_id); });
 }
 
 void TMainForm::MnCategoryClick()
 {
     guarded(this, [&] {
         // A fresh list each time.
-        TCategoryForm form(this);
+        TCategoryForm form(dataModule(), this);
         form.exec();
     });
 }

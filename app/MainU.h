@@ -65,6 +65,8 @@ private:
     QList<QList<TileButton *>> m_groups;
 };
 
+class TDataModule1;
+
 // The launcher: a maximised window of four tiles, one per area of work.
 class TMainForm : public QMainWindow
 {
@@ -85,6 +87,8 @@ protected:
 
 private:
     void FormShow();
+    // The program's data module; throws AppError while there is none.
+    static TDataModule1 &dataModule();
 
     TileLauncher *m_launcher;
     TileButton *BtnProject;

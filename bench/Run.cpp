@@ -300,7 +300,7 @@ int memoryProbeCommand(const BenchOptions &o)
 {
 #ifdef Q_OS_LINUX
     TDataModule1 module(connectionConfig(o, o.database));
-    LedgerScene ledger(o.ledgerProject);
+    LedgerScene ledger(module, o.ledgerProject);
     const QDate from = QDate::fromString(o.from, Qt::ISODate);
     const QDate to = QDate::fromString(o.to, Qt::ISODate);
     QApplication::processEvents();
@@ -429,7 +429,7 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
     // 1. Project overview.
     if (wanted("overview")) {
         std::fprintf(stderr, "run: project overview\n");
-        OverviewScene overview;
+        OverviewScene overview(module);
         int shown = 0;
         QVector<double> painting;
         auto load = [&] {
@@ -458,7 +458,7 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         notes << QStringLiteral("This build has no receipt ledger: its measurements are left out.");
     } else if (wanted("ledger") || wanted("search")) {
         std::fprintf(stderr, "run: ledger\n");
-        LedgerScene ledger(plan.ledgerProject);
+        LedgerScene ledger(module, plan.ledgerProject);
         int shown = 0;
         QVector<double> painting;
         auto load = [&] {

@@ -63,12 +63,13 @@ bool saveScreenshot(QWidget *window, const QString &path)
 
 struct OverviewScene::Impl
 {
+    explicit Impl(TDataModule1 &dataModule) : form(dataModule) {}
     double paintMs = 0;
     Messages messages;
     TProjectForm form;
 };
 
-OverviewScene::OverviewScene() : d(std::make_unique<Impl>())
+OverviewScene::OverviewScene(TDataModule1 &dataModule) : d(std::make_unique<Impl>(dataModule))
 {
     d->form.show(); // FormShow opens the list
     paint(&d->form);
@@ -113,12 +114,14 @@ bool LedgerScene::available()
 
 struct LedgerScene::Impl
 {
+    Impl(TDataModule1 &dataModule) : dataModule(dataModule), form(dataModule) {}
+    TDataModule1 &dataModule;
     double paintMs = 0;
     Messages messages;
     TReceiveForm form;
 };
 
-LedgerScene::LedgerScene(int projectId) : d(std::make_unique<Impl>())
+LedgerScene::LedgerScene(TDataModule1 &dataModule, int projectId) : d(std::make_unique<Impl>(dataModule))
 {
     d->form.receive_project_id = projectId;
     d->form.openProjectHeader();
@@ -144,8 +147,8 @@ Bindings LedgerScene::parameters(const QDate &from, const QDate &to) const
 int LedgerScene::load(const QDate &from, const QDate &to)
 {
     // The shared range, as the date range dialog leaves it.
-    DataModule1->DateForm = QDateTime(from, QTime(12, 0));
-    DataModule1->DateTo = QDateTime(to, QTime(12, 0));
+    d->dataModule.DateForm = QDateTime(from, QTime(12, 0));
+    d->dataModule.DateTo = QDateTime(to, QTime(12, 0));
     d->form.Load_Data();
     d->paintMs = paint(&d->form);
     d->messages.check();

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QWidget;
+class TDataModule1;
 
 // The windows the run measures, built from the program's own classes. Each is created and
 // shown once; a measured step is only the work the user waits for.
@@ -19,7 +20,7 @@ bool saveScreenshot(QWidget *window, const QString &path);
 class OverviewScene
 {
 public:
-    OverviewScene();
+    explicit OverviewScene(TDataModule1 &dataModule);
     ~OverviewScene();
     // The statement as the window runs it (no parameters).
     QString statement() const;
@@ -39,7 +40,7 @@ private:
 class LedgerScene
 {
 public:
-    explicit LedgerScene(int projectId);
+    LedgerScene(TDataModule1 &dataModule, int projectId);
     ~LedgerScene();
     static bool available();
     QString statement() const;

@@ -10,8 +10,8 @@
 
 const QString TCategoryEditForm::SqlCategoryEdit = QStringLiteral("select * from category\n&condition");
 
-TCategoryEditForm::TCategoryEditForm(QWidget *parent)
-    : TEditForm(KeyTable::Category, QStringLiteral("CategoryEditForm"), QSize(396, 129),
+TCategoryEditForm::TCategoryEditForm(TDataModule1 &dataModule, QWidget *parent)
+    : TEditForm(dataModule, KeyTable::Category, QStringLiteral("CategoryEditForm"), QSize(396, 129),
                 QStringLiteral("VisualStudio2013Light"), parent)
 {
     setObjectName(QStringLiteral("CategoryEditForm"));

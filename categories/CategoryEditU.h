@@ -10,7 +10,7 @@ class TCategoryEditForm : public TEditForm
 {
     Q_OBJECT
 public:
-    explicit TCategoryEditForm(QWidget *parent = nullptr);
+    explicit TCategoryEditForm(TDataModule1 &dataModule, QWidget *parent = nullptr);
 
     Dataset *QryCategoryEdit = nullptr;
     DbTextEdit *TxtCategoryName = nullptr;

@@ -9,14 +9,14 @@
 
 const QString TCategoryForm::SqlCategory = QStringLiteral("select * from category");
 
-TCategoryForm::TCategoryForm(QWidget *parent) : TListForm(parent)
+TCategoryForm::TCategoryForm(TDataModule1 &dataModule, QWidget *parent)
+    : TListForm(parent), m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("CategoryForm"));
     setWindowTitle(QStringLiteral("CategoryForm"));
     setClientSize(1086, 693);
 
-    if (!DataModule1) throw AppError(QStringLiteral("ยังไม่ได้เชื่อมต่อฐานข้อมูล"));
-    QryCategory = new Dataset(DataModule1->UniConnection1.get(), this);
+    QryCategory = new Dataset(dataModule.UniConnection1.get(), this);
     QryCategory->setObjectName(QStringLiteral("QryCategory"));
     QryCategory->setSql(SqlCategory);
     QryCategory->setFields({
@@ -57,7 +57,7 @@ void TCategoryForm::Load_Data()
 
 void TCategoryForm::Insert_Data()
 {
-    TCategoryEditForm dlg(this);
+    TCategoryEditForm dlg(m_dataModule, this);
     if (dlg.openNew() && dlg.exec() == QDialog::Accepted) Load_Data();
 }
 
@@ -66,6 +66,6 @@ void TCategoryForm::Edit_Data()
     if (!hasFocusedRow()) return;
     const QVariant id =
         QryCategory->value(grid()->focusedRow(), QryCategory->indexOf(QStringLiteral("cate_id")));
-    TCategoryEditForm dlg(this);
+    TCategoryEditForm dlg(m_dataModule, this);
     if (dlg.openExisting(id.toInt()) && dlg.exec() == QDialog::Accepted) Load_Data();
 }

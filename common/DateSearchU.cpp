@@ -19,8 +19,9 @@ QString shortDateFormat()
 }
 } // namespace
 
-TDateSearchForm::TDateSearchForm(QWidget *parent)
-    : ChooserDialog(QStringLiteral("ค้นหา"), QSize(457, 267), &Icons::dateSearchBanner, 125, parent)
+TDateSearchForm::TDateSearchForm(TDataModule1 &dataModule, QWidget *parent)
+    : ChooserDialog(QStringLiteral("ค้นหา"), QSize(457, 267), &Icons::dateSearchBanner, 125, parent),
+      m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("DateSearchForm"));
     QFont inputFont(QStringLiteral("Tahoma"));
@@ -66,7 +67,7 @@ void TDateSearchForm::FormShow()
 
 void TDateSearchForm::BtnOkClick()
 {
-    DataModule1->DateForm = DtpFrom->date().startOfDay();
-    DataModule1->DateTo = DtpTo->date().startOfDay();
+    m_dataModule.DateForm = DtpFrom->date().startOfDay();
+    m_dataModule.DateTo = DtpTo->date().startOfDay();
     accept();
 }

@@ -61,8 +61,8 @@ bool isEnter(const QKeyEvent *e)
 
 } // namespace
 
-TEditForm::TEditForm(KeyTable table, const QString &caption, QSize clientSize, const QString &containerLook,
-                     QWidget *parent)
+TEditForm::TEditForm(TDataModule1 &dataModule, KeyTable table, const QString &caption, QSize clientSize,
+                     const QString &containerLook, QWidget *parent)
     : QDialog(parent), m_table(table)
 {
     setWindowTitle(caption);
@@ -71,7 +71,7 @@ TEditForm::TEditForm(KeyTable table, const QString &caption, QSize clientSize, c
     setFixedSize(clientSize);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    m_query = new Dataset(DataModule1 ? DataModule1->UniConnection1.get() : nullptr, this);
+    m_query = new Dataset(dataModule.UniConnection1.get(), this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 8);
@@ -121,7 +121,6 @@ bool TEditForm::open(const Condition &condition, bool insert)
 {
     QWidget *reportTo = parentWidget() ? parentWidget() : this;
     return guarded(reportTo, [&] {
-        if (!DataModule1) throw AppError(QStringLiteral("ยังไม่ได้เชื่อมต่อฐานข้อมูล"));
         setCondition(condition);
         if (insert) {
             // Nothing uses the table's rows for a new record: its columns are enough.

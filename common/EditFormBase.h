@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class QFrame;
+class TDataModule1;
 class QLabel;
 class QPushButton;
 
@@ -16,7 +17,7 @@ class QPushButton;
 //
 // A list window opens it like this:
 //
-//     TReceiveEditForm dlg(this);
+//     TReceiveEditForm dlg(dataModule, this);
 //     if (!dlg.openNew())            // or dlg.openExisting(id) for the focused row
 //         return;                    // the error has been reported; no dialog is shown
 //     dlg.query()->setFieldValue(QStringLiteral("receive_value"), QVariant::fromValue(Money()));
@@ -37,8 +38,8 @@ class TEditForm : public QDialog
 public:
     // The dialog's edit query is query(); the subclass names it, gives its statement
     // ("select * from <table>" and a line "&condition") and its fields, then binds its inputs.
-    TEditForm(KeyTable table, const QString &caption, QSize clientSize, const QString &containerLook,
-              QWidget *parent = nullptr);
+    TEditForm(TDataModule1 &dataModule, KeyTable table, const QString &caption, QSize clientSize,
+              const QString &containerLook, QWidget *parent = nullptr);
     ~TEditForm() override;
 
     Dataset *query() const { return m_query; }

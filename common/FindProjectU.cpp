@@ -19,11 +19,12 @@ const QString TFindProjectForm::ProjectSql =
                    "&condition\n"
                    "order by project_code");
 
-TFindProjectForm::TFindProjectForm(QWidget *parent)
-    : ChooserDialog(QStringLiteral("ค้นหาโครงการ"), QSize(903, 713), &Icons::findProjectBanner, 151, parent)
+TFindProjectForm::TFindProjectForm(TDataModule1 &dataModule, QWidget *parent)
+    : ChooserDialog(QStringLiteral("ค้นหาโครงการ"), QSize(903, 713), &Icons::findProjectBanner, 151, parent),
+      m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("FindProjectForm"));
-    QryProject = new Dataset(DataModule1->UniConnection1.get(), this);
+    QryProject = new Dataset(dataModule.UniConnection1.get(), this);
     QryProject->setSql(ProjectSql);
     QryProject->setFields({
         {QStringLiteral("project_id"), FieldType::Integer},
@@ -99,7 +100,7 @@ void TFindProjectForm::BtnOkClick()
 {
     const auto id = focusedProject();
     if (!id) return;
-    DataModule1->Project_selected = *id;
+    m_dataModule.Project_selected = *id;
     accept();
 }
 

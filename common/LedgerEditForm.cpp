@@ -15,8 +15,9 @@ QFont ledgerInputFont(int pixels)
     return f;
 }
 
-TLedgerEditForm::TLedgerEditForm(KeyTable table, const QString &caption, QSize clientSize, QWidget *parent)
-    : TEditForm(table, caption, clientSize, QStringLiteral("VisualStudio2013Light"), parent)
+TLedgerEditForm::TLedgerEditForm(TDataModule1 &dataModule, KeyTable table, const QString &caption,
+                                 QSize clientSize, QWidget *parent)
+    : TEditForm(dataModule, table, caption, clientSize, QStringLiteral("VisualStudio2013Light"), parent)
 {
     TxtProjectCodeEdit = new QLineEdit(container());
     TxtProjectCodeEdit->setObjectName(QStringLiteral("TxtProjectCodeEdit"));

@@ -14,7 +14,8 @@ class TLedgerEditForm : public TEditForm
 {
     Q_OBJECT
 public:
-    TLedgerEditForm(KeyTable table, const QString &caption, QSize clientSize, QWidget *parent = nullptr);
+    TLedgerEditForm(TDataModule1 &dataModule, KeyTable table, const QString &caption, QSize clientSize,
+                    QWidget *parent = nullptr);
 
     // The ledger copies its header's project code and name in before showing the dialog.
     void setProjectHeader(const QString &code, const QString &name);

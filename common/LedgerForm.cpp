@@ -13,13 +13,14 @@
 
 const QString TLedgerForm::ProjectSql = QStringLiteral("select * from projects where project_id = :pidx");
 
-TLedgerForm::TLedgerForm(const LedgerSetup &setup, QWidget *parent) : TListForm(parent), m_setup(setup)
+TLedgerForm::TLedgerForm(TDataModule1 &dataModule, const LedgerSetup &setup, QWidget *parent)
+    : TListForm(parent), m_dataModule(dataModule), m_setup(setup)
 {
     setObjectName(setup.objectName);
     setWindowTitle(setup.caption);
     setClientSize(setup.clientSize.width(), setup.clientSize.height());
 
-    Connection *connection = DataModule1->UniConnection1.get();
+    Connection *connection = dataModule.UniConnection1.get();
     QryProject = new Dataset(connection, this);
     QryProject->setObjectName(QStringLiteral("QryProject"));
     QryProject->setSql(ProjectSql);
@@ -91,16 +92,16 @@ void TLedgerForm::openProjectHeader()
 
 void TLedgerForm::FormShow()
 {
-    DataModule1->DateForm = QDateTime::currentDateTime();
-    DataModule1->DateTo = DataModule1->DateForm;
+    m_dataModule.DateForm = QDateTime::currentDateTime();
+    m_dataModule.DateTo = m_dataModule.DateForm;
     Load_Data();
 }
 
 void TLedgerForm::Load_Data()
 {
     try {
-        m_list->setParam(QStringLiteral("d1"), DataModule1->DateForm.date());
-        m_list->setParam(QStringLiteral("d2"), DataModule1->DateTo.date());
+        m_list->setParam(QStringLiteral("d1"), m_dataModule.DateForm.date());
+        m_list->setParam(QStringLiteral("d2"), m_dataModule.DateTo.date());
         m_list->setParam(QStringLiteral("pidx"), projectId());
         m_list->open();
     } catch (...) {
@@ -110,7 +111,7 @@ void TLedgerForm::Load_Data()
 
 void TLedgerForm::chooseRange()
 {
-    TDateSearchForm dialog(this);
+    TDateSearchForm dialog(m_dataModule, this);
     if (dialog.exec() == QDialog::Accepted) Load_Data();
 }
 
@@ -121,7 +122,7 @@ void TLedgerForm::runDialog(TLedgerEditForm &dialog)
 
 void TLedgerForm::Insert_Data()
 {
-    const auto dialog = m_setup.makeDialog(this);
+    const auto dialog = m_setup.makeDialog(m_dataModule, this);
     dialog->setProjectHeader(TxtProjectCode->text(), MemProjectName->text());
     if (!dialog->openNew()) return;
     Dataset *row = dialog->query();
@@ -136,19 +137,14 @@ void TLedgerForm::Edit_Data()
 {
     if (!hasFocusedRow()) return;
     const QVariant key = m_list->value(grid()->focusedRow(), m_list->indexOf(m_list->keyName()));
-    const auto dialog = m_setup.makeDialog(this);
+    const auto dialog = m_setup.makeDialog(m_dataModule, this);
     dialog->setProjectHeader(TxtProjectCode->text(), MemProjectName->text());
     if (!dialog->openExisting(key.toInt())) return;
     runDialog(*dialog);
 }
 
-bool chooseProject(QWidget *parent)
+bool chooseProject(TDataModule1 &dataModule, QWidget *parent)
 {
-    TFindProjectForm chooser(parent);
+    TFindProjectForm chooser(dataModule, parent);
     return chooser.exec() == QDialog::Accepted;
-}
-
-qint32 chosenProject()
-{
-    return DataModule1->Project_selected;
 }

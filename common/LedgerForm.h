@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DBModule.h"
 #include "Dataset.h"
 #include "ListFormBase.h"
 
@@ -28,7 +29,7 @@ struct LedgerSetup
     QString exportCaption;
     QString exportFileName;
     // The edit dialog, created fresh for every add and edit.
-    std::function<std::unique_ptr<TLedgerEditForm>(QWidget *parent)> makeDialog;
+    std::function<std::unique_ptr<TLedgerEditForm>(TDataModule1 &dataModule, QWidget *parent)> makeDialog;
     // A new record: the project and today are set in these fields, then the fixed values.
     QString projectField;
     QString dateField;
@@ -60,7 +61,7 @@ public:
     virtual qint32 projectId() const = 0;
 
 protected:
-    TLedgerForm(const LedgerSetup &setup, QWidget *parent);
+    TLedgerForm(TDataModule1 &dataModule, const LedgerSetup &setup, QWidget *parent);
 
     void FormShow() override;
     // Asks for a date range; lists it when the dialog closes with OK.
@@ -69,22 +70,24 @@ protected:
 private:
     void runDialog(TLedgerEditForm &dialog);
 
+    TDataModule1 &m_dataModule;
     LedgerSetup m_setup;
     Dataset *m_list = nullptr;
 };
 
-// Runs the project chooser modally; true when a project was chosen.
-bool chooseProject(QWidget *parent);
-qint32 chosenProject();
+// Runs the project chooser modally; true when a project was chosen, which is then the data
+// module's Project_selected.
+bool chooseProject(TDataModule1 &dataModule, QWidget *parent);
 
 // The way from a launcher tile to a ledger: the project chooser first; when it closes with OK
 // a fresh ledger of the chosen project is shown modally, with its header loaded. Errors
 // loading the header are thrown before the ledger is shown.
-template <class Ledger> void showLedgerOfChosenProject(QWidget *parent, qint32 Ledger::*projectId)
+template <class Ledger>
+void showLedgerOfChosenProject(TDataModule1 &dataModule, QWidget *parent, qint32 Ledger::*projectId)
 {
-    if (!chooseProject(parent)) return;
-    Ledger ledger(parent);
-    ledger.*projectId = chosenProject();
+    if (!chooseProject(dataModule, parent)) return;
+    Ledger ledger(dataModule, parent);
+    ledger.*projectId = dataModule.Project_selected;
     ledger.openProjectHeader();
     ledger.exec();
 }

@@ -7,8 +7,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-TPaymentEditForm::TPaymentEditForm(QWidget *parent)
-    : TLedgerEditForm(KeyTable::Payments, QStringLiteral("รายละเอียดการจ่ายเงิน"), QSize(688, 376), parent)
+TPaymentEditForm::TPaymentEditForm(TDataModule1 &dataModule, QWidget *parent)
+    : TLedgerEditForm(dataModule, KeyTable::Payments, QStringLiteral("รายละเอียดการจ่ายเงิน"), QSize(688, 376),
+                      parent)
 {
     setObjectName(QStringLiteral("PaymentEditForm"));
     QryPaymentEdit = setupQuery(QStringLiteral("QryPaymentEdit"),
@@ -25,10 +26,10 @@ TPaymentEditForm::TPaymentEditForm(QWidget *parent)
                                     {QStringLiteral("pay_type"), FieldType::Integer},
                                     {QStringLiteral("category"), FieldType::Integer},
                                 });
-    QryCategory = new Dataset(DataModule1->UniConnection1.get(), this);
+    QryCategory = new Dataset(dataModule.UniConnection1.get(), this);
     QryCategory->setObjectName(QStringLiteral("QryCategory"));
     QryCategory->setSql(QStringLiteral("select * from category"));
-    QryPaymentType = new Dataset(DataModule1->UniConnection1.get(), this);
+    QryPaymentType = new Dataset(dataModule.UniConnection1.get(), this);
     QryPaymentType->setObjectName(QStringLiteral("QryPaymentType"));
     QryPaymentType->setSql(QStringLiteral("select * from payment_type"));
 

@@ -12,7 +12,7 @@ class TPaymentEditForm : public TLedgerEditForm
 {
     Q_OBJECT
 public:
-    explicit TPaymentEditForm(QWidget *parent = nullptr);
+    explicit TPaymentEditForm(TDataModule1 &dataModule, QWidget *parent = nullptr);
 
     Dataset *QryPaymentEdit = nullptr;
     Dataset *QryCategory = nullptr;

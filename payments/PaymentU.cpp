@@ -36,7 +36,9 @@ LedgerSetup paymentLedger()
     s.searchCaption = QStringLiteral("ค้นหา");
     s.exportCaption = QStringLiteral("ส่งออก");
     s.exportFileName = QStringLiteral("รายการจ่าย.xls");
-    s.makeDialog = [](QWidget *parent) { return std::make_unique<TPaymentEditForm>(parent); };
+    s.makeDialog = [](TDataModule1 &dataModule, QWidget *parent) {
+        return std::make_unique<TPaymentEditForm>(dataModule, parent);
+    };
     s.projectField = QStringLiteral("project_id");
     s.dateField = QStringLiteral("pay_date");
     s.presets = {
@@ -49,4 +51,7 @@ LedgerSetup paymentLedger()
 }
 } // namespace
 
-TPaymentForm::TPaymentForm(QWidget *parent) : TLedgerForm(paymentLedger(), parent) {}
+TPaymentForm::TPaymentForm(TDataModule1 &dataModule, QWidget *parent)
+    : TLedgerForm(dataModule, paymentLedger(), parent)
+{
+}

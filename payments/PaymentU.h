@@ -7,7 +7,7 @@ class TPaymentForm : public TLedgerForm
 {
     Q_OBJECT
 public:
-    explicit TPaymentForm(QWidget *parent = nullptr);
+    explicit TPaymentForm(TDataModule1 &dataModule, QWidget *parent = nullptr);
 
     // Set by the launcher before the window is shown.
     qint32 payment_project_id = 0;

@@ -22,8 +22,8 @@ Money moneyOf(const QVariant &v)
 
 } // namespace
 
-TProjectEditForm::TProjectEditForm(QWidget *parent)
-    : TEditForm(KeyTable::Projects, QStringLiteral("แก้ไขโครงการ"), QSize(545, 328),
+TProjectEditForm::TProjectEditForm(TDataModule1 &dataModule, QWidget *parent)
+    : TEditForm(dataModule, KeyTable::Projects, QStringLiteral("แก้ไขโครงการ"), QSize(545, 328),
                 QStringLiteral("Office2013LightGray"), parent)
 {
     setObjectName(QStringLiteral("ProjectEditForm"));

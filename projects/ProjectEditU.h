@@ -15,7 +15,7 @@ class TProjectEditForm : public TEditForm
 {
     Q_OBJECT
 public:
-    explicit TProjectEditForm(QWidget *parent = nullptr);
+    explicit TProjectEditForm(TDataModule1 &dataModule, QWidget *parent = nullptr);
 
     bool validate() override;
 

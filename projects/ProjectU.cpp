@@ -18,14 +18,14 @@ const QString TProjectForm::ProjectSql =
     }
         .join(QLatin1Char('\n'));
 
-TProjectForm::TProjectForm(QWidget *parent) : TListForm(parent)
+TProjectForm::TProjectForm(TDataModule1 &dataModule, QWidget *parent)
+    : TListForm(parent), m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("ProjectForm"));
     setWindowTitle(QStringLiteral("รายละเอียดโครงการ"));
     setClientSize(1225, 754);
 
-    if (!DataModule1) throw AppError(QStringLiteral("ยังไม่ได้เชื่อมต่อฐานข้อมูล"));
-    QryProject = new Dataset(DataModule1->UniConnection1.get(), this);
+    QryProject = new Dataset(dataModule.UniConnection1.get(), this);
     QryProject->setObjectName(QStringLiteral("QryProject"));
     QryProject->setSql(ProjectSql);
     setDataset(QryProject);
@@ -84,7 +84,7 @@ void TProjectForm::Insert_Data()
 {
     // Whatever the dialog answers (it closes with the cancel result after saving), the list is
     // refreshed.
-    TProjectEditForm dlg(this);
+    TProjectEditForm dlg(m_dataModule, this);
     if (dlg.openNew()) dlg.exec();
     QryProject->refresh();
 }
@@ -94,7 +94,7 @@ void TProjectForm::Edit_Data()
     if (!hasFocusedRow()) return;
     const QVariant id =
         QryProject->value(grid()->focusedRow(), QryProject->indexOf(QStringLiteral("project_id")));
-    TProjectEditForm dlg(this);
+    TProjectEditForm dlg(m_dataModule, this);
     if (dlg.openExisting(id.toInt())) dlg.exec();
     // Afterwards the list is refreshed, keeping the focused row.
     QryProject->refresh();

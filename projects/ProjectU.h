@@ -3,6 +3,7 @@
 #include "ListFormBase.h"
 
 class Dataset;
+class TDataModule1;
 
 // The overview of running projects: contract data and money figures per project, with the
 // totals received and paid so far and column totals in the footer.
@@ -10,7 +11,7 @@ class TProjectForm : public TListForm
 {
     Q_OBJECT
 public:
-    explicit TProjectForm(QWidget *parent = nullptr);
+    explicit TProjectForm(TDataModule1 &dataModule, QWidget *parent = nullptr);
 
     Dataset *QryProject = nullptr;
 
@@ -26,4 +27,7 @@ protected:
     // focused row.
     void Insert_Data() override;
     void Edit_Data() override;
+
+private:
+    TDataModule1 &m_dataModule;
 };

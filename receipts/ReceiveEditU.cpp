@@ -6,8 +6,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-TReceiveEditForm::TReceiveEditForm(QWidget *parent)
-    : TLedgerEditForm(KeyTable::Receive, QStringLiteral("แก้ไขรายละเอียดการรับเงิน"), QSize(541, 329), parent)
+TReceiveEditForm::TReceiveEditForm(TDataModule1 &dataModule, QWidget *parent)
+    : TLedgerEditForm(dataModule, KeyTable::Receive, QStringLiteral("แก้ไขรายละเอียดการรับเงิน"), QSize(541, 329),
+                      parent)
 {
     setObjectName(QStringLiteral("ReceiveEditForm"));
     QryReceiveEdit =

@@ -11,7 +11,7 @@ class TReceiveEditForm : public TLedgerEditForm
 {
     Q_OBJECT
 public:
-    explicit TReceiveEditForm(QWidget *parent = nullptr);
+    explicit TReceiveEditForm(TDataModule1 &dataModule, QWidget *parent = nullptr);
 
     Dataset *QryReceiveEdit = nullptr;
     DbDateEdit *DateReceipt = nullptr;

@@ -37,7 +37,9 @@ LedgerSetup receiptLedger()
     s.searchCaption = QStringLiteral("ค้นหาโครงการ");
     s.exportCaption = QStringLiteral("ส่งออก Excel");
     s.exportFileName = QStringLiteral("รายรับ.xls");
-    s.makeDialog = [](QWidget *parent) { return std::make_unique<TReceiveEditForm>(parent); };
+    s.makeDialog = [](TDataModule1 &dataModule, QWidget *parent) {
+        return std::make_unique<TReceiveEditForm>(dataModule, parent);
+    };
     s.projectField = QStringLiteral("project_id");
     s.dateField = QStringLiteral("receive_date");
     s.presets = {
@@ -49,4 +51,7 @@ LedgerSetup receiptLedger()
 }
 } // namespace
 
-TReceiveForm::TReceiveForm(QWidget *parent) : TLedgerForm(receiptLedger(), parent) {}
+TReceiveForm::TReceiveForm(TDataModule1 &dataModule, QWidget *parent)
+    : TLedgerForm(dataModule, receiptLedger(), parent)
+{
+}

@@ -7,7 +7,7 @@ class TReceiveForm : public TLedgerForm
 {
     Q_OBJECT
 public:
-    explicit TReceiveForm(QWidget *parent = nullptr);
+    explicit TReceiveForm(TDataModule1 &dataModule, QWidget *parent = nullptr);
 
     // Set by the launcher before the window is shown.
     qint32 receive_project_id = 0;

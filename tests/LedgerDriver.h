@@ -27,9 +27,11 @@ inline void retype(QWidget *input, const QString &text)
 }
 
 // Opens the ledger of a project modally, runs the step inside it, then closes it.
-template <class L> void inLedger(qint32 L::*projectId, qint32 project, const std::function<void(L &)> &step)
+template <class L>
+void inLedger(TDataModule1 &dataModule, qint32 L::*projectId, qint32 project,
+              const std::function<void(L &)> &step)
 {
-    L ledger;
+    L ledger(dataModule);
     ledger.*projectId = project;
     ledger.openProjectHeader();
     execDriven<L>(ledger, [&](L &l) {

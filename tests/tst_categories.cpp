@@ -40,6 +40,7 @@ class CategoryForm : public TCategoryForm
 {
 public:
     using TCategoryForm::Load_Data;
+    using TCategoryForm::TCategoryForm;
 };
 
 // Runs body on the dialog the list opens modally, once it is up.
@@ -82,7 +83,7 @@ private Q_SLOTS:
 
     void dialogLooks()
     {
-        TCategoryEditForm d;
+        TCategoryEditForm d(*m_module);
         QVERIFY(d.openNew());
         QCOMPARE(d.windowTitle(), QStringLiteral("CategoryEditForm"));
         QCOMPARE(d.size(), QSize(396, 129));
@@ -95,7 +96,7 @@ private Q_SLOTS:
 
     void enterInAnEmptyNameWarnsOnce()
     {
-        TCategoryEditForm d;
+        TCategoryEditForm d(*m_module);
         QVERIFY(d.openNew());
         show(d);
         Msg::Recorder rec;
@@ -119,7 +120,7 @@ private Q_SLOTS:
     void nameAndEnterAsksOnce()
     {
         QFETCH(bool, yes);
-        TCategoryEditForm d;
+        TCategoryEditForm d(*m_module);
         QVERIFY(d.openNew());
         show(d);
         typeText(d.TxtCategoryName, QStringLiteral("วัสดุก่อสร้าง"));
@@ -143,7 +144,7 @@ private Q_SLOTS:
     void unchangedSaveReportsSuccess()
     {
         TestDb::exec(m_db, QStringLiteral("insert into category (cate_id, category) values (5, 'ค่าขนส่ง')"));
-        TCategoryEditForm d;
+        TCategoryEditForm d(*m_module);
         QVERIFY(d.openExisting(5));
         QCOMPARE(d.TxtCategoryName->text(), QStringLiteral("ค่าขนส่ง"));
         show(d);
@@ -156,7 +157,7 @@ private Q_SLOTS:
 
     void listLooks()
     {
-        TCategoryForm list;
+        TCategoryForm list(*m_module);
         QCOMPARE(list.windowTitle(), QStringLiteral("CategoryForm"));
         QCOMPARE(list.QryCategory->sql(), QStringLiteral("select * from category"));
         QVERIFY(list.grid()->isSearchPanelVisible());
@@ -175,7 +176,7 @@ private Q_SLOTS:
         TestDb::exec(
             m_db,
             QStringLiteral("insert into category (category) values ('ค่าแรง'), ('ค่าวัสดุ'), ('ค่าแรงล่วงเวลา')"));
-        TCategoryForm list;
+        TCategoryForm list(*m_module);
         show(list);
         QCOMPARE(list.grid()->shownRowCount(), 3);
         QLineEdit *box = list.grid()->searchPanel()->edit();
@@ -198,7 +199,7 @@ private Q_SLOTS:
             m_db, QStringLiteral(
                       "insert into payments (project_id, pay_to, pay_date, pay_detail, pay_value, category) "
                       "values (1, 'ช่างสมชาย', '2026-03-01', 'ค่าแรงงวดที่ 1', 1500, 3)"));
-        TCategoryForm list;
+        TCategoryForm list(*m_module);
         show(list);
         QVERIFY(list.grid()->setFocusedRow(list.QryCategory->findKey(3)));
         Msg::Recorder rec;
@@ -218,7 +219,7 @@ private Q_SLOTS:
     void listReloadsOnlyAfterOk()
     {
         QFETCH(bool, save);
-        TCategoryForm list;
+        TCategoryForm list(*m_module);
         show(list);
         QCOMPARE(list.QryCategory->rowCount(), 0);
         Msg::Recorder rec;
@@ -241,7 +242,7 @@ private Q_SLOTS:
         TestDb::exec(
             m_db,
             QStringLiteral("insert into category (cate_id, category) values (1, 'ค่าแรง'), (2, 'ค่าน้ำมัน')"));
-        TCategoryForm list;
+        TCategoryForm list(*m_module);
         show(list);
         QVERIFY(list.grid()->setFocusedRow(list.QryCategory->findKey(2)));
         Msg::Recorder rec;
@@ -285,7 +286,7 @@ private Q_SLOTS:
 
     void loadErrorsAreShownByTheList()
     {
-        CategoryForm list;
+        CategoryForm list(*m_module);
         show(list);
         TestDb::exec(m_db, QStringLiteral("drop table category"));
         Msg::Recorder rec;

@@ -29,9 +29,9 @@ private Q_SLOTS:
     void dateDialogOpensOnToday()
     {
         const QDateTime earlier = QDate(2020, 1, 5).startOfDay();
-        DataModule1->DateForm = earlier;
-        DataModule1->DateTo = earlier;
-        TDateSearchForm form;
+        m_module->DateForm = earlier;
+        m_module->DateTo = earlier;
+        TDateSearchForm form(*m_module);
         QDate from, to;
         execDriven<TDateSearchForm>(form, [&](TDateSearchForm &f) {
             from = f.DtpFrom->date();
@@ -55,15 +55,15 @@ private Q_SLOTS:
         QFETCH(int, fromDays);
         QFETCH(int, toDays);
         const QDate today = QDate::currentDate();
-        TDateSearchForm form;
+        TDateSearchForm form(*m_module);
         const int result = execDriven<TDateSearchForm>(form, [&](TDateSearchForm &f) {
             if (fromDays) f.DtpFrom->setDate(today.addDays(fromDays));
             if (toDays) f.DtpTo->setDate(today.addDays(toDays));
             QTest::mouseClick(f.BtnOk, Qt::LeftButton);
         });
         QCOMPARE(result, int(QDialog::Accepted));
-        QCOMPARE(DataModule1->DateForm, today.addDays(fromDays).startOfDay());
-        QCOMPARE(DataModule1->DateTo, today.addDays(toDays).startOfDay());
+        QCOMPARE(m_module->DateForm, today.addDays(fromDays).startOfDay());
+        QCOMPARE(m_module->DateTo, today.addDays(toDays).startOfDay());
     }
 
     // Showing the dialog and cancelling must not touch the range the ledger is listing.
@@ -78,9 +78,9 @@ private Q_SLOTS:
         QFETCH(bool, byKey);
         const QDateTime from = QDate(2024, 3, 1).startOfDay();
         const QDateTime to = QDate(2024, 3, 31).startOfDay();
-        DataModule1->DateForm = from;
-        DataModule1->DateTo = to;
-        TDateSearchForm form;
+        m_module->DateForm = from;
+        m_module->DateTo = to;
+        TDateSearchForm form(*m_module);
         const int result = execDriven<TDateSearchForm>(form, [&](TDateSearchForm &f) {
             f.DtpFrom->setDate(QDate(2025, 1, 1));
             if (byKey)
@@ -89,8 +89,8 @@ private Q_SLOTS:
                 QTest::mouseClick(f.BtnCancel, Qt::LeftButton);
         });
         QCOMPARE(result, int(QDialog::Rejected));
-        QCOMPARE(DataModule1->DateForm, from);
-        QCOMPARE(DataModule1->DateTo, to);
+        QCOMPARE(m_module->DateForm, from);
+        QCOMPARE(m_module->DateTo, to);
     }
 
     // The chooser lists running projects by default, every project with the show-all box, and
@@ -101,7 +101,7 @@ private Q_SLOTS:
         addProject("A-100", "อาคารเรียน", 0);
         addProject("B-200", "ถนนปิดแล้ว", 1);
         addProject("D-400", "เขื่อนปิดแล้ว", 7);
-        TFindProjectForm form;
+        TFindProjectForm form(*m_module);
         QStringList running, all, again, statusAll;
         execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
             running = column(f, "project_code");
@@ -124,7 +124,7 @@ private Q_SLOTS:
         addProject("A-100", "หนึ่ง", 0);
         addProject("B-200", "สอง", 1);
         addProject("C-300", "สาม", 0);
-        TFindProjectForm form;
+        TFindProjectForm form(*m_module);
         int atOpen = -1, afterToggle = -1;
         execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
             atOpen = f.cxGrid1->focusedRow();
@@ -158,8 +158,8 @@ private Q_SLOTS:
         addProject("A-100", "หนึ่ง", 0);
         addProject("B-200", "สอง", 1);
         addProject("C-300", "สาม", 0);
-        DataModule1->Project_selected = 777;
-        TFindProjectForm form;
+        m_module->Project_selected = 777;
+        TFindProjectForm form(*m_module);
         const int result = execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
             f.ChkShowAll->setChecked(showAll);
             QVERIFY(f.cxGrid1->setFocusedRow(1));
@@ -178,7 +178,7 @@ private Q_SLOTS:
         });
         QCOMPARE(result, int(accepted ? QDialog::Accepted : QDialog::Rejected));
         const qint32 expected = accepted ? projectId(chosenCode) : 777;
-        QCOMPARE(DataModule1->Project_selected, expected);
+        QCOMPARE(m_module->Project_selected, expected);
     }
 
     // With nothing listed there is nothing to choose: select and double-click leave the dialog
@@ -193,8 +193,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, byDoubleClick);
         addProject("B-200", "ปิดแล้ว", 1);
-        DataModule1->Project_selected = 5;
-        TFindProjectForm form;
+        m_module->Project_selected = 5;
+        TFindProjectForm form(*m_module);
         bool stillOpen = false;
         int rows = -1;
         const int result = execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(rows, 0);
         QVERIFY(stillOpen);
         QCOMPARE(result, int(QDialog::Rejected));
-        QCOMPARE(DataModule1->Project_selected, 5);
+        QCOMPARE(m_module->Project_selected, 5);
     }
 
 private:

@@ -77,7 +77,7 @@ private Q_SLOTS:
         addPayment(m_db, m_other, today().addDays(-100), "888");
         QStringList projects;
         Money listed;
-        inLedger<TPaymentForm>(&TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
+        inLedger<TPaymentForm>(*m_module, &TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
             if (fromDays) chooseRange(f, today().addDays(fromDays), today());
             Dataset *d = f.dataset();
             for (int r = 0; r < d->rowCount(); ++r)
@@ -98,7 +98,7 @@ private Q_SLOTS:
         int category = -1, type = -1;
         SaveOutcome outcome;
         int listed = -1;
-        inLedger<TPaymentForm>(&TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
+        inLedger<TPaymentForm>(*m_module, &TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
             viaDialog<TPaymentEditForm>(f, true, [&](TPaymentEditForm &e) {
                 code = e.TxtProjectCodeEdit->text();
                 name = e.MemProjectNameEdit->toPlainText();
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, focus);
         SaveOutcome outcome;
-        inLedger<TPaymentForm>(&TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
+        inLedger<TPaymentForm>(*m_module, &TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
             viaDialog<TPaymentEditForm>(f, true, [&](TPaymentEditForm &e) {
                 if (clear.contains("date")) retype(e.DatePayment, QString());
                 if (clear.contains("payee")) retype(e.TxtPaymentName, QString());
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const qint32 id = addPayment(m_db, m_project, today(), "100", storedCategory, "1");
         bool emptyAtOpen = false;
-        inLedger<TPaymentForm>(&TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
+        inLedger<TPaymentForm>(*m_module, &TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
             TestDb::exec(m_db, "insert into category (category) values ('ค่าขนส่ง')");
             f.grid()->setFocusedRow(f.dataset()->findKey(id));
             viaDialog<TPaymentEditForm>(f, false, [&](TPaymentEditForm &e) {
@@ -251,7 +251,7 @@ private Q_SLOTS:
         const qint32 gone = addPayment(m_db, m_project, today(), "200.50");
         Money before, after;
         QStringList messages;
-        inLedger<TPaymentForm>(&TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
+        inLedger<TPaymentForm>(*m_module, &TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
             before = total(f);
             f.grid()->setFocusedRow(f.dataset()->findKey(gone));
             Msg::Recorder rec;

@@ -99,7 +99,7 @@ private Q_SLOTS:
 
     void looksAndOrder()
     {
-        TProjectEditForm d;
+        TProjectEditForm d(*m_module);
         QVERIFY(d.openNew());
         QCOMPARE(d.windowTitle(), QStringLiteral("แก้ไขโครงการ"));
         QCOMPARE(d.size(), QSize(545, 328));
@@ -159,7 +159,7 @@ private Q_SLOTS:
         if (field) field->clear();
         // Later checks fail too when an earlier one does, so the first failing one must win.
         if (cleared == u"price") t.client.clear();
-        TProjectEditForm d;
+        TProjectEditForm d(*m_module);
         QVERIFY(d.openNew());
         show(d);
         type(d, t);
@@ -186,7 +186,7 @@ private Q_SLOTS:
     void enterDoesNotSave()
     {
         QFETCH(QString, input);
-        TProjectEditForm d;
+        TProjectEditForm d(*m_module);
         QVERIFY(d.openNew());
         show(d);
         type(d, Typed());
@@ -232,7 +232,7 @@ private Q_SLOTS:
         Typed t;
         t.price = price;
         t.waiting = waiting;
-        TProjectEditForm d;
+        TProjectEditForm d(*m_module);
         QVERIFY(d.openNew());
         show(d);
         type(d, t);
@@ -256,7 +256,7 @@ private Q_SLOTS:
         t.name = QStringLiteral("ก่อสร้างถนน คสล.\nหมู่ที่ ๔ ตำบลบ้านใหม่ – Phase 2");
         t.client = QStringLiteral("องค์การบริหารส่วนตำบล ไผ่ล้อม");
         {
-            TProjectEditForm d;
+            TProjectEditForm d(*m_module);
             QVERIFY(d.openNew());
             show(d);
             type(d, t);
@@ -269,7 +269,7 @@ private Q_SLOTS:
                                               "end_date from projects")),
             QStringList{t.code + u'|' + t.name + u'|' + t.client + QStringLiteral("|2026-02-01|2026-12-31")});
         const qint32 id = TestDb::scalar(m_db, QStringLiteral("select project_id from projects")).toInt();
-        TProjectEditForm d;
+        TProjectEditForm d(*m_module);
         QVERIFY(d.openExisting(id));
         QCOMPARE(d.TxtProjectCode->text(), t.code);
         QCOMPARE(d.MemProjectName->text(), t.name);
@@ -281,7 +281,7 @@ private Q_SLOTS:
     void editUnchangedResetsReceivedValue()
     {
         const qint32 id = insertProject(QStringLiteral("7"));
-        TProjectEditForm d;
+        TProjectEditForm d(*m_module);
         QVERIFY(d.openExisting(id));
         QCOMPARE(d.QryProjectEdit->state(), Dataset::State::Edit);
         QCOMPARE(d.TxtReceiveValue->text(), QStringLiteral("55,000.50"));
@@ -301,7 +301,7 @@ private Q_SLOTS:
     {
         const qint32 other = insertProject();
         const qint32 id = insertProject();
-        TProjectEditForm d;
+        TProjectEditForm d(*m_module);
         QVERIFY(d.openExisting(id));
         show(d);
         d.TxtProjectValue->setFocus();
@@ -326,7 +326,7 @@ private Q_SLOTS:
     void cancelNewAddsNothing()
     {
         QFETCH(bool, escape);
-        TProjectEditForm d;
+        TProjectEditForm d(*m_module);
         QVERIFY(d.openNew());
         show(d);
         type(d, Typed());
@@ -344,7 +344,7 @@ private Q_SLOTS:
 
     void noAtConfirmationKeepsEverything()
     {
-        TProjectEditForm d;
+        TProjectEditForm d(*m_module);
         QVERIFY(d.openNew());
         show(d);
         const Typed t;
@@ -389,7 +389,7 @@ private Q_SLOTS:
         if (!trigger.isEmpty()) TestDb::exec(m_db, trigger);
         Typed t;
         t.waiting = waiting;
-        TProjectEditForm d;
+        TProjectEditForm d(*m_module);
         QVERIFY(d.openNew());
         show(d);
         type(d, t);
@@ -424,7 +424,7 @@ private Q_SLOTS:
         Typed t;
         t.price = QStringLiteral("-99,999,999,999,999.99");
         t.waiting = QStringLiteral("99,999,999,999,999.99");
-        TProjectEditForm d;
+        TProjectEditForm d(*m_module);
         QVERIFY(d.openNew());
         show(d);
         type(d, t);
@@ -441,7 +441,7 @@ private Q_SLOTS:
     void openingAMissingProjectShowsNoDialog()
     {
         QWidget owner;
-        TProjectEditForm d(&owner);
+        TProjectEditForm d(*m_module, &owner);
         Msg::Recorder rec;
         QVERIFY(!d.openExisting(4242));
         QCOMPARE(rec.shown().size(), 1);
@@ -451,7 +451,7 @@ private Q_SLOTS:
     void openingFailureIsReported()
     {
         TestDb::exec(m_db, QStringLiteral("drop table projects"));
-        TProjectEditForm d;
+        TProjectEditForm d(*m_module);
         Msg::Recorder rec;
         QVERIFY(!d.openNew());
         QCOMPARE(rec.shown().size(), 1);
@@ -463,7 +463,7 @@ private Q_SLOTS:
     void listAddsAndEditsThroughTheDialog()
     {
         const qint32 first = insertProject();
-        TProjectForm list;
+        TProjectForm list(*m_module);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QCOMPARE(list.QryProject->rowCount(), 1);
@@ -507,7 +507,7 @@ private Q_SLOTS:
     // The way a list runs the dialog: modally, typed into and saved by a person.
     void modalRun()
     {
-        TProjectEditForm d;
+        TProjectEditForm d(*m_module);
         QVERIFY(d.openNew());
         Msg::Recorder rec;
         bool typed = false;

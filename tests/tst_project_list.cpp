@@ -108,7 +108,7 @@ class TestProjectList : public QObject
     }
     std::unique_ptr<TProjectForm> shown()
     {
-        auto f = std::make_unique<TProjectForm>();
+        auto f = std::make_unique<TProjectForm>(*m_module);
         f->show();
         return f;
     }
@@ -128,7 +128,7 @@ private Q_SLOTS:
 
     void window()
     {
-        TProjectForm f;
+        TProjectForm f(*m_module);
         QCOMPARE(f.windowTitle(), QStringLiteral("รายละเอียดโครงการ"));
         QCOMPARE(f.size(), QSize(1225, 754));
         QVERIFY(f.isModal());
@@ -229,7 +229,7 @@ private Q_SLOTS:
 
     void entries()
     {
-        TProjectForm f;
+        TProjectForm f(*m_module);
         const QStringList names{"MnAddProject", "MnEditProject", "MnDeleteProject", "MnExport", "MnClose"};
         const QStringList captions{"เพิ่มโครงการ", "ActEdit", "ลบโครงการ", "ส่งออกExcel", "ปิด"};
         QCOMPARE(f.entries().size(), names.size());

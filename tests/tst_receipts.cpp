@@ -90,12 +90,12 @@ private Q_SLOTS:
         const qint32 gone = addProject(m_db, "X-99", "ยกเลิกแล้ว");
         addReceipt(m_db, gone, today(), "5000");
         TestDb::exec(m_db, QStringLiteral("delete from projects where project_id = %1").arg(gone));
-        DataModule1->DateForm = today().addYears(-1).startOfDay();
-        DataModule1->DateTo = today().addYears(1).startOfDay();
+        m_module->DateForm = today().addYears(-1).startOfDay();
+        m_module->DateTo = today().addYears(1).startOfDay();
 
         QStringList shown;
         Money listed;
-        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             if (search) chooseRange(f, today().addDays(fromDays), today().addDays(toDays));
             shown = receiptIds(f);
             listed = total(f);
@@ -118,7 +118,7 @@ private Q_SLOTS:
     {
         const qint32 old = addReceipt(m_db, m_project, today().addDays(-3), "300");
         QStringList afterAdd;
-        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             chooseRange(f, today().addDays(-7), today());
             whenModal<TDateSearchForm>(
                 [](TDateSearchForm &d) { QTest::mouseClick(d.BtnCancel, Qt::LeftButton); });
@@ -143,7 +143,7 @@ private Q_SLOTS:
         SaveOutcome zero, typed;
         QStringList listed;
         Money listedTotal;
-        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
                 code = e.TxtProjectCodeEdit->text();
                 name = e.MemProjectNameEdit->toPlainText();
@@ -191,7 +191,7 @@ private Q_SLOTS:
     void cancelledDialogAddsNothingAndKeepsRows()
     {
         int rows = -1;
-        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
                 retype(e.SPReceiveMoney, "900");
                 addReceipt(m_db, m_project, today(), "5");
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, focus);
         SaveOutcome outcome;
-        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
                 if (clearDate) retype(e.DateReceipt, QString());
                 if (clearText) retype(e.TxtReceiveName, QString());
@@ -251,7 +251,7 @@ private Q_SLOTS:
     void negativeAmountIsStored()
     {
         SaveOutcome outcome;
-        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
                 retype(e.SPReceiveMoney, "-250.50");
                 outcome = attemptSave(e);
@@ -265,7 +265,7 @@ private Q_SLOTS:
     void enterWithEmptyAmountShowsEmptyMessage()
     {
         SaveOutcome outcome;
-        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
                 retype(e.SPReceiveMoney, QString());
                 outcome = attemptSave(e, e.SPReceiveMoney);
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QStringList listed;
         Money listedTotal;
         QString header;
-        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             f.grid()->setFocusedRow(f.dataset()->findKey(moved));
             viaDialog<TReceiveEditForm>(f, false, [&](TReceiveEditForm &e) {
                 header = e.TxtProjectCodeEdit->text();
@@ -308,7 +308,7 @@ private Q_SLOTS:
         addReceipt(m_db, m_project, today(), "100");
         QList<Msg::Shown> shown;
         bool open = false;
-        inLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             TestDb::exec(m_db, "drop table receive");
             Msg::Recorder rec;
             chooseRange(f, today(), today());
