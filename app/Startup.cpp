@@ -2,6 +2,7 @@
 
 #include "DBModule.h"
 #include "ErrorReport.h"
+#include "Icons.h"
 #include "MainU.h"
 
 #include <QApplication>
@@ -13,6 +14,10 @@ int runTamsaron(const std::function<ConnectionConfig()> &settings)
     // window captions stay exactly as each window gives them.
     QApplication::setOrganizationName(QStringLiteral("Tamsaron"));
     QApplication::setApplicationName(QStringLiteral("Tamsaron"));
+    // Every window carries the program's picture; the desktop matches its windows to the
+    // installed tamsaron.desktop entry.
+    QApplication::setWindowIcon(Icons::application());
+    QGuiApplication::setDesktopFileName(QStringLiteral("tamsaron"));
 
     auto mainForm = std::make_unique<TMainForm>();
     std::unique_ptr<TDataModule1> module;

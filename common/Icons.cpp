@@ -392,6 +392,22 @@ void drawCategories(QPainter &p)
     }
 }
 
+// --- the program's picture: the project tile in small ------------------------------------
+
+void drawApplication(QPainter &p)
+{
+    // A rounded square of the project tile's colour with a dark rim, so it stands out on light
+    // and dark panels alike, and the tile's building and crane inside.
+    p.setPen(pen(QColor(0x8a, 0x70, 0x00), 1.5));
+    p.setBrush(QColor(0xFF, 0xD7, 0x00));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 61, 61), 11, 11);
+    p.save();
+    p.translate(8, 7);
+    p.scale(48.0 / 64, 48.0 / 64);
+    drawProjects(p);
+    p.restore();
+}
+
 // --- banners -------------------------------------------------------------------------------
 
 qreal bannerRatio()
@@ -517,6 +533,23 @@ QIcon tile(int index)
     static const Draw set[] = {drawProjects, drawReceipts, drawPayments, drawCategories};
     if (index < 0 || index >= int(std::size(set))) return QIcon();
     return drawn(64, set[index]);
+}
+
+QIcon application()
+{
+    return drawn(64, drawApplication);
+}
+
+QImage applicationImage(int side)
+{
+    QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / 64.0, side / 64.0);
+    drawApplication(p);
+    p.end();
+    return img;
 }
 
 QIcon okButton()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 // Pictures the program draws itself, so it ships no image files of others.
@@ -11,6 +12,12 @@ namespace Icons {
 QIcon action(int index);
 // The 64 x 64 tile pictures of the launcher: 0 projects, 1 receipts, 2 payments, 3 categories.
 QIcon tile(int index);
+// The program's own picture (window, desktop menu, installer): the project tile's picture on
+// that tile's colour, in a rounded square.
+QIcon application();
+// The same picture as an image of side x side pixels; needs no application object, so build
+// tools can write it out.
+QImage applicationImage(int side);
 // Small pictures for the select and cancel buttons of the chooser dialogs and for captions.
 QIcon okButton();
 QIcon cancelButton();

@@ -297,6 +297,7 @@ private Q_SLOTS:
             QTest::addRow("action %d", i) << Icons::action(i) << 16;
         for (int i = 0; i < 4; ++i)
             QTest::addRow("tile %d", i) << Icons::tile(i) << 64;
+        QTest::newRow("application") << Icons::application() << 64;
         QTest::newRow("ok") << Icons::okButton() << 16;
         QTest::newRow("cancel") << Icons::cancelButton() << 16;
         QTest::newRow("calendar") << Icons::calendar() << 16;
@@ -321,6 +322,27 @@ private Q_SLOTS:
         QVERIFY(Icons::action(6).isNull());
         QVERIFY(Icons::action(-1).isNull());
         QVERIFY(Icons::tile(4).isNull());
+    }
+
+    // The image the build writes out for the desktop and the installers is the window's picture.
+    void applicationImage_data()
+    {
+        QTest::addColumn<int>("side");
+        for (int side : {16, 48, 256})
+            QTest::addRow("%d", side) << side;
+    }
+    void applicationImage()
+    {
+        QFETCH(int, side);
+        const QImage img = Icons::applicationImage(side);
+        QCOMPARE(img.size(), QSize(side, side));
+        QVERIFY(hasInk(QPixmap::fromImage(img)));
+        // corners stay clear for the rounding; the middle is painted
+        QCOMPARE(qAlpha(img.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(img.pixel(side / 2, side / 2)), 255);
+        const QImage drawn =
+            Icons::application().pixmap(QSize(side, side), 1.0).toImage().convertToFormat(img.format());
+        QCOMPARE(drawn, img);
     }
 
     void banners()
