@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -340,12 +339,13 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
     const QString schema = o.schema.isEmpty() ? defaultSchemaPath() : o.schema;
     const QDateTime started = QDateTime::currentDateTimeUtc();
 
-    Connection admin(QStringLiteral("bench-admin"));
+    Connection admin;
     openAdmin(admin, o);
     QString serverVersion;
     {
-        QSqlQuery q = admin.exec(QStringLiteral("select version()"), {}, Connection::Kind::Read);
-        if (q.next()) serverVersion = q.value(0).toString();
+        const QVector<Row> rows =
+            admin.exec(QStringLiteral("select version()"), {}, Connection::Kind::Read).rows;
+        if (!rows.isEmpty()) serverVersion = rows.first().value(0).toString();
     }
     auto wanted = [&](const char *m) { return o.only.isEmpty() || o.only.contains(QString::fromLatin1(m)); };
     struct Dropper

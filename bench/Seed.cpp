@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QVector>
 #include <cstdio>
@@ -65,9 +64,9 @@ qlonglong countOf(Connection &c, const QString &table)
 {
     // The table names are the schema's own, never typed by anyone.
     try {
-        QSqlQuery q =
-            c.exec(QStringLiteral("select count(*) from %1").arg(table), {}, Connection::Kind::Read);
-        return q.next() ? q.value(0).toLongLong() : 0;
+        const QVector<Row> rows =
+            c.exec(QStringLiteral("select count(*) from %1").arg(table), {}, Connection::Kind::Read).rows;
+        return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
     } catch (const DbError &e) {
         throw AppError(
             QStringLiteral("cannot read table %1 (%2): seed fills a database made from data/schema.sql")
@@ -241,10 +240,11 @@ void checkDatabaseName(const QString &name)
 void createDatabase(Connection &c, const QString &name, bool replace)
 {
     checkDatabaseName(name);
-    QSqlQuery q =
+    const QVector<Row> rows =
         c.exec(QStringLiteral("select count(*) from information_schema.schemata where schema_name = :n"),
-               {{QStringLiteral("n"), name}}, Connection::Kind::Read);
-    const bool exists = q.next() && q.value(0).toInt() > 0;
+               {{QStringLiteral("n"), name}}, Connection::Kind::Read)
+            .rows;
+    const bool exists = !rows.isEmpty() && rows.first().value(0).toInt() > 0;
     if (exists && !replace)
         throw AppError(
             QStringLiteral("database %1 exists already: pick another --database, or add --replace to "

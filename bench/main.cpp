@@ -19,7 +19,7 @@ int seedCommand(const BenchOptions &o)
 {
     if (o.database.isEmpty()) throw AppError(QStringLiteral("seed needs --database"));
     const ConnectionConfig cfg = connectionConfig(o, o.database);
-    Connection c(QStringLiteral("bench-seed"));
+    Connection c;
     c.setHost(cfg.server);
     c.setPort(cfg.port);
     c.setSocket(cfg.socket);

@@ -4,6 +4,7 @@
 #include "Money.h"
 
 #include <QDate>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
@@ -141,14 +142,17 @@ private:
 bool failed(MYSQL *mysql, Failure *failure)
 {
     failure->code = mysql_errno(mysql);
-    failure->message = QString::fromUtf8(mysql_error(mysql)).trimmed();
+    failure->message = textOf(mysql_error(mysql)).trimmed();
     return false;
 }
 
-bool failed(MYSQL_STMT *stmt, Failure *failure)
+// A statement's failure; when the session itself broke (a result cut off while it streamed in),
+// the code and the words are the session's, not the statement's.
+bool failed(MYSQL_STMT *stmt, MYSQL *mysql, Failure *failure)
 {
     failure->code = mysql_stmt_errno(stmt);
-    failure->message = QString::fromUtf8(mysql_stmt_error(stmt)).trimmed();
+    failure->message = textOf(mysql_stmt_error(stmt)).trimmed();
+    if (failure->code == 0) return failed(mysql, failure);
     return false;
 }
 
@@ -166,14 +170,16 @@ using Statement = std::unique_ptr<MYSQL_STMT, StmtClose>;
 // Rows are taken from the server as they arrive rather than buffered whole first: the client
 // library's copy of the result would double the memory a long ledger needs while loading.
 bool readPlain(MYSQL *mysql, const QByteArray &sql, const ColumnsRead &columnsRead, QVector<Row> *rows,
-               Failure *failure)
+               Outcome *outcome, Failure *failure)
 {
     failure->sent = true;
     if (mysql_real_query(mysql, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
         return failed(mysql, failure);
     Result result(mysql_use_result(mysql));
     if (!result) {
-        if (mysql_errno(mysql) != 0) return failed(mysql, failure);
+        if (mysql_field_count(mysql) != 0) return failed(mysql, failure);
+        outcome->affectedRows = mysql_affected_rows(mysql);
+        outcome->insertId = mysql_insert_id(mysql);
         columnsRead({});
         return true;
     }
@@ -267,7 +273,7 @@ unsigned long initialRoom(const MYSQL_FIELD &f)
 }
 
 bool readPrepared(MYSQL *mysql, const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
-                  QVector<Row> *rows, Failure *failure)
+                  QVector<Row> *rows, Outcome *outcome, Failure *failure)
 {
     QStringList names;
     const QByteArray text = positional(sql, &names).toUtf8();
@@ -276,24 +282,26 @@ bool readPrepared(MYSQL *mysql, const QString &sql, const Bindings &bindings, co
     for (qsizetype i = 0; i < names.size(); ++i) {
         const auto found = std::find_if(bindings.cbegin(), bindings.cend(),
                                         [&](const auto &b) { return b.first == names[i]; });
-        if (found == bindings.cend()) throw AppError(QStringLiteral("คำสั่งอ่านข้อมูลไม่มีค่าของ :%1").arg(names[i]));
+        if (found == bindings.cend()) throw AppError(QStringLiteral("คำสั่งฐานข้อมูลไม่มีค่าของ :%1").arg(names[i]));
         bindParam(found->second, params[size_t(i)], paramBinds[size_t(i)]);
     }
 
     Statement stmt(mysql_stmt_init(mysql));
     if (!stmt) return failed(mysql, failure);
     if (mysql_stmt_prepare(stmt.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0)
-        return failed(stmt.get(), failure);
+        return failed(stmt.get(), mysql, failure);
     if (mysql_stmt_param_count(stmt.get()) != static_cast<unsigned long>(names.size()))
-        throw AppError(QStringLiteral("คำสั่งอ่านข้อมูลมีจำนวนค่าไม่ตรงกับที่ให้มา"));
+        throw AppError(QStringLiteral("คำสั่งฐานข้อมูลมีจำนวนค่าไม่ตรงกับที่ให้มา"));
     if (!paramBinds.empty() && mysql_stmt_bind_param(stmt.get(), paramBinds.data()) != 0)
-        return failed(stmt.get(), failure);
+        return failed(stmt.get(), mysql, failure);
     failure->sent = true;
-    if (mysql_stmt_execute(stmt.get()) != 0) return failed(stmt.get(), failure);
+    if (mysql_stmt_execute(stmt.get()) != 0) return failed(stmt.get(), mysql, failure);
 
     Result meta(mysql_stmt_result_metadata(stmt.get()));
     if (!meta) {
-        if (mysql_stmt_errno(stmt.get()) != 0) return failed(stmt.get(), failure);
+        if (mysql_stmt_field_count(stmt.get()) != 0) return failed(stmt.get(), mysql, failure);
+        outcome->affectedRows = mysql_stmt_affected_rows(stmt.get());
+        outcome->insertId = mysql_stmt_insert_id(stmt.get());
         columnsRead({});
         return true;
     }
@@ -317,11 +325,12 @@ bool readPrepared(MYSQL *mysql, const QString &sql, const Bindings &bindings, co
         b.is_null = &nulls[c];
         b.error = &truncated[c];
     }
-    if (n > 0 && mysql_stmt_bind_result(stmt.get(), binds.data()) != 0) return failed(stmt.get(), failure);
+    if (n > 0 && mysql_stmt_bind_result(stmt.get(), binds.data()) != 0)
+        return failed(stmt.get(), mysql, failure);
     for (;;) {
         const int rc = mysql_stmt_fetch(stmt.get());
         if (rc == MYSQL_NO_DATA) break;
-        if (rc == 1) return failed(stmt.get(), failure);
+        if (rc == 1) return failed(stmt.get(), mysql, failure);
         Row row(static_cast<qsizetype>(n));
         bool grown = false;
         for (unsigned c = 0; c < n; ++c) {
@@ -331,13 +340,13 @@ bool readPrepared(MYSQL *mysql, const QString &sql, const Bindings &bindings, co
                 binds[c].buffer = room[c].data();
                 binds[c].buffer_length = static_cast<unsigned long>(room[c].size());
                 if (mysql_stmt_fetch_column(stmt.get(), &binds[c], c, 0) != 0)
-                    return failed(stmt.get(), failure);
+                    return failed(stmt.get(), mysql, failure);
                 grown = true;
             }
             row[int(c)] = convert.value(int(c), room[c].data(), lengths[c]);
         }
         if (grown && mysql_stmt_bind_result(stmt.get(), binds.data()) != 0)
-            return failed(stmt.get(), failure);
+            return failed(stmt.get(), mysql, failure);
         rows->append(std::move(row));
     }
     return true;
@@ -394,13 +403,22 @@ QString positional(const QString &sql, QStringList *names)
     return out;
 }
 
-bool readAll(MYSQL *mysql, const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
-             QVector<Row> *rows, Failure *failure)
+bool run(MYSQL *mysql, const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
+         QVector<Row> *rows, Outcome *outcome, Failure *failure)
 {
     rows->clear();
+    *outcome = Outcome();
     *failure = Failure();
-    if (bindings.isEmpty()) return readPlain(mysql, sql.toUtf8(), columnsRead, rows, failure);
-    return readPrepared(mysql, sql, bindings, columnsRead, rows, failure);
+    if (bindings.isEmpty()) return readPlain(mysql, sql.toUtf8(), columnsRead, rows, outcome, failure);
+    return readPrepared(mysql, sql, bindings, columnsRead, rows, outcome, failure);
+}
+
+QString textOf(const char *bytes)
+{
+    const QByteArrayView view(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(view);
+    return decoder.hasError() ? QString::fromLatin1(view) : decoded;
 }
 
 } // namespace clientread

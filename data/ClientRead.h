@@ -7,10 +7,8 @@
 
 typedef struct st_mysql MYSQL;
 
-// Reading a result through the MariaDB client library itself, on the session Qt's driver opened.
-// Qt's driver turns every DECIMAL into a double on the way even when the exact text is asked
-// for, and decodes every value into a QString; here each value is converted once, from the
-// bytes the server sent, into the type its column is read as.
+// Running one statement on a session of the MariaDB client library. Each value of a result is
+// converted once, from the bytes the server sent, into the type its column is read as.
 namespace clientread {
 
 // The callback is given the result's columns and answers the type each is read as.
@@ -24,14 +22,18 @@ struct Failure
 };
 
 // A statement without values goes over the plain protocol, one with values as a prepared
-// statement with each `:name` bound (a name may stand more than once). Returns false with
-// *failure set when the server or the client library refused; throws AppError for a value that
-// cannot be read as its column's type.
-bool readAll(MYSQL *mysql, const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
-             QVector<Row> *rows, Failure *failure);
+// statement with each `:name` bound (a name may stand more than once). Rows are taken as they
+// arrive. Returns false with *failure set when the server or the client library refused; throws
+// AppError for a value that cannot be read as its column's type.
+bool run(MYSQL *mysql, const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
+         QVector<Row> *rows, Outcome *outcome, Failure *failure);
 
 // The statement with every `:name` outside quotes and comments replaced by `?`, and the names in
 // their order.
 QString positional(const QString &sql, QStringList *names);
+
+// Text the server or the client library sent: UTF-8, the session's character set; anything
+// that is not valid UTF-8 is taken byte for byte.
+QString textOf(const char *bytes);
 
 } // namespace clientread

@@ -5,27 +5,13 @@
 #include "Money.h"
 
 #include <QDate>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QStringDecoder>
+#include <QElapsedTimer>
+
+#include <mysql.h>
 
 namespace {
 
-// The driver hands the server's message over as Latin-1 although the session's character set is
-// UTF-8, so a Thai message arrives as mojibake. Text that is valid UTF-8 once taken back to bytes
-// is read again as UTF-8; anything else is left as it came.
-QString repairedUtf8(const QString &text)
-{
-    bool high = false;
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF) return text;
-        high = high || c.unicode() >= 0x80;
-    }
-    if (!high) return text;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(text.toLatin1());
-    return decoder.hasError() ? text : decoded;
-}
+using clientread::Failure;
 
 // A refusal the server or the client library gave no words for still gets a message.
 QString orUnexplained(const QString &text)
@@ -33,40 +19,103 @@ QString orUnexplained(const QString &text)
     return text.isEmpty() ? QStringLiteral("ฐานข้อมูลแจ้งข้อผิดพลาดโดยไม่ระบุรายละเอียด") : text;
 }
 
-QString messageOf(const QSqlError &e)
+QString codeOf(const Failure &f)
 {
-    const QString text = repairedUtf8(e.databaseText().trimmed());
-    return orUnexplained(text.isEmpty() ? e.driverText().trimmed() : text);
+    return QString::number(f.code);
 }
 
-bool isLost(const QSqlError &e)
+bool isLost(const Failure &f)
 {
-    return DbError::isConnectionLostCode(e.nativeErrorCode());
+    return DbError::isConnectionLostCode(codeOf(f));
 }
 
-DbError errorOf(const QSqlError &e)
+// The server's words with its code, for the line under a message of ours.
+QString detailOf(const Failure &f)
 {
-    return DbError(messageOf(e), e.nativeErrorCode());
+    return QStringLiteral("\n(%1: %2)").arg(codeOf(f), orUnexplained(f.message));
+}
+
+// "Lock wait timeout exceeded": another session held the row or the table for longer than the
+// session waits. Nothing was written.
+constexpr unsigned LockWaitTimeout = 1205;
+
+DbError errorOf(const Failure &f, Connection::Kind kind = Connection::Kind::Read)
+{
+    if (f.code == LockWaitTimeout) {
+        const QString text =
+            kind == Connection::Kind::Write
+                ? QStringLiteral("รายการนี้กำลังถูกผู้อื่นใช้งานอยู่ จึงบันทึกหรือลบไม่ได้ในขณะนี้ ข้อมูลยังไม่ถูกเปลี่ยนแปลง "
+                                 "ทำรายการนี้อีกครั้งได้ภายหลัง")
+                : QStringLiteral("ข้อมูลนี้กำลังถูกผู้อื่นใช้งานอยู่ จึงอ่านไม่ได้ในขณะนี้ กรุณาลองอีกครั้งภายหลัง");
+        return DbError(text + detailOf(f), codeOf(f));
+    }
+    return DbError(orUnexplained(f.message), codeOf(f));
+}
+
+Failure sessionFailure(MYSQL *mysql)
+{
+    Failure f;
+    f.code = mysql_errno(mysql);
+    f.message = clientread::textOf(mysql_error(mysql)).trimmed();
+    return f;
+}
+
+// A session lost after waiting a whole read or write timeout for an answer: the network (or the
+// server) went silent, which opening a new session would only wait on again.
+bool wentSilent(const QElapsedTimer &waited)
+{
+    return waited.elapsed() >= qint64(ServerWait::ReadSeconds) * 1000 - 500;
+}
+
+QString lostOpening(bool silent)
+{
+    return silent ? QStringLiteral("ฐานข้อมูลไม่ตอบภายใน %1 วินาที เครือข่ายหรือเครื่องแม่ข่ายอาจขัดข้อง")
+                        .arg(ServerWait::ReadSeconds)
+                  : QStringLiteral("การเชื่อมต่อกับฐานข้อมูลขาดหาย");
 }
 
 // A write cut off by a lost connection may or may not have been applied by the server; the user
 // has to know that before trying again.
-DbError lostWriteError(const QSqlError &e)
+DbError lostWriteError(const Failure &f, bool silent)
 {
-    return DbError(
-        QStringLiteral("การเชื่อมต่อกับฐานข้อมูลขาดหายระหว่างทำรายการ ไม่ทราบว่าฐานข้อมูลได้บันทึกหรือลบรายการแล้วหรือไม่ "
-                       "โปรดเปิดรายการใหม่เพื่อตรวจสอบก่อนทำซ้ำ\n(%1)")
-            .arg(messageOf(e)),
-        e.nativeErrorCode());
+    return DbError(lostOpening(silent) +
+                       QStringLiteral("ระหว่างทำรายการ ไม่ทราบว่าฐานข้อมูลได้บันทึกหรือลบรายการแล้วหรือไม่ "
+                                      "โปรดเปิดรายการใหม่เพื่อตรวจสอบก่อนทำซ้ำ") +
+                       detailOf(f),
+                   codeOf(f));
 }
 
-// Qt keeps connections in a registry by name; two Connection objects must never share one.
-QString uniqueName(const QString &wanted)
+// A write that never ran on the server: nothing was saved.
+DbError lostUnsentError(const Failure &f, bool silent)
 {
-    QString name = wanted;
-    for (int i = 2; QSqlDatabase::contains(name); ++i)
-        name = wanted + QLatin1Char('-') + QString::number(i);
-    return name;
+    return DbError(lostOpening(silent) + QStringLiteral(" รายการยังไม่ได้บันทึก กรุณาลองอีกครั้ง") + detailOf(f),
+                   codeOf(f));
+}
+
+DbError lostReadError(const Failure &f, bool silent)
+{
+    return DbError(lostOpening(silent) + QStringLiteral("ระหว่างอ่านข้อมูล กรุณาลองอีกครั้ง") + detailOf(f),
+                   codeOf(f));
+}
+
+// Integers and dates in their types; amounts and every other value as the exact text sent.
+QVector<FieldType> serverTypes(const QVector<ResultColumn> &columns)
+{
+    QVector<FieldType> types;
+    types.reserve(columns.size());
+    for (const ResultColumn &c : columns)
+        types.append(c.type == FieldType::Money ? FieldType::Text : c.type);
+    return types;
+}
+
+QByteArray orNull(const QString &text)
+{
+    return text.isEmpty() ? QByteArray() : text.toUtf8();
+}
+
+const char *data(const QByteArray &bytes)
+{
+    return bytes.isNull() ? nullptr : bytes.constData();
 }
 
 } // namespace
@@ -80,18 +129,11 @@ QVariant toSqlValue(const QVariant &value)
     return value;
 }
 
-Connection::Connection(const QString &connectionName) : m_name(uniqueName(connectionName))
-{
-    QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
-}
+Connection::Connection() = default;
 
 Connection::~Connection()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_name);
+    close();
 }
 
 void Connection::setHost(const QString &host)
@@ -145,55 +187,54 @@ void Connection::setDatabase(const QString &database)
     }
 }
 
-QSqlDatabase Connection::database() const
-{
-    return QSqlDatabase::database(m_name, false);
-}
-
-bool Connection::isOpen() const
-{
-    return database().isOpen();
-}
-
 void Connection::open()
 {
-    QSqlDatabase db = database();
-    if (db.isOpen() && !m_broken) return;
-    db.close();
-    db.setHostName(m_host);
-    db.setPort(m_port);
-    db.setUserName(m_user);
-    db.setPassword(m_password);
-    db.setDatabaseName(m_database);
-    // Matched rows count for updates (an unchanged save is not "row not found"); a server that
-    // stops answering ends in an error instead of a program that hangs.
-    QString options = QStringLiteral("CLIENT_FOUND_ROWS=1;MYSQL_OPT_CONNECT_TIMEOUT=10;"
-                                     "MYSQL_OPT_READ_TIMEOUT=120;MYSQL_OPT_WRITE_TIMEOUT=120");
-    if (!m_socket.isEmpty()) options += QStringLiteral(";UNIX_SOCKET=") + m_socket;
-    db.setConnectOptions(options);
-    const bool ok = db.open();
-    if (!ok) {
-        const QSqlError e = db.lastError();
-        db.close();
-        throw errorOf(e);
+    if (m_mysql && !m_broken) return;
+    close();
+    MYSQL *mysql = mysql_init(nullptr);
+    if (!mysql) throw DbError(QStringLiteral("เตรียมการเชื่อมต่อฐานข้อมูลไม่ได้ หน่วยความจำไม่พอ"), QString());
+    // A server that stops answering ends in an error instead of a program that hangs.
+    const unsigned connectTimeout = ServerWait::ConnectSeconds;
+    const unsigned readTimeout = ServerWait::ReadSeconds;
+    const unsigned writeTimeout = ServerWait::WriteSeconds;
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
+    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const QByteArray host = orNull(m_host);
+    const QByteArray user = orNull(m_user);
+    const QByteArray password = orNull(m_password);
+    const QByteArray database = orNull(m_database);
+    const QByteArray socket = orNull(m_socket);
+    // Matched rows count for updates, so an unchanged save is not "row not found".
+    if (!mysql_real_connect(mysql, data(host), data(user), data(password), data(database), unsigned(m_port),
+                            data(socket), CLIENT_FOUND_ROWS)) {
+        const Failure f = sessionFailure(mysql);
+        mysql_close(mysql);
+        throw errorOf(f);
     }
     // Strict mode whatever the server's default: a text too long for its column or a missing
-    // required value is refused, never silently cut or replaced.
-    QSqlQuery strict(db);
-    if (!strict.exec(
-            QStringLiteral("set session sql_mode = if(@@session.sql_mode = '', 'STRICT_TRANS_TABLES', "
-                           "concat(@@session.sql_mode, ',STRICT_TRANS_TABLES'))"))) {
-        const QSqlError e = strict.lastError();
-        db.close();
-        throw errorOf(e);
+    // required value is refused, never silently cut or replaced. A row or table another session
+    // holds is waited for a short while, not for the server's default of minutes.
+    const QByteArray settings =
+        QStringLiteral("set session sql_mode = if(@@session.sql_mode = '', 'STRICT_TRANS_TABLES', "
+                       "concat(@@session.sql_mode, ',STRICT_TRANS_TABLES')), lock_wait_timeout = %1, "
+                       "innodb_lock_wait_timeout = %1")
+            .arg(ServerWait::LockSeconds)
+            .toUtf8();
+    if (mysql_real_query(mysql, settings.constData(), static_cast<unsigned long>(settings.size())) != 0) {
+        const Failure f = sessionFailure(mysql);
+        mysql_close(mysql);
+        throw errorOf(f);
     }
+    m_mysql = mysql;
     m_broken = false;
 }
 
 void Connection::close()
 {
-    QSqlDatabase db = database();
-    db.close();
+    if (m_mysql) mysql_close(m_mysql);
+    m_mysql = nullptr;
     m_broken = false;
 }
 
@@ -205,102 +246,61 @@ void Connection::ensureOpen()
     }
 }
 
-QSqlQuery Connection::tryExec(const QString &sql, const Bindings &bindings, QSqlError *error, bool *sent)
-{
-    *sent = false;
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (bindings.isEmpty()) {
-        // Nothing to bind: the plain protocol, which runs the project list's sub-queries
-        // noticeably faster than a server-side prepared statement does.
-        *sent = true;
-        if (!q.exec(sql)) {
-            *error = q.lastError();
-            return QSqlQuery();
-        }
-        *error = QSqlError();
-        return q;
-    }
-    if (!q.prepare(sql)) {
-        *error = q.lastError();
-        return QSqlQuery();
-    }
-    for (const auto &b : bindings)
-        q.bindValue(QLatin1Char(':') + b.first, toSqlValue(b.second));
-    *sent = true;
-    if (!q.exec()) {
-        *error = q.lastError();
-        return QSqlQuery();
-    }
-    *error = QSqlError();
-    return q;
-}
-
 void Connection::reopen()
 {
     close();
     open();
 }
 
-QSqlQuery Connection::exec(const QString &sql, const Bindings &bindings, Kind kind)
+StatementResult Connection::run(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
+                                Kind kind)
 {
     ensureOpen();
     if (kind == Kind::Write) {
         // A cheap round trip first: a session the server dropped is replaced before the write
         // is sent, so the write itself is never sent twice.
-        QSqlQuery ping(database());
-        if (!ping.exec(QStringLiteral("select 1"))) {
-            if (!isLost(ping.lastError())) throw errorOf(ping.lastError());
+        QElapsedTimer waited;
+        waited.start();
+        if (mysql_ping(m_mysql) != 0) {
+            const Failure f = sessionFailure(m_mysql);
+            if (!isLost(f)) throw errorOf(f);
+            m_broken = true;
+            if (wentSilent(waited)) throw lostUnsentError(f, true);
             reopen();
         }
     }
-    QSqlError error;
-    bool sent = false;
-    QSqlQuery q = tryExec(sql, bindings, &error, &sent);
-    if (error.type() == QSqlError::NoError) return q;
-    if (!isLost(error)) throw errorOf(error);
-    // Only preparing had failed: the server never saw the statement run, so even a write may go
-    // once on the new session. A read may always run again.
-    if (kind == Kind::Write && sent) {
+    for (int attempt = 0;; ++attempt) {
+        StatementResult result;
+        Failure failure;
+        QElapsedTimer waited;
+        waited.start();
+        if (clientread::run(m_mysql, sql, bindings, columnsRead, &result.rows, &result.outcome, &failure))
+            return result;
+        if (!isLost(failure)) throw errorOf(failure, kind);
         m_broken = true;
-        throw lostWriteError(error);
+        const bool silent = wentSilent(waited);
+        // Only preparing had failed: the server never saw the statement run, so even a write may
+        // go once on the new session. A read may always run again.
+        if (kind == Kind::Write && failure.sent) throw lostWriteError(failure, silent);
+        auto lost = [&] {
+            return kind == Kind::Write ? lostUnsentError(failure, silent) : lostReadError(failure, silent);
+        };
+        if (attempt > 0 || silent) throw lost();
+        try {
+            reopen();
+        } catch (const DbError &) {
+            // What the user needs to hear is that the session broke, not that the new one failed.
+            throw lost();
+        }
     }
-    reopen();
-    q = tryExec(sql, bindings, &error, &sent);
-    if (error.type() == QSqlError::NoError) return q;
-    if (isLost(error)) {
-        m_broken = true;
-        if (kind == Kind::Write && sent) throw lostWriteError(error);
-    }
-    throw errorOf(error);
 }
 
-MYSQL *Connection::clientHandle() const
+StatementResult Connection::exec(const QString &sql, const Bindings &bindings, Kind kind)
 {
-    const QVariant v = database().driver()->handle();
-    // Qt's MySQL driver hands its MYSQL* out under the name of the struct behind the typedef.
-    if (qstrcmp(v.typeName(), "st_mysql*") != 0 && qstrcmp(v.typeName(), "MYSQL*") != 0) return nullptr;
-    return *static_cast<MYSQL *const *>(v.constData());
+    return run(sql, bindings, serverTypes, kind);
 }
 
 QVector<Row> Connection::select(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead)
 {
-    ensureOpen();
-    for (int attempt = 0;; ++attempt) {
-        MYSQL *mysql = clientHandle();
-        if (!mysql) throw DbError(QStringLiteral("ไม่ได้เชื่อมต่อกับฐานข้อมูล"), QString());
-        QVector<Row> rows;
-        clientread::Failure failure;
-        if (clientread::readAll(mysql, sql, bindings, columnsRead, &rows, &failure)) return rows;
-        const QString code = QString::number(failure.code);
-        const QString message = orUnexplained(failure.message);
-        if (!DbError::isConnectionLostCode(code)) throw DbError(message, code);
-        // A read may always run again, once, on a new session.
-        if (attempt > 0) {
-            m_broken = true;
-            throw DbError(message, code);
-        }
-        reopen();
-    }
+    return run(sql, bindings, columnsRead, Kind::Read).rows;
 }

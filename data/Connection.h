@@ -4,28 +4,52 @@
 
 #include <QList>
 #include <QPair>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 
+typedef struct st_mysql MYSQL;
+
 using Bindings = QList<QPair<QString, QVariant>>;
 
-// The program's one connection to its MySQL-compatible server.
+// How long the program waits for the server, in seconds: for a session to open, for each answer
+// and each send on it, and for a row or table another session holds locked.
+namespace ServerWait {
+constexpr unsigned ConnectSeconds = 10;
+constexpr unsigned ReadSeconds = 30;
+constexpr unsigned WriteSeconds = 30;
+constexpr unsigned LockSeconds = 10;
+} // namespace ServerWait
+
+// What a statement that returns no rows did: the rows it matched or changed (an update counts
+// the rows it matched, changed or not) and the key the server generated for a new row (0: none).
+struct Outcome
+{
+    quint64 affectedRows = 0;
+    quint64 insertId = 0;
+};
+
+// What exec answers: the rows of a result, or the outcome of a statement without one.
+struct StatementResult
+{
+    QVector<Row> rows;
+    Outcome outcome;
+};
+
+// The program's one connection to its MySQL-compatible server: one session of the MariaDB
+// client library, through which every statement runs.
 //
 // Every statement finds the connection open: after a statement failed because the session was
 // lost (see DbError::isConnectionLostCode), or when a cheap check before a write fails, the
-// connection is closed and opened again, and statements are prepared anew. A read that failed
-// that way is retried once on the new session; a write is sent once and never again, since the
+// session is closed and opened again. A read that failed that way is retried once on the new
+// session, the rows read so far discarded; a write is sent once and never again, since the
 // server may already have applied it (only a write whose preparing failed, which never ran, goes
 // once on the new session).
 class Connection
 {
 public:
-    // The name is made unique among the process's connections.
-    explicit Connection(const QString &connectionName = QStringLiteral("tamsaron"));
+    Connection();
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -47,28 +71,29 @@ public:
     // Throws DbError with the server's message when the connection cannot be opened.
     void open();
     void close();
-    bool isOpen() const;
+    // Whether a session was opened; a session the server dropped is only noticed by the next
+    // statement.
+    bool isOpen() const { return m_mysql != nullptr; }
 
     enum class Kind { Read, Write };
-    // Prepares the statement, binds the values by name and runs it. Throws DbError.
-    QSqlQuery exec(const QString &sql, const Bindings &bindings, Kind kind);
+    // Binds the values by name and runs the statement. Rows come back with integers as int or
+    // qlonglong, dates as QDate and every other value, amounts included, as the exact text the
+    // server sent. Throws DbError.
+    StatementResult exec(const QString &sql, const Bindings &bindings, Kind kind);
     // Runs a read and returns every row, each value converted once into the type its column is
     // read as. columnsRead is given the result's columns before any row and answers those types
     // (it must not run statements itself); a read retried on a new session calls it again.
     // Throws DbError, or AppError for a value that cannot be read as its column's type.
     using ColumnsRead = std::function<QVector<FieldType>(const QVector<ResultColumn> &)>;
     QVector<Row> select(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead);
-    // The session's own handle, for metadata only.
-    QSqlDatabase database() const;
 
 private:
     void ensureOpen();
-    struct st_mysql *clientHandle() const;
     void reopen();
-    // *sent tells whether the statement went to the server to run (not only to be prepared).
-    QSqlQuery tryExec(const QString &sql, const Bindings &bindings, QSqlError *error, bool *sent);
+    StatementResult run(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
+                        Kind kind);
 
-    QString m_name;
+    MYSQL *m_mysql = nullptr;
     QString m_host = QStringLiteral("localhost");
     int m_port = 3306;
     QString m_socket;

@@ -4,7 +4,6 @@
 #include "Money.h"
 
 #include <QDate>
-#include <QSqlQuery>
 
 namespace {
 
@@ -409,66 +408,73 @@ void Dataset::post()
     checkPending();
     if (m_table.isEmpty() || m_key.isEmpty())
         throw AppError(QStringLiteral("บันทึกรายการนี้ไม่ได้: ไม่รู้จักตารางของรายการ"));
-    const int k = indexOf(m_key);
-    QStringList names;
-    QStringList marks;
-    Bindings binds;
+    if (m_state == State::Insert)
+        insertPending();
+    else
+        updatePending();
+}
+
+Dataset::Written Dataset::writtenFields() const
+{
+    Written w;
     for (int c = 0; c < columnCount(); ++c) {
         const Column &col = m_columns[c];
         if (!col.declared || col.readOnly || col.name == m_key) continue;
         // A new row writes only the columns that have a value, so column defaults apply.
         if (m_state == State::Insert && m_pending[c].isNull()) continue;
         const QString p = QStringLiteral("p%1").arg(c);
-        names << quoted(col.name);
-        marks << QLatin1Char(':') + p;
-        binds.append({p, m_pending[c]});
+        w.names << quoted(col.name);
+        w.marks << QLatin1Char(':') + p;
+        w.bindings.append({p, m_pending[c]});
     }
-    if (m_state == State::Insert) {
-        const QString sql =
-            QStringLiteral("insert into %1 (%2) values (%3)")
-                .arg(quoted(m_table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        QVariant id;
-        {
-            QSqlQuery q = m_connection->exec(sql, binds, Connection::Kind::Write);
-            id = q.lastInsertId();
-        }
-        // The row is in the table now: nothing below may report the save as failed.
-        Row r = m_pending;
-        if (k >= 0 && id.isValid() && !id.isNull()) {
-            // Generated keys are whole numbers; the read-back below gives the stored row.
-            r[k] = m_columns[k].type == FieldType::BigInt ? QVariant(id.toLongLong()) : QVariant(id.toInt());
-            readBack(r);
-        }
-        const int at = rowCount();
-        Q_EMIT rowAboutToBeInserted(at);
-        m_rows.append(r);
-        m_pending.clear();
-        Q_EMIT rowInserted(at);
-        m_state = State::Browse;
-        setCurrentRow(at);
-        Q_EMIT stateChanged(m_state);
-        return;
+    return w;
+}
+
+void Dataset::insertPending()
+{
+    const Written w = writtenFields();
+    const QString sql =
+        QStringLiteral("insert into %1 (%2) values (%3)")
+            .arg(quoted(m_table), w.names.join(QStringLiteral(", ")), w.marks.join(QStringLiteral(", ")));
+    const quint64 id = m_connection->exec(sql, w.bindings, Connection::Kind::Write).outcome.insertId;
+    // The row is in the table now: nothing below may report the save as failed.
+    Row r = m_pending;
+    const int k = indexOf(m_key);
+    if (k >= 0 && id != 0) {
+        // Generated keys are whole numbers; the read-back below gives the stored row.
+        r[k] = m_columns[k].type == FieldType::BigInt ? QVariant(qlonglong(id)) : QVariant(int(id));
+        readBack(r);
     }
+    const int at = rowCount();
+    Q_EMIT rowAboutToBeInserted(at);
+    m_rows.append(r);
+    m_pending.clear();
+    Q_EMIT rowInserted(at);
+    m_state = State::Browse;
+    setCurrentRow(at);
+    Q_EMIT stateChanged(m_state);
+}
+
+void Dataset::updatePending()
+{
     // The row is found by the key it was read with, whatever the pending row holds.
+    const int k = indexOf(m_key);
     const QVariant key =
         (k >= 0 && m_editRow >= 0 && m_editRow < rowCount()) ? m_rows[m_editRow][k] : QVariant();
     if (key.isNull()) throw AppError(QStringLiteral("บันทึกรายการนี้ไม่ได้: ไม่พบรหัสของรายการ"));
+    Written w = writtenFields();
     QStringList sets;
-    for (int i = 0; i < names.size(); ++i)
-        sets << names[i] + QStringLiteral(" = ") + marks[i];
-    binds.append({QStringLiteral("key"), key});
+    for (int i = 0; i < w.names.size(); ++i)
+        sets << w.names[i] + QStringLiteral(" = ") + w.marks[i];
+    w.bindings.append({QStringLiteral("key"), key});
     if (sets.isEmpty()) {
         // Nothing declared to write: still make sure the row exists.
         sets << quoted(m_key) + QStringLiteral(" = ") + quoted(m_key);
     }
     const QString sql = QStringLiteral("update %1 set %2 where %3 = :key")
                             .arg(quoted(m_table), sets.join(QStringLiteral(", ")), quoted(m_key));
-    int matched = 0;
-    {
-        QSqlQuery q = m_connection->exec(sql, binds, Connection::Kind::Write);
-        // The connection counts matched rows, so an unchanged save still counts one.
-        matched = q.numRowsAffected();
-    }
+    // The connection counts matched rows, so an unchanged save still counts one.
+    const quint64 matched = m_connection->exec(sql, w.bindings, Connection::Kind::Write).outcome.affectedRows;
     if (matched < 1) throw AppError(QStringLiteral("ไม่พบรายการนี้ในฐานข้อมูลแล้ว อาจถูกลบไปก่อนหน้านี้"));
     const int at = m_editRow;
     m_rows[at] = m_pending;

@@ -119,6 +119,16 @@ private:
     void setColumnsFrom(const QVector<ResultColumn> &columns);
     QVector<FieldType> columnTypes() const;
     void checkPending() const;
+    // The declared, writable fields a post writes, with a parameter each.
+    struct Written
+    {
+        QStringList names;
+        QStringList marks;
+        Bindings bindings;
+    };
+    Written writtenFields() const;
+    void insertPending();
+    void updatePending();
     void readBack(Row &row) const;
     void setState(State s);
 

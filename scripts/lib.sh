@@ -4,7 +4,7 @@
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build, the program and the tests need.
-PACKAGES=(cmake g++ make clang clang-format qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql libmariadb-dev pkgconf libgl1-mesa-dev
+PACKAGES=(cmake g++ make clang clang-format qt6-base-dev qt6-base-dev-tools libmariadb-dev pkgconf libgl1-mesa-dev
           mariadb-server mariadb-client fonts-thai-tlwg
           python3 python3-xlrd libreoffice-calc-nogui gnumeric)
 

@@ -1,35 +1,46 @@
 #include "TestDb.h"
 
+#include "Errors.h"
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTest>
 
 namespace TestDb {
 
 namespace {
 
-QSqlDatabase admin()
+// Root's own session on the test server, beside the connections under test.
+Connection &admin()
 {
-    const QString name = QStringLiteral("testdb-admin");
-    if (QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (!db.isOpen()) db.open();
-        return db;
+    static Connection c;
+    if (!c.isOpen()) {
+        c.setHost(QStringLiteral("localhost"));
+        c.setSocket(socketPath());
+        c.setUsername(QStringLiteral("root"));
+        try {
+            c.open();
+        } catch (const AppError &e) {
+            qFatal("cannot reach the test database server: %s", qPrintable(e.message()));
+        }
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-    db.setUserName(QStringLiteral("root"));
-    db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socketPath());
-    if (!db.open()) qFatal("cannot reach the test database server: %s", qPrintable(db.lastError().text()));
-    return db;
+    return c;
 }
 
-void run(QSqlQuery &q, const QString &sql)
+QVector<Row> run(const QString &sql)
 {
-    if (!q.exec(sql)) qFatal("test SQL failed: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
+    try {
+        return admin().exec(sql, {}, Connection::Kind::Write).rows;
+    } catch (const AppError &e) {
+        qFatal("test SQL failed: %s\n%s", qPrintable(e.message()), qPrintable(sql));
+    }
+    return {};
+}
+
+QVector<Row> runIn(const QString &database, const QString &sql)
+{
+    run(QStringLiteral("use `%1`").arg(database));
+    return run(sql);
 }
 
 QString current;
@@ -56,15 +67,12 @@ QString sourceDir()
 
 QString freshDatabase()
 {
-    QSqlDatabase db = admin();
-    QSqlQuery q(db);
-    if (!current.isEmpty()) run(q, QStringLiteral("drop database if exists `%1`").arg(current));
+    if (!current.isEmpty()) run(QStringLiteral("drop database if exists `%1`").arg(current));
     QString app = QCoreApplication::applicationName();
     app.replace(QLatin1Char('-'), QLatin1Char('_'));
     current = QStringLiteral("t_%1_%2_%3").arg(app).arg(QCoreApplication::applicationPid()).arg(++counter);
-    run(q,
-        QStringLiteral("create database `%1` character set utf8mb4 collate utf8mb4_unicode_ci").arg(current));
-    run(q, QStringLiteral("use `%1`").arg(current));
+    run(QStringLiteral("create database `%1` character set utf8mb4 collate utf8mb4_unicode_ci").arg(current));
+    run(QStringLiteral("use `%1`").arg(current));
     QFile f(sourceDir() + QStringLiteral("/data/schema.sql"));
     if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read data/schema.sql");
     QString text = QString::fromUtf8(f.readAll());
@@ -73,7 +81,7 @@ QString freshDatabase()
         if (!line.trimmed().startsWith(QLatin1String("--"))) lines << line;
     }
     for (const QString &stmt : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
-        if (!stmt.trimmed().isEmpty()) run(q, stmt);
+        if (!stmt.trimmed().isEmpty()) run(stmt);
     }
     return current;
 }
@@ -99,32 +107,22 @@ void configure(Connection &connection, const QString &database)
 
 void exec(const QString &database, const QString &sql)
 {
-    QSqlQuery q(admin());
-    run(q, QStringLiteral("use `%1`").arg(database));
-    run(q, sql);
+    runIn(database, sql);
 }
 
 QVariant scalar(const QString &database, const QString &sql)
 {
-    QSqlQuery q(admin());
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    run(q, QStringLiteral("use `%1`").arg(database));
-    run(q, sql);
-    if (!q.next()) return QVariant();
-    return q.value(0);
+    const QVector<Row> rows = runIn(database, sql);
+    return rows.isEmpty() ? QVariant() : rows.first().value(0);
 }
 
 QStringList rows(const QString &database, const QString &sql)
 {
-    QSqlQuery q(admin());
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    run(q, QStringLiteral("use `%1`").arg(database));
-    run(q, sql);
     QStringList out;
-    while (q.next()) {
+    for (const Row &row : runIn(database, sql)) {
         QStringList cols;
-        for (int i = 0; i < q.record().count(); ++i)
-            cols << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+        for (const QVariant &v : row)
+            cols << (v.isNull() ? QStringLiteral("NULL") : v.toString());
         out << cols.join(QLatin1Char('|'));
     }
     return out;
@@ -132,12 +130,11 @@ QStringList rows(const QString &database, const QString &sql)
 
 void createUser(const QString &user, const QString &password)
 {
-    QSqlQuery q(admin());
     // Test-only names and passwords, chosen by the tests themselves.
-    run(q, QStringLiteral("create or replace user '%1'@'localhost' identified by '%2'").arg(user, password));
-    run(q, QStringLiteral("create or replace user '%1'@'127.0.0.1' identified by '%2'").arg(user, password));
-    run(q, QStringLiteral("grant all on *.* to '%1'@'localhost'").arg(user));
-    run(q, QStringLiteral("grant all on *.* to '%1'@'127.0.0.1'").arg(user));
+    run(QStringLiteral("create or replace user '%1'@'localhost' identified by '%2'").arg(user, password));
+    run(QStringLiteral("create or replace user '%1'@'127.0.0.1' identified by '%2'").arg(user, password));
+    run(QStringLiteral("grant all on *.* to '%1'@'localhost'").arg(user));
+    run(QStringLiteral("grant all on *.* to '%1'@'127.0.0.1'").arg(user));
 }
 
 } // namespace TestDb

@@ -6,16 +6,15 @@
 
 #include <QDate>
 #include <QProcess>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTest>
 
 namespace {
 
 qlonglong sessionId(Connection &c)
 {
-    QSqlQuery q = c.exec(QStringLiteral("select connection_id()"), {}, Connection::Kind::Read);
-    return q.next() ? q.value(0).toLongLong() : -1;
+    const QVector<Row> rows =
+        c.exec(QStringLiteral("select connection_id()"), {}, Connection::Kind::Read).rows;
+    return rows.isEmpty() ? -1 : rows.first().value(0).toLongLong();
 }
 
 void killSession(const QString &db, qlonglong id)
@@ -66,8 +65,8 @@ private:
 private Q_SLOTS:
     void init() { m_db = TestDb::freshDatabase(); }
 
-    // What the driver hands back for each column type, the way every statement runs (prepared,
-    // high precision) and as a plain query: amounts must come back as exact decimal text.
+    // What exec hands back for each column type, as a prepared statement and as a plain query:
+    // amounts must come back as exact decimal text.
     void driverTypes_data()
     {
         QTest::addColumn<QString>("expr");
@@ -100,23 +99,18 @@ private Q_SLOTS:
         TestDb::exec(m_db,
                      QStringLiteral("insert into projects values (1, 'c', 'ที่นี่', 'x', 12345678901234.5678, "
                                     "'2024-02-29', '2024-03-01', 0, 0, 0, 0, 0)"));
-        Connection c(QStringLiteral("types"));
+        Connection c;
         TestDb::configure(c, m_db);
         c.open();
-        const QString sql = QStringLiteral("select %1 from projects").arg(expr);
-        QSqlQuery q;
-        if (prepared) {
-            q = c.exec(sql, {}, Connection::Kind::Read);
-        } else {
-            q = QSqlQuery(c.database());
-            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-            QVERIFY(q.exec(sql));
-        }
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).metaType().id(), metaType);
-        const QString got = q.value(0).metaType().id() == QMetaType::QDate
-                                ? q.value(0).toDate().toString(Qt::ISODate)
-                                : q.value(0).toString();
+        Bindings bindings;
+        const QString sql =
+            withOrWithoutValue(QStringLiteral("select %1 from projects").arg(expr), prepared, &bindings);
+        const QVector<Row> rows = c.exec(sql, bindings, Connection::Kind::Read).rows;
+        QCOMPARE(rows.size(), 1);
+        const QVariant v = rows[0].value(0);
+        QCOMPARE(v.metaType().id(), metaType);
+        const QString got =
+            v.metaType().id() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString();
         QCOMPARE(got, text);
     }
 
@@ -133,13 +127,13 @@ private Q_SLOTS:
                  QStringLiteral("99999999999999.9999"));
     }
 
-    // Two connections with the same name must not take each other's place in Qt's registry.
-    void namesDoNotCollide()
+    // Two connections each have a session of their own; closing one leaves the other working.
+    void connectionsDoNotShareSessions()
     {
-        Connection a(QStringLiteral("same"));
+        Connection a;
         TestDb::configure(a, m_db);
         {
-            Connection b(QStringLiteral("same"));
+            Connection b;
             TestDb::configure(b, m_db);
             QVERIFY(sessionId(a) != sessionId(b));
         }
@@ -179,16 +173,18 @@ private Q_SLOTS:
         TestDb::configure(c, m_db);
         const qlonglong before = sessionId(c);
         killSession(m_db, before);
-        QVERIFY(c.isOpen()); // the driver does not notice by itself
+        QVERIFY(c.isOpen()); // the client library does not notice by itself
         if (write) {
-            QSqlQuery q = c.exec(QStringLiteral("insert into category (category) values (:n)"),
-                                 {{QStringLiteral("n"), QStringLiteral("หมวด")}}, Connection::Kind::Write);
-            QCOMPARE(q.numRowsAffected(), 1);
+            const StatementResult r =
+                c.exec(QStringLiteral("insert into category (category) values (:n)"),
+                       {{QStringLiteral("n"), QStringLiteral("หมวด")}}, Connection::Kind::Write);
+            QCOMPARE(r.outcome.affectedRows, quint64(1));
             QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select count(*) from category")).toInt(), 1);
         } else {
-            QSqlQuery q = c.exec(QStringLiteral("select count(*) from category"), {}, Connection::Kind::Read);
-            QVERIFY(q.next());
-            QCOMPARE(q.value(0).toInt(), 0);
+            const QVector<Row> rows =
+                c.exec(QStringLiteral("select count(*) from category"), {}, Connection::Kind::Read).rows;
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows[0].value(0).toInt(), 0);
         }
         const qlonglong after = sessionId(c);
         QVERIFY(after > 0);
@@ -360,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(failureOf([&] {
                      selectAll(c, QStringLiteral("select :missing"), {{QStringLiteral("n"), 1}});
                  }),
-                 QStringLiteral("คำสั่งอ่านข้อมูลไม่มีค่าของ :missing"));
+                 QStringLiteral("คำสั่งฐานข้อมูลไม่มีค่าของ :missing"));
     }
 
     void positionalPlaceholders_data()

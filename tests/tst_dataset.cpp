@@ -76,8 +76,9 @@ int count(const QString &db, const QString &table)
 
 qlonglong sessionId(Connection &c)
 {
-    QSqlQuery q = c.exec(QStringLiteral("select connection_id()"), {}, Connection::Kind::Read);
-    return q.next() ? q.value(0).toLongLong() : -1;
+    const QVector<Row> rows =
+        c.exec(QStringLiteral("select connection_id()"), {}, Connection::Kind::Read).rows;
+    return rows.isEmpty() ? -1 : rows.first().value(0).toLongLong();
 }
 
 template <class E, class F> QString failureOf(F &&f)

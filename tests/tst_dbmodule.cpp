@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QSettings>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -21,8 +20,9 @@ namespace {
 
 QVariant ask(TDataModule1 &m, const char *sql)
 {
-    QSqlQuery q = m.UniConnection1->exec(QString::fromLatin1(sql), {}, Connection::Kind::Read);
-    return q.next() ? q.value(0) : QVariant();
+    const QVector<Row> rows =
+        m.UniConnection1->exec(QString::fromLatin1(sql), {}, Connection::Kind::Read).rows;
+    return rows.isEmpty() ? QVariant() : rows.first().value(0);
 }
 
 // A user with a password, reached over TCP like a real installation.

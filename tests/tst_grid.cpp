@@ -105,7 +105,7 @@ private Q_SLOTS:
     {
         m_db = TestDb::freshDatabase();
         TestDb::exec(m_db, QString::fromUtf8(seedSql));
-        m_conn = std::make_unique<Connection>(QStringLiteral("grid-test"));
+        m_conn = std::make_unique<Connection>();
         TestDb::configure(*m_conn, m_db);
         m_conn->open();
         m_ds = std::make_unique<Dataset>(m_conn.get());

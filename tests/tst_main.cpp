@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QSqlQuery>
 #include <QTest>
 #include <memory>
 
@@ -24,9 +23,10 @@ TileButton *tile(TMainForm &form, const char *name)
 // The ids the server gives this session; a new id means the connection was opened again.
 qint64 sessionId()
 {
-    QSqlQuery q = DataModule1->UniConnection1->exec(QStringLiteral("select connection_id()"), {},
-                                                    Connection::Kind::Read);
-    return q.next() ? q.value(0).toLongLong() : -1;
+    const QVector<Row> rows = DataModule1->UniConnection1
+                                  ->exec(QStringLiteral("select connection_id()"), {}, Connection::Kind::Read)
+                                  .rows;
+    return rows.isEmpty() ? -1 : rows.first().value(0).toLongLong();
 }
 
 bool hasInk(const QPixmap &pm)

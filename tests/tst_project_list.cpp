@@ -117,7 +117,8 @@ private Q_SLOTS:
     void init()
     {
         m_db = TestDb::freshDatabase();
-        TestDb::exec(m_db, QString::fromUtf8(seedSql));
+        for (const QString &statement : QString::fromUtf8(seedSql).split(QLatin1Char(';')))
+            TestDb::exec(m_db, statement);
         m_module = std::make_unique<TDataModule1>(TestDb::rootConfig(m_db));
     }
     void cleanup()
