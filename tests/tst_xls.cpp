@@ -198,6 +198,11 @@ private slots:
     void saveFailures();
     void saveReplacesWritableFile();
     void writeFailures();
+    void bufferedDeviceFails_data();
+    void bufferedDeviceFails();
+    void cellStreamFails_data();
+    void cellStreamFails();
+    void spilledCellsWriteAlike();
     void libreOfficeReadsIt();
     void gnumericReadsIt();
 };
@@ -702,6 +707,116 @@ void TestXls::writeFailures()
     QVERIFY(wb.write(&b));
     QCOMPARE(a.data(), b.data());
     QCOMPARE(a.data().size() % 512, 0);
+}
+
+void TestXls::bufferedDeviceFails_data()
+{
+    QTest::addColumn<int>("rows");
+    // A small file fits in the device's buffer whole: only its flush meets the full disk.
+    QTest::newRow("inside the buffer") << 3;
+    QTest::newRow("past the buffer") << 20000;
+}
+
+void TestXls::bufferedDeviceFails()
+{
+    // /dev/full takes writes into the file's buffer and refuses them when they reach the device,
+    // as a file on a full disk does.
+    QFETCH(int, rows);
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly)) QSKIP("no /dev/full here");
+    Workbook wb;
+    wb.setHeader({QStringLiteral("รายการ"), QStringLiteral("จำนวนเงิน")});
+    for (int i = 0; i < rows; ++i)
+        wb.addRow({Cell::fromText(QStringLiteral("ค่าปูน %1").arg(i)), Cell::fromMoney(i)});
+    QVERIFY(!wb.write(&full));
+    QCOMPARE(wb.errorString(), QStringLiteral("บันทึกไฟล์ไม่สำเร็จ: ดิสก์เต็ม (No space left on device)"));
+}
+
+void TestXls::cellStreamFails_data()
+{
+    QTest::addColumn<QString>("temp");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("temporary folder missing")
+        << "missing" << QStringLiteral("สร้างไฟล์ชั่วคราวไม่ได้: ไม่พบโฟลเดอร์");
+    QTest::newRow("temporary folder is a file") << "file" << QStringLiteral("สร้างไฟล์ชั่วคราวใน");
+}
+
+void TestXls::cellStreamFails()
+{
+    // Rows past what the workbook keeps in memory go to a temporary file; when it cannot be made,
+    // the save fails with the reason and the file already there stays as it was.
+    QFETCH(QString, temp);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("รายรับ.xls"));
+    const QByteArray old("a good workbook from yesterday");
+    QVERIFY(writeBytes(target, old));
+    const QString tempDirPath = dir.filePath(QStringLiteral("tmp"));
+    if (temp == QLatin1String("file")) QVERIFY(writeBytes(tempDirPath, "x"));
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tempDirPath.toLocal8Bit());
+    bool saved = true;
+    QString error;
+    {
+        Workbook wb;
+        wb.setHeader({QStringLiteral("ลำดับ")});
+        for (int i = 0; i < 40000; ++i)
+            wb.addRow({Cell::fromNumber(i)});
+        QCOMPARE(wb.rowCount(), 40000);
+        saved = wb.save(target);
+        error = wb.errorString();
+    }
+    qputenv("TMPDIR", savedTmp);
+    QVERIFY(!saved);
+    QVERIFY2(error.startsWith(QStringLiteral("บันทึกไฟล์ไม่สำเร็จ: ") + message), qPrintable(error));
+    QCOMPARE(fileBytes(target), old);
+    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    left.removeAll(QStringLiteral("tmp"));
+    QCOMPARE(left, QStringList{QStringLiteral("รายรับ.xls")});
+}
+
+void TestXls::spilledCellsWriteAlike()
+{
+    // Two sheets whose records lie partly in the temporary file and partly in memory: every write
+    // gives the same bytes, the strict reader passes them, and the temporary file goes with the
+    // workbook.
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    const QString path = tempPath(QStringLiteral("spilled.xls"));
+    QByteArray first;
+    QByteArray second;
+    {
+        Workbook wb(QStringLiteral("รายจ่าย"));
+        wb.setHeader({QStringLiteral("ลำดับ"), QStringLiteral("รายการ"), QStringLiteral("วันที่")});
+        for (int i = 1; i <= 70000; ++i)
+            wb.addRow({Cell::fromNumber(i), Cell::fromText(thaiText(i % 500, 20)),
+                       Cell::fromDate(QDate(2026, 1, 1).addDays(i % 365))});
+        QBuffer a;
+        QBuffer b;
+        a.open(QIODevice::WriteOnly);
+        b.open(QIODevice::WriteOnly);
+        QVERIFY2(wb.write(&a), qPrintable(wb.errorString()));
+        QVERIFY2(wb.write(&b), qPrintable(wb.errorString()));
+        first = a.data();
+        second = b.data();
+        QVERIFY2(wb.save(path), qPrintable(wb.errorString()));
+    }
+    qputenv("TMPDIR", savedTmp);
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList());
+    QCOMPARE(first, second);
+    QCOMPARE(fileBytes(path), first);
+
+    const ReadBack rb = readBack(path, 2, 2);
+    VERIFY_READ(rb);
+    QCOMPARE(rb.sheetCount(), 2);
+    QCOMPARE(rb.sheet(0).value("nrows").toInt(), 65536);
+    QCOMPARE(rb.sheet(1).value("nrows").toInt(), 70000 - 65535 + 1);
+    const QJsonArray last = rb.row(1, 70000 - 65535);
+    QCOMPARE(last.at(0).toArray().at(1).toDouble(), 70000.0);
+    QCOMPARE(last.at(1).toArray().at(1).toString(), thaiText(70000 % 500, 20));
 }
 
 namespace {

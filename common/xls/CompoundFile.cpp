@@ -26,20 +26,6 @@ void put32(char *p, quint32 v)
     qToLittleEndian(v, p);
 }
 
-bool writeAll(QIODevice *device, const char *data, qint64 size, QString *error)
-{
-    while (size > 0) {
-        const qint64 n = device->write(data, size);
-        if (n <= 0) {
-            *error = device->errorString();
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 void directoryEntry(char *e, const QString &name, quint8 type, quint32 child, quint32 start, quint32 size)
 {
     std::memset(e, 0, 128);
@@ -65,11 +51,37 @@ void unusedEntry(char *e)
 
 } // namespace
 
+bool writeAll(QIODevice *device, const char *data, qint64 size, QString *error)
+{
+    if (size <= 0) return true;
+    const qint64 n = device->write(data, size);
+    if (n == size) return true;
+    // A device takes all it can; less than all means it could take no more.
+    *error =
+        n >= 0 || device->errorString().isEmpty() || device->errorString() == QLatin1String("Unknown error")
+            ? QStringLiteral("เขียนข้อมูลลงปลายทางได้ไม่ครบ (%1 จาก %2 ไบต์)").arg(std::max<qint64>(n, 0)).arg(size)
+            : device->errorString();
+    return false;
+}
+
 bool writeCompoundFile(QIODevice *device, const QList<QByteArrayView> &parts, QString *error)
 {
     qint64 dataSize = 0;
     for (const QByteArrayView &p : parts)
         dataSize += p.size();
+    return writeCompoundFile(
+        device, dataSize,
+        [&parts](QIODevice *d, QString *e) {
+            for (const QByteArrayView &p : parts) {
+                if (!writeAll(d, p.data(), p.size(), e)) return false;
+            }
+            return true;
+        },
+        error);
+}
+
+bool writeCompoundFile(QIODevice *device, qint64 dataSize, const StreamWriter &writeStream, QString *error)
+{
     const qint64 streamSize = std::max<qint64>(4096, (dataSize + kSector - 1) / kSector * kSector);
     if (streamSize > 0x7FFFFE00) {
         *error = QStringLiteral("ข้อมูลมากเกินกว่าที่ไฟล์ Excel 97-2003 จะเก็บได้");
@@ -115,9 +127,7 @@ bool writeCompoundFile(QIODevice *device, const QList<QByteArrayView> &parts, QS
         put32(header + 0x4C + 4 * i, i < fatSectors ? quint32(firstFat + i) : kFreeSect);
 
     if (!writeAll(device, header, kSector, error)) return false;
-    for (const QByteArrayView &p : parts) {
-        if (!writeAll(device, p.data(), p.size(), error)) return false;
-    }
+    if (!writeStream(device, error)) return false;
     if (streamSize > dataSize) {
         const QByteArray padding(streamSize - dataSize, '\0');
         if (!writeAll(device, padding.constData(), padding.size(), error)) return false;

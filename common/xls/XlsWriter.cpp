@@ -2,15 +2,23 @@
 
 #include "CompoundFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace xls {
 
@@ -109,7 +117,9 @@ public:
         return p + 4;
     }
     char *at(qsizetype pos) { return m_buf.data() + pos; }
+    const char *data() const { return m_buf.constData(); }
     qsizetype size() const { return m_len; }
+    void clear() { m_len = 0; }
     QByteArray take()
     {
         m_buf.truncate(m_len);
@@ -184,14 +194,27 @@ int shownWidth(double v, bool money)
     return digits + (v < 0 ? 1 : 0);
 }
 
-struct SheetParts
+// Where a sheet's cell records lie in the cell stream, and its extent.
+struct SheetBody
 {
-    QByteArray head;
-    QByteArray body;
-    QByteArray tail;
-    int rows = 0;
+    qint64 begin = 0;
+    int rows = 0; // header row included
     int columns = 0;
 };
+
+// Cell records are kept in memory up to this size, then go on to a temporary file.
+constexpr qsizetype kSpillBytes = 256 * 1024;
+constexpr qint64 kCopyChunk = 64 * 1024;
+
+// The writer's reason for a failed write to `device`: a full disk is named as such, with the
+// operating system's own words.
+QString failureOf(QIODevice *device, const QString &reason)
+{
+    const auto *file = qobject_cast<QFileDevice *>(device);
+    if (file && file->error() == QFileDevice::ResourceError)
+        return QStringLiteral("ดิสก์เต็ม (%1)").arg(file->errorString());
+    return reason;
+}
 
 } // namespace
 
@@ -199,23 +222,35 @@ struct Workbook::Impl
 {
     QString sheetName;
     QStringList header;
-    QVector<QVector<Cell>> rows;
     QString error;
 
-    // Filled while writing.
     QHash<QString, quint32> sstIndex;
     QList<QString> sstStrings;
     quint32 sstTotal = 0;
-    QVector<int> widths;
+    QVector<int> widths = QVector<int>(kMaxColumns, 0);
 
+    // The sheets' cell records, in order: the first `spilled` bytes in the temporary file, the
+    // rest in `cells`.
+    Out cells{kSpillBytes + 8192};
+    std::unique_ptr<QTemporaryFile> spill;
+    qint64 spilled = 0;
+    QString streamError; // once the cell stream failed, every write says why
+    QVector<SheetBody> sheets;
+    int rowCount = 0;
+
+    qint64 streamSize() const { return spilled + cells.size(); }
+    qint64 sheetEnd(int i) const { return i + 1 < sheets.size() ? sheets.at(i + 1).begin : streamSize(); }
     quint32 intern(const QString &s);
     void text(Out &o, quint16 row, quint16 col, quint16 xf, const QString &s);
     bool cell(Out &o, quint16 row, quint16 col, const Cell &c);
     int row(Out &o, quint16 row, const QVector<Cell> &cells);
     int headerRow(Out &o);
-    QByteArray globals(const QStringList &names, const QVector<SheetParts> &sheets);
+    void startSheet();
+    void spillCells();
+    bool copyCells(QIODevice *device, qint64 from, qint64 to, QString *error);
+    QByteArray globals(const QStringList &names, const QVector<qint64> &sheetBytes);
     void sharedStrings(Out &o);
-    QByteArray sheetHead(const SheetParts &s);
+    QByteArray sheetHead(const SheetBody &s);
     QByteArray sheetTail(bool active);
 };
 
@@ -315,7 +350,7 @@ int Workbook::Impl::headerRow(Out &o)
     return last + 1;
 }
 
-QByteArray Workbook::Impl::sheetHead(const SheetParts &s)
+QByteArray Workbook::Impl::sheetHead(const SheetBody &s)
 {
     Out o(64 + 16 * s.columns);
     char *p = o.record(BOF, 16);
@@ -422,7 +457,7 @@ void Workbook::Impl::sharedStrings(Out &o)
     std::memcpy(p, ext.constData(), size_t(ext.size()));
 }
 
-QByteArray Workbook::Impl::globals(const QStringList &names, const QVector<SheetParts> &sheets)
+QByteArray Workbook::Impl::globals(const QStringList &names, const QVector<qint64> &sheetBytes)
 {
     qsizetype stringBytes = 0;
     for (const QString &s : std::as_const(sstStrings))
@@ -507,11 +542,82 @@ QByteArray Workbook::Impl::globals(const QStringList &names, const QVector<Sheet
 
     // Each sheet's BOF offset counts from the start of the stream, where these globals begin.
     quint32 offset = quint32(o.size());
-    for (int i = 0; i < sheets.size(); ++i) {
+    for (int i = 0; i < sheetBytes.size(); ++i) {
         put32(o.at(offsetAt.at(i)), offset);
-        offset += quint32(sheets.at(i).head.size() + sheets.at(i).body.size() + sheets.at(i).tail.size());
+        offset += quint32(sheetBytes.at(i));
     }
     return o.take();
+}
+
+void Workbook::Impl::startSheet()
+{
+    SheetBody sheet;
+    sheet.begin = streamSize();
+    sheets.append(sheet);
+    if (!header.isEmpty()) {
+        sheets.last().columns = headerRow(cells);
+        sheets.last().rows = 1;
+    }
+}
+
+// Moves the records kept in memory to the end of the temporary file.
+void Workbook::Impl::spillCells()
+{
+    if (!spill) {
+        // An empty path: TMPDIR names a folder that does not exist.
+        const QString folder = QDir::tempPath();
+        if (folder.isEmpty()) {
+            streamError = kSaveFailed + QStringLiteral("สร้างไฟล์ชั่วคราวไม่ได้: ไม่พบโฟลเดอร์ %1")
+                                            .arg(QDir::toNativeSeparators(qEnvironmentVariable("TMPDIR")));
+            return;
+        }
+        spill =
+            std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("tamsaron-XXXXXX.cells")));
+        if (!spill->open()) {
+            streamError = kSaveFailed + QStringLiteral("สร้างไฟล์ชั่วคราวใน %1 ไม่ได้ (%2)")
+                                            .arg(QDir::toNativeSeparators(folder), spill->errorString());
+            spill.reset();
+            return;
+        }
+    }
+    QString reason;
+    if (!spill->seek(spilled) || !writeAll(spill.get(), cells.data(), cells.size(), &reason) ||
+        !spill->flush()) {
+        if (reason.isEmpty()) reason = spill->errorString();
+        streamError = kSaveFailed +
+                      QStringLiteral("เขียนไฟล์ชั่วคราว %1 ไม่ได้: %2")
+                          .arg(QDir::toNativeSeparators(spill->fileName()), failureOf(spill.get(), reason));
+        spill.reset(); // removes it
+        cells.clear();
+        return;
+    }
+    spilled += cells.size();
+    cells.clear();
+}
+
+// Copies bytes [from, to) of the cell stream to the device.
+bool Workbook::Impl::copyCells(QIODevice *device, qint64 from, qint64 to, QString *error)
+{
+    if (from < spilled) {
+        const qint64 end = std::min(to, spilled);
+        if (!spill->seek(from)) {
+            *error = spill->errorString();
+            return false;
+        }
+        QByteArray chunk(kCopyChunk, Qt::Uninitialized);
+        for (qint64 at = from; at < end;) {
+            const qint64 want = std::min(kCopyChunk, end - at);
+            if (spill->read(chunk.data(), want) != want) {
+                *error = QStringLiteral("อ่านไฟล์ชั่วคราว %1 ไม่ได้ (%2)")
+                             .arg(QDir::toNativeSeparators(spill->fileName()), spill->errorString());
+                return false;
+            }
+            if (!writeAll(device, chunk.constData(), want, error)) return false;
+            at += want;
+        }
+        from = end;
+    }
+    return from >= to || writeAll(device, cells.data() + (from - spilled), to - from, error);
 }
 
 Workbook::Workbook(const QString &sheetName) : d(new Impl)
@@ -526,20 +632,25 @@ Workbook::~Workbook()
 
 void Workbook::setHeader(const QStringList &captions)
 {
+    Q_ASSERT_X(d->sheets.isEmpty(), "xls::Workbook::setHeader", "the header comes before the rows");
     d->header = captions;
 }
 
 void Workbook::addRow(const QVector<Cell> &cells)
 {
-    if (cells.size() > kMaxColumns)
-        d->rows.append(cells.mid(0, kMaxColumns));
-    else
-        d->rows.append(cells);
+    ++d->rowCount;
+    if (!d->streamError.isEmpty()) return;
+    const int top = d->header.isEmpty() ? 0 : 1;
+    if (d->sheets.isEmpty() || d->sheets.last().rows - top == rowsPerSheet(top)) d->startSheet();
+    SheetBody &sheet = d->sheets.last();
+    sheet.columns = std::max(sheet.columns, d->row(d->cells, quint16(sheet.rows), cells));
+    ++sheet.rows;
+    if (d->cells.size() >= kSpillBytes) d->spillCells();
 }
 
 int Workbook::rowCount() const
 {
-    return int(d->rows.size());
+    return d->rowCount;
 }
 
 QStringList Workbook::sheetNames(const QString &base, int count)
@@ -585,57 +696,46 @@ bool Workbook::write(QIODevice *device)
         d->error = kSaveFailed + QStringLiteral("ไม่ได้เปิดปลายทางไว้สำหรับเขียน");
         return false;
     }
+    if (!d->streamError.isEmpty()) {
+        d->error = d->streamError;
+        return false;
+    }
+    if (d->sheets.isEmpty()) d->startSheet(); // a table without rows is one sheet of its header
 
-    d->sstIndex.clear();
-    d->sstStrings.clear();
-    d->sstTotal = 0;
-    d->widths = QVector<int>(kMaxColumns, 0);
-
-    const bool withHeader = !d->header.isEmpty();
-    const qsizetype perSheet = rowsPerSheet(withHeader);
-    const qsizetype total = d->rows.size();
-    const int sheetCount = int(std::max<qsizetype>(1, (total + perSheet - 1) / perSheet));
+    const int sheetCount = int(d->sheets.size());
     const QStringList names = sheetNames(d->sheetName, sheetCount);
-    d->sstIndex.reserve(qsizetype(std::min<qsizetype>(total, 1 << 20)));
-    d->sstStrings.reserve(qsizetype(std::min<qsizetype>(total, 1 << 20)));
-
-    QVector<SheetParts> sheets(sheetCount);
+    QVector<QByteArray> heads(sheetCount);
+    QVector<qint64> sheetBytes(sheetCount);
+    const QByteArray tail = d->sheetTail(false);
+    const QByteArray activeTail = d->sheetTail(true);
     for (int s = 0; s < sheetCount; ++s) {
-        SheetParts &sheet = sheets[s];
-        const qsizetype from = s * perSheet;
-        const qsizetype to = std::min(total, from + perSheet);
-        const qsizetype guessCols = from < to ? std::min<qsizetype>(d->rows.at(from).size(), kMaxColumns) : 0;
-        Out body(64 + (to - from + 1) * (20 + 16 * guessCols) + 16 * d->header.size());
-        int rowNo = 0;
-        if (withHeader) {
-            sheet.columns = d->headerRow(body);
-            ++rowNo;
+        heads[s] = d->sheetHead(d->sheets.at(s));
+        sheetBytes[s] = heads[s].size() + (d->sheetEnd(s) - d->sheets.at(s).begin) + tail.size();
+    }
+    const QByteArray globals = d->globals(names, sheetBytes);
+    qint64 total = globals.size();
+    for (qint64 b : std::as_const(sheetBytes))
+        total += b;
+
+    auto stream = [&](QIODevice *out, QString *e) {
+        if (!writeAll(out, globals.constData(), globals.size(), e)) return false;
+        for (int s = 0; s < sheetCount; ++s) {
+            const QByteArray &t = s == 0 ? activeTail : tail;
+            if (!writeAll(out, heads[s].constData(), heads[s].size(), e) ||
+                !d->copyCells(out, d->sheets.at(s).begin, d->sheetEnd(s), e) ||
+                !writeAll(out, t.constData(), t.size(), e))
+                return false;
         }
-        for (qsizetype r = from; r < to; ++r, ++rowNo)
-            sheet.columns = std::max(sheet.columns, d->row(body, quint16(rowNo), d->rows.at(r)));
-        sheet.rows = rowNo;
-        sheet.body = body.take();
-    }
-    for (int s = 0; s < sheetCount; ++s) {
-        sheets[s].head = d->sheetHead(sheets[s]);
-        sheets[s].tail = d->sheetTail(s == 0);
-    }
-    const QByteArray globals = d->globals(names, sheets);
-
-    QList<QByteArrayView> parts;
-    parts.reserve(1 + 3 * sheetCount);
-    parts.append(globals);
-    for (const SheetParts &s : std::as_const(sheets)) {
-        parts.append(s.head);
-        parts.append(s.body);
-        parts.append(s.tail);
-    }
+        return true;
+    };
     QString reason;
-    const bool ok = writeCompoundFile(device, parts, &reason);
-    if (!ok) d->error = kSaveFailed + reason;
-
-    d->sstIndex = {};
-    d->sstStrings = {};
+    bool ok = writeCompoundFile(device, total, stream, &reason);
+    // A file device keeps the last bytes in its buffer: only a flush shows whether they fit.
+    if (auto *file = qobject_cast<QFileDevice *>(device); ok && file) {
+        ok = file->flush() && file->error() == QFileDevice::NoError;
+        if (!ok) reason = file->errorString();
+    }
+    if (!ok) d->error = kSaveFailed + failureOf(device, reason);
     return ok;
 }
 
@@ -662,6 +762,17 @@ bool Workbook::save(const QString &path)
         return false;
     }
     if (!write(&f)) return false; // the QSaveFile is discarded: nothing is left behind
+#ifdef Q_OS_UNIX
+    // The bytes must be on the disk before the new file takes the old one's place; a file
+    // system that cannot sync says so with EINVAL, which is no failure of the data.
+    if (::fsync(f.handle()) != 0 && errno != EINVAL && errno != ENOTSUP) {
+        const int err = errno;
+        const QString reason = QString::fromLocal8Bit(std::strerror(err));
+        d->error = kSaveFailed +
+                   (err == ENOSPC || err == EDQUOT ? QStringLiteral("ดิสก์เต็ม (%1)").arg(reason) : reason);
+        return false;
+    }
+#endif
     if (!f.commit()) {
         d->error = kSaveFailed + f.errorString();
         return false;

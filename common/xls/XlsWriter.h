@@ -53,6 +53,9 @@ struct Cell
 // A workbook of one table: a header row (bold text), then the rows. Past 65,535 data rows the
 // table continues on further sheets ("Name (2)", "Name (3)", ...), each with the header repeated.
 // Without a header the rows start at the top and a sheet holds 65,536 of them.
+// Rows are turned into cell records as they come; past a few hundred KiB the records go on to a
+// temporary file (in QDir::tempPath(), removed again with the workbook or when it fails), so the
+// workbook keeps in memory only its shared strings and where each sheet's records lie.
 class Workbook
 {
     Q_DISABLE_COPY(Workbook)
@@ -61,17 +64,22 @@ public:
     explicit Workbook(const QString &sheetName = QStringLiteral("Sheet1"));
     ~Workbook();
 
+    // Before the first row.
     void setHeader(const QStringList &captions);
-    // At most 256 cells a row are kept.
+    // At most 256 cells a row are kept. When the temporary file cannot take the records, the
+    // next write() or save() fails with the reason.
     void addRow(const QVector<Cell> &cells);
     int rowCount() const;
 
-    // Writes the whole file to the device. Returns false with errorString() on failure.
+    // Writes the whole file to the device; a file device is flushed, so that bytes it still
+    // buffered count too. Returns false with errorString() on failure (a full disk is named as
+    // such, with the system's reason). A workbook can be written more than once.
     bool write(QIODevice *device);
     QString errorString() const;
 
-    // Writes through QSaveFile: the file appears only when complete, and an existing file is
-    // left untouched when anything fails.
+    // Writes through QSaveFile: every write, the flush and the sync to the disk are checked
+    // before the file appears; an existing file is left untouched when anything fails, and no
+    // temporary file stays behind.
     bool save(const QString &path);
 
     // The names of the first `count` sheets of a table called `base`: valid Excel sheet names
