@@ -54,13 +54,17 @@ void unusedEntry(char *e)
 bool writeAll(QIODevice *device, const char *data, qint64 size, QString *error)
 {
     if (size <= 0) return true;
-    const qint64 n = device->write(data, size);
+    qint64 n = device->write(data, size);
     if (n == size) return true;
-    // A device takes all it can; less than all means it could take no more.
-    *error =
-        n >= 0 || device->errorString().isEmpty() || device->errorString() == QLatin1String("Unknown error")
-            ? QStringLiteral("เขียนข้อมูลลงปลายทางได้ไม่ครบ (%1 จาก %2 ไบต์)").arg(std::max<qint64>(n, 0)).arg(size)
-            : device->errorString();
+    // A short write is a failure even when the rest would go in; the system says why only when
+    // asked for the rest (a full disk takes what fits, then refuses).
+    if (n >= 0) n = device->write(data + n, size - n) < 0 ? -1 : n;
+    const QString reason = device->errorString();
+    *error = n < 0 && !reason.isEmpty() && reason != QLatin1String("Unknown error")
+                 ? reason
+                 : QStringLiteral("เขียนข้อมูลลงปลายทางได้ไม่ครบ (%1 จาก %2 ไบต์)")
+                       .arg(std::max<qint64>(n, 0))
+                       .arg(size);
     return false;
 }
 
