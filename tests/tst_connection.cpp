@@ -5,8 +5,14 @@
 #include "TestDb.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/types.h>
+#endif
 
 namespace {
 
@@ -410,6 +416,175 @@ private Q_SLOTS:
         QCOMPARE(rows[0][0].toString(), QStringLiteral("ค่าแรงงาน"));
         const qlonglong after = sessionId(c);
         QVERIFY(after > 0 && after != before);
+    }
+
+    // The session killed while a long result streams in: the read runs again on a new session
+    // and keeps none of the rows of the broken attempt; killed on the second attempt too, it
+    // fails with a message that the connection was lost while reading, with the server's code.
+    void aReadCutOffMidStream_data()
+    {
+        QTest::addColumn<bool>("bound");
+        QTest::addColumn<int>("kills");
+        for (const bool bound : {true, false}) {
+            const char *how = bound ? "prepared" : "plain";
+            QTest::addRow("%s, retried", how) << bound << 1;
+            QTest::addRow("%s, lost twice", how) << bound << 2;
+        }
+    }
+    void aReadCutOffMidStream()
+    {
+        QFETCH(bool, bound);
+        QFETCH(int, kills);
+        Connection c;
+        TestDb::configure(c, m_db);
+        Bindings bindings;
+        // Far more than the socket buffers hold, so the server is still sending when it is killed.
+        const QString sql = withOrWithoutValue(
+            QStringLiteral("select seq, repeat('ก', 200) as t, 'midstream' as m from seq_1_to_200000"), bound,
+            &bindings);
+        int attempts = 0;
+        const auto killWhileStreaming = [&](const QVector<ResultColumn> &columns) {
+            if (attempts++ < kills) {
+                const QVariant id = TestDb::scalar(
+                    m_db, QStringLiteral("select id from information_schema.processlist where info like "
+                                         "'%midstream%' and id <> connection_id()"));
+                if (!id.isNull()) killSession(m_db, id.toLongLong());
+            }
+            QVector<FieldType> types;
+            for (const ResultColumn &col : columns)
+                types.append(col.type);
+            return types;
+        };
+        if (kills == 1) {
+            const QVector<Row> rows = c.select(sql, bindings, killWhileStreaming);
+            QCOMPARE(attempts, 2);
+            QCOMPARE(rows.size(), 200000);
+            QCOMPARE(rows.first().value(0).toInt(), 1);
+            QCOMPARE(rows.last().value(0).toInt(), 200000);
+        } else {
+            try {
+                c.select(sql, bindings, killWhileStreaming);
+                QFAIL("a read killed twice came back");
+            } catch (const DbError &e) {
+                QVERIFY2(e.isConnectionLost(), qPrintable(e.nativeCode() + QLatin1Char(' ') + e.message()));
+                QVERIFY2(e.message().startsWith(QStringLiteral("การเชื่อมต่อกับฐานข้อมูลขาดหายระหว่างอ่านข้อมูล")),
+                         qPrintable(e.message()));
+                QVERIFY2(e.message().contains(e.nativeCode()), qPrintable(e.message()));
+            }
+            QCOMPARE(attempts, 2);
+        }
+        // The next statement finds a working session.
+        QVERIFY(sessionId(c) > 0);
+    }
+
+    // Another session holds the table or the row: the write gives up after the session's lock
+    // wait (not the minutes of the server's default), says the record is in use by someone
+    // else, changes nothing and goes through once the other session lets go.
+    void aBlockedWriteGivesUp_data()
+    {
+        QTest::addColumn<QStringList>("hold");
+        QTest::addColumn<QString>("release");
+        QTest::newRow("table locked")
+            << QStringList{QStringLiteral("lock tables category write")} << QStringLiteral("unlock tables");
+        QTest::newRow("row locked") << QStringList{QStringLiteral("start transaction"),
+                                                   QStringLiteral("update category set category = 'B' "
+                                                                  "where cate_id = 1")}
+                                    << QStringLiteral("rollback");
+    }
+    void aBlockedWriteGivesUp()
+    {
+        QFETCH(QStringList, hold);
+        QFETCH(QString, release);
+        TestDb::exec(m_db, QStringLiteral("insert into category (cate_id, category) values (1, 'A')"));
+        Connection c;
+        TestDb::configure(c, m_db);
+        c.open();
+        const QString update = QStringLiteral("update category set category = :v where cate_id = 1");
+        const Bindings value{{QStringLiteral("v"), QStringLiteral("C")}};
+        for (const QString &statement : hold)
+            TestDb::exec(m_db, statement);
+        struct Release
+        {
+            QString db, sql;
+            ~Release() { TestDb::exec(db, sql); }
+        } releaseAtEnd{m_db, release};
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            c.exec(update, value, Connection::Kind::Write);
+            QFAIL("a write went through a lock another session holds");
+        } catch (const DbError &e) {
+            QCOMPARE(e.nativeCode(), QStringLiteral("1205"));
+            QVERIFY2(e.message().startsWith(QStringLiteral("รายการนี้กำลังถูกผู้อื่นใช้งานอยู่")),
+                     qPrintable(e.message()));
+        }
+        QVERIFY2(waited.elapsed() < 60000, qPrintable(QString::number(waited.elapsed())));
+        TestDb::exec(m_db, release);
+        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select category from category")).toString(),
+                 QStringLiteral("A"));
+        c.exec(update, value, Connection::Kind::Write);
+        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select category from category")).toString(),
+                 QStringLiteral("C"));
+    }
+
+    // The network goes silent (the proxy between the program and the server stops): a read or a
+    // write fails once the client's read timeout has passed, with a message about the network,
+    // not about the new session it would then fail to open.
+    void aSilentNetworkFailsInTime_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("read") << false;
+        QTest::newRow("write") << true;
+    }
+    void aSilentNetworkFailsInTime()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("stops the proxy with a signal");
+#else
+        QFETCH(bool, write);
+        TestDb::createUser(QStringLiteral("silent_user"), QStringLiteral("silent_pw"));
+        QProcess proxy;
+        proxy.start(QStringLiteral("python3"), {TestDb::sourceDir() + QStringLiteral("/tests/tcp_proxy.py"),
+                                                QString::number(TestDb::port())});
+        QVERIFY(proxy.waitForReadyRead(10000));
+        const int proxyPort = proxy.readLine().trimmed().toInt();
+        QVERIFY(proxyPort > 0);
+        struct Stop
+        {
+            QProcess &p;
+            ~Stop()
+            {
+                ::kill(pid_t(p.processId()), SIGCONT);
+                p.kill();
+                p.waitForFinished();
+            }
+        } stopAtEnd{proxy};
+        Connection c;
+        c.setHost(QStringLiteral("127.0.0.1"));
+        c.setPort(proxyPort);
+        c.setUsername(QStringLiteral("silent_user"));
+        c.setPassword(QStringLiteral("silent_pw"));
+        c.setDatabase(m_db);
+        QVERIFY(sessionId(c) > 0);
+        QVERIFY(::kill(pid_t(proxy.processId()), SIGSTOP) == 0);
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            if (write)
+                c.exec(QStringLiteral("insert into category (category) values (:n)"),
+                       {{QStringLiteral("n"), QStringLiteral("เงียบ")}}, Connection::Kind::Write);
+            else
+                c.exec(QStringLiteral("select count(*) from category"), {}, Connection::Kind::Read);
+            QFAIL("a statement came back over a silent network");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("ฐานข้อมูลไม่ตอบภายใน 30 วินาที")),
+                     qPrintable(e.message()));
+        }
+        const qint64 ms = waited.elapsed();
+        QVERIFY2(ms >= 29000 && ms < 40000, qPrintable(QString::number(ms)));
+        // The write never reached the server.
+        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select count(*) from category")).toInt(), 0);
+#endif
     }
 
     // A value that cannot be read as its column's type stops the read with a message; the rest
