@@ -2,6 +2,7 @@
 
 #include "ErrorReport.h"
 #include "Icons.h"
+#include "Inputs.h"
 #include "Looks.h"
 
 #include <QFrame>
@@ -53,6 +54,9 @@ ChooserDialog::ChooserDialog(const QString &caption, const QSize &clientSize, Ba
     for (QPushButton *b : {BtnOk, BtnCancel}) {
         b->setFixedSize(100, 40);
         b->setAutoDefault(false);
+        b->setDefault(false);
+        // Choosing checks the inputs itself; cancelling discards them.
+        Inputs::skipChecksOnLeaving(b);
         Looks::apply(b, QStringLiteral("Metropolis"));
     }
     auto *buttons = new QHBoxLayout;
@@ -94,6 +98,7 @@ QWidget *iconCaption(const QString &text, const QIcon &icon, QWidget *buddy, QWi
     // Thai marks above and below the line can reach past the last advance: keep them off the input.
     caption->setContentsMargins(0, 0, 4, 0);
     caption->setBuddy(buddy);
+    if (buddy && buddy->accessibleName().isEmpty()) buddy->setAccessibleName(text);
     row->addWidget(picture);
     row->addWidget(caption);
     return box;

@@ -3,21 +3,9 @@
 #include "DBModule.h"
 #include "Icons.h"
 
-#include <QDateEdit>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-// The system's short date format, always with a four-digit year.
-QString shortDateFormat()
-{
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return f;
-}
-} // namespace
 
 TDateSearchForm::TDateSearchForm(TDataModule1 &dataModule, QWidget *parent)
     : ChooserDialog(QStringLiteral("ค้นหา"), QSize(457, 267), &Icons::dateSearchBanner, 125, parent),
@@ -27,11 +15,9 @@ TDateSearchForm::TDateSearchForm(TDataModule1 &dataModule, QWidget *parent)
     QFont inputFont(QStringLiteral("Tahoma"));
     inputFont.setPixelSize(16);
     auto makeInput = [&](const QString &name) {
-        auto *d = new QDateEdit(this);
+        auto *d = new DbDateEdit(this);
         d->setObjectName(name);
-        d->setCalendarPopup(true);
         d->setFont(inputFont);
-        d->setDisplayFormat(shortDateFormat());
         d->setMinimumWidth(130);
         return d;
     };
@@ -67,6 +53,13 @@ void TDateSearchForm::FormShow()
 
 void TDateSearchForm::BtnOkClick()
 {
+    // Both ends of the range are needed: an empty input is as unreadable as a wrong one.
+    for (DbDateEdit *d : {DtpFrom, DtpTo}) {
+        if (!d->date().isValid()) {
+            d->warnInvalid();
+            return;
+        }
+    }
     m_dataModule.DateForm = DtpFrom->date().startOfDay();
     m_dataModule.DateTo = DtpTo->date().startOfDay();
     accept();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ChooserDialog.h"
+#include "Inputs.h"
 
-class QDateEdit;
 class TDataModule1;
 
 // Asks for the from-date and the to-date the receipt and payment ledgers list.
@@ -12,8 +12,8 @@ class TDateSearchForm : public ChooserDialog
 public:
     explicit TDateSearchForm(TDataModule1 &dataModule, QWidget *parent = nullptr);
 
-    QDateEdit *DtpFrom = nullptr;
-    QDateEdit *DtpTo = nullptr;
+    DbDateEdit *DtpFrom = nullptr;
+    DbDateEdit *DtpTo = nullptr;
 
 protected:
     void FormShow() override;

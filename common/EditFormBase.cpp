@@ -101,6 +101,8 @@ TEditForm::TEditForm(TDataModule1 &dataModule, KeyTable table, const QString &ca
         b->setAutoDefault(false);
         b->setDefault(false);
         b->setMinimumWidth(80);
+        // Save checks every input itself; cancel discards them.
+        Inputs::skipChecksOnLeaving(b);
         buttons->addWidget(b);
     }
     outer->addLayout(buttons);
@@ -152,6 +154,7 @@ void TEditForm::BtnSaveClick()
     m_saving = true;
     guarded(this, [&] {
         Inputs::finishEditingAll(this);
+        if (!Inputs::checkAll(this)) return;
         if (!validate()) return;
         if (!Msg::ask(this, QStringLiteral("ยืนยันการบันทึก"))) return;
         applyComputedFields();
@@ -198,7 +201,11 @@ QLabel *TEditForm::caption(const QString &text, QWidget *buddy, const QIcon &ico
     auto *label = new CaptionLabel(text, icon, m_container);
     label->setProperty("caption", true);
     label->setFont(pixelFont(13, true));
-    if (buddy) label->setBuddy(buddy);
+    if (buddy) {
+        label->setBuddy(buddy);
+        // Screen readers and the inputs' own warnings name the input by its caption.
+        if (buddy->accessibleName().isEmpty()) buddy->setAccessibleName(text);
+    }
     return label;
 }
 

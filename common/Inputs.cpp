@@ -1,23 +1,32 @@
 #include "Inputs.h"
 
 #include "Dataset.h"
+#include "DateText.h"
 #include "ErrorReport.h"
 #include "Icons.h"
+#include "Messages.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValidator>
 #include <algorithm>
+
+namespace {
+// The property of a button that leaves an input without the check on leaving.
+const char *const kSkipsChecks = "tamsaronSkipsInputChecks";
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // FieldLink
@@ -67,6 +76,36 @@ void FieldLink::reload()
 // Helpers
 
 namespace Inputs {
+
+bool checkAll(QWidget *root)
+{
+    const auto widgets = root->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (auto *input = dynamic_cast<BoundInput *>(w); input && w->isVisible() && !input->checkText())
+            return false;
+    }
+    return true;
+}
+
+void skipChecksOnLeaving(QWidget *button)
+{
+    button->setProperty(kSkipsChecks, true);
+}
+
+QString captionOf(const QWidget *input)
+{
+    if (!input->accessibleName().isEmpty()) return input->accessibleName();
+    const auto labels = input->window()->findChildren<QLabel *>();
+    for (const QLabel *label : labels) {
+        if (label->buddy() != input) continue;
+        QString t = label->text();
+        t.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        t = t.trimmed();
+        if (t.endsWith(QLatin1Char(':'))) t.chop(1);
+        return t.trimmed();
+    }
+    return QString();
+}
 
 void drawDisabledAsNormal(QWidget *input)
 {
@@ -179,29 +218,9 @@ void DbMemo::onTextChanged()
 // ---------------------------------------------------------------------------------------------
 // DbDateEdit
 
-namespace {
-
-// The short date format with four-digit years, so a typed year is never read in the wrong
-// century.
-QString fullYearFormat(QString f)
-{
-    if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return f;
-}
-
-} // namespace
-
 DbDateEdit::DbDateEdit(QWidget *parent)
     : QLineEdit(parent), m_link(this, [this](const QVariant &v) { load(v); })
 {
-    m_format = fullYearFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    const qsizetype d = m_format.indexOf(QLatin1Char('d'));
-    const qsizetype mo = m_format.indexOf(QLatin1Char('M'));
-    const qsizetype y = m_format.indexOf(QLatin1Char('y'));
-    QList<QPair<qsizetype, char>> order{{d, 'd'}, {mo, 'M'}, {y, 'y'}};
-    std::sort(order.begin(), order.end());
-    for (int i = 0; i < 3; ++i)
-        m_order[i] = order[i].second;
     QAction *pick = addAction(Icons::calendar(), QLineEdit::TrailingPosition);
     pick->setToolTip(QStringLiteral("เลือกวันที่จากปฏิทิน (Alt+ลูกศรลง)"));
     connect(pick, &QAction::triggered, this, &DbDateEdit::showCalendar);
@@ -215,37 +234,7 @@ void DbDateEdit::bind(Dataset *dataset, const QString &field)
 
 QDate DbDateEdit::parse(const QString &input) const
 {
-    const QString t = input.trimmed();
-    if (t.isEmpty()) return QDate();
-    const QLocale loc;
-    QDate d = loc.toDate(t, m_format);
-    if (d.isValid() && d.year() >= 1000) return d;
-    // Digits typed with any separators, day, month and year in the order of the system's format.
-    static const QRegularExpression groups(QStringLiteral("^(\\d{1,4})\\D+(\\d{1,2})\\D+(\\d{1,4})$"));
-    const QRegularExpressionMatch m = groups.match(t);
-    if (!m.hasMatch()) return QDate();
-    int day = 0, month = 0, year = 0;
-    QString yearText;
-    for (int i = 0; i < 3; ++i) {
-        const QString part = m.captured(i + 1);
-        switch (m_order[i]) {
-        case 'd':
-            day = part.toInt();
-            break;
-        case 'M':
-            month = part.toInt();
-            break;
-        default:
-            yearText = part;
-            break;
-        }
-    }
-    if (yearText.size() == 2)
-        year = 2000 + yearText.toInt(); // a two-digit year means this century
-    else if (yearText.size() == 4)
-        year = yearText.toInt();
-    if (year < 1000 || day < 1 || day > 31 || month < 1 || month > 12) return QDate();
-    return QDate(year, month, day);
+    return DateText::parse(input);
 }
 
 QDate DbDateEdit::date() const
@@ -262,7 +251,7 @@ void DbDateEdit::setDate(const QDate &d)
 void DbDateEdit::load(const QVariant &value)
 {
     const QDate d = value.isNull() ? QDate() : value.toDate();
-    setText(d.isValid() ? QLocale().toString(d, m_format) : QString());
+    setText(DateText::format(d));
 }
 
 void DbDateEdit::onEdited(const QString &t)
@@ -274,17 +263,53 @@ void DbDateEdit::onEdited(const QString &t)
 
 void DbDateEdit::finishEditing()
 {
-    // What is left unreadable is emptied rather than kept, so the checks see it as missing and
-    // no half-typed date is ever taken for another.
+    // A readable date is shown as dates are shown; what is unreadable stays as typed for the
+    // warning to point at (the field already holds no date for it).
     const QDate d = parse(text());
-    const QString formatted = d.isValid() ? QLocale().toString(d, m_format) : QString();
+    if (!d.isValid()) return;
+    const QString formatted = DateText::format(d);
     if (formatted != text()) setText(formatted);
+}
+
+bool DbDateEdit::checkText()
+{
+    if (text().trimmed().isEmpty() || date().isValid()) return true;
+    warnInvalid();
+    return false;
+}
+
+void DbDateEdit::warnInvalid()
+{
+    // One warning at a time: the box itself takes the focus from the input.
+    if (m_warning) return;
+    m_warning = true;
+    Msg::show(this, DateText::invalidMessage(Inputs::captionOf(this)), Msg::Icon::Warning);
+    m_warning = false;
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
 }
 
 void DbDateEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (!m_popup || !m_popup->isVisible()) finishEditing();
+    if (m_popup && m_popup->isVisible()) return;
+    finishEditing();
+    // Only when the focus moves on inside the window: not for a popup, another window or the
+    // warning itself, nor towards a button that checks or discards the inputs on its own.
+    const Qt::FocusReason r = event->reason();
+    if (r == Qt::PopupFocusReason || r == Qt::ActiveWindowFocusReason || m_warning) return;
+    const QWidget *next = QApplication::focusWidget();
+    if (next && next->property(kSkipsChecks).toBool()) return;
+    // After the focus change has settled, so the box does not open inside it.
+    QTimer::singleShot(0, this, &DbDateEdit::checkAfterLeaving);
+}
+
+void DbDateEdit::checkAfterLeaving()
+{
+    if (!isVisible() || hasFocus()) return;
+    const QWidget *now = QApplication::focusWidget();
+    if (now && now->property(kSkipsChecks).toBool()) return;
+    checkText();
 }
 
 void DbDateEdit::keyPressEvent(QKeyEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dataset.h"
 #include "Money.h"
 
 #include <QCheckBox>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <optional>
 
-class Dataset;
 class QCalendarWidget;
 class QFrame;
 
@@ -57,9 +57,12 @@ public:
     virtual void bind(Dataset *dataset, const QString &field) = 0;
     // The field the input is bound to, empty before bind.
     virtual QString fieldName() const = 0;
-    // Finishes a half-typed entry the way leaving the input does (formats an amount, empties an
-    // unreadable amount or date). The edit dialog calls it before its checks.
+    // Finishes a half-typed entry the way leaving the input does (formats an amount or a date,
+    // empties an unreadable amount). The edit dialog calls it before its checks.
     virtual void finishEditing() {}
+    // Whether the text can be kept as it is; when not, warns with the input's caption, puts the
+    // focus back into it and returns false. The edit dialog calls it before its own checks.
+    virtual bool checkText() { return true; }
 };
 
 namespace Inputs {
@@ -67,6 +70,14 @@ namespace Inputs {
 void drawDisabledAsNormal(QWidget *input);
 // Calls finishEditing on every bound input under the widget.
 void finishEditingAll(QWidget *root);
+// Calls checkText on the bound inputs under the widget until one fails; false when one did.
+bool checkAll(QWidget *root);
+// A button that leaves an input without its check on leaving: one that checks the inputs itself
+// (a save) or discards what they hold (a cancel).
+void skipChecksOnLeaving(QWidget *button);
+// The caption of an input: its accessible name, else the text of the label it is the buddy of
+// (without the mnemonic mark and a trailing colon).
+QString captionOf(const QWidget *input);
 } // namespace Inputs
 
 // Single-line text; at most the field's size in characters.
@@ -110,8 +121,8 @@ private:
     bool m_loading = false;
 };
 
-// A date that may be empty, typed in the system's short date format (with four-digit years) or
-// picked from a calendar (the button at the right, or Alt+Down / F4).
+// A date that may be empty, shown and typed as DateText gives (a Buddhist-Era year under a Thai
+// locale) or picked from a calendar (the button at the right, or Alt+Down / F4).
 class DbDateEdit : public QLineEdit, public BoundInput
 {
     Q_OBJECT
@@ -120,6 +131,11 @@ public:
     void bind(Dataset *dataset, const QString &field) override;
     QString fieldName() const override { return m_link.field(); }
     void finishEditing() override;
+    // An empty text or a readable date in range passes; anything else warns
+    // "รูปแบบวันที่ไม่ถูกต้อง: " with the caption and takes the focus back.
+    bool checkText() override;
+    // Shows that warning and takes the focus back.
+    void warnInvalid();
 
     // The date shown, or a null date when the text is empty or not a date.
     QDate date() const;
@@ -128,9 +144,7 @@ public:
     void showCalendar();
     QCalendarWidget *calendar() const { return m_calendar; }
 
-    QString displayFormat() const { return m_format; }
-    // Reads a typed date: the display format, or day, month and year as digits in the format's
-    // order with any separators (a two-digit year is 20xx).
+    // Reads a typed date as DateText::parse does.
     QDate parse(const QString &text) const;
 
 protected:
@@ -140,10 +154,10 @@ protected:
 private:
     void load(const QVariant &value);
     void onEdited(const QString &text);
+    void checkAfterLeaving();
 
     FieldLink m_link;
-    QString m_format;
-    char m_order[3] = {'d', 'M', 'y'};
+    bool m_warning = false;
     QFrame *m_popup = nullptr;
     QCalendarWidget *m_calendar = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "TableModel.h"
 
+#include "DateText.h"
+
 #include "Money.h"
 
 #include <QDate>
@@ -124,7 +126,7 @@ QString TableModel::format(const QVariant &raw, FieldType type) const
         const QDate d = raw.toDate();
         auto it = m_dateTexts.constFind(d.toJulianDay());
         if (it == m_dateTexts.constEnd())
-            it = m_dateTexts.insert(d.toJulianDay(), m_locale.toString(d, QLocale::ShortFormat));
+            it = m_dateTexts.insert(d.toJulianDay(), DateText::format(d, m_locale));
         return *it;
     }
     case FieldType::Integer:

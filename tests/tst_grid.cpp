@@ -125,6 +125,18 @@ private Q_SLOTS:
         m_conn.reset();
     }
 
+    // Under a Thai system locale the grid shows dates with the Buddhist-Era year, as the rest of
+    // the desktop does; the raw value stays the CE date.
+    void datesUnderAThaiLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));
+        m_ds->open();
+        QLocale::setDefault(QLocale::c());
+        const QModelIndex i = model()->index(2, model()->columnOf(QStringLiteral("start_date")));
+        QCOMPARE(i.data(Qt::DisplayRole).toString(), QStringLiteral("10/3/2567"));
+        QCOMPARE(i.data(TableModel::RawRole).toDate(), QDate(2024, 3, 10));
+    }
+
     void roles_data()
     {
         QTest::addColumn<int>("row");
@@ -150,8 +162,7 @@ private Q_SLOTS:
         QTest::newRow("negative money")
             << 3 << "project_value"
             << "-250.25" << QVariant::fromValue(Money::fromUnits(-2502500)) << right;
-        QTest::newRow("date") << 2 << "start_date"
-                              << QLocale().toString(QDate(2024, 3, 10), QLocale::ShortFormat)
+        QTest::newRow("date") << 2 << "start_date" << QStringLiteral("10/03/2024")
                               << QVariant(QDate(2024, 3, 10)) << left;
         QTest::newRow("big integer") << 2 << "closed_project"
                                      << "7" << QVariant(qlonglong(7)) << left;
@@ -287,8 +298,7 @@ private Q_SLOTS:
         QTest::newRow("not the stored digits") << "1234.5" << QList<int>{};
         QTest::newRow("digits reach ids and amounts") << "3" << QList<int>{1, 3, 5};
         QTest::newRow("letters and digits reach text only") << "P-00" << QList<int>{1, 2, 3, 4, 5};
-        QTest::newRow("shown date text")
-            << QLocale().toString(QDate(2024, 4, 20), QLocale::ShortFormat) << QList<int>{4};
+        QTest::newRow("shown date text") << QStringLiteral("20/04/2024") << QList<int>{4};
         QTest::newRow("blanks around are ignored") << "  P-002  " << QList<int>{2};
         QTest::newRow("empty shows all") << "" << QList<int>{1, 2, 3, 4, 5};
     }

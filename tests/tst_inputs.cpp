@@ -1,15 +1,20 @@
 #include "DBModule.h"
 #include "Dataset.h"
+#include "DateText.h"
 #include "Inputs.h"
+#include "Messages.h"
 #include "TestDb.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QTest>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace {
@@ -202,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(amount.value() && amount.value()->isZero());
         QCOMPARE(payee.text(), QStringLiteral("ผู้รับเหมา"));
         QCOMPARE(date.date(), QDate(2026, 3, 4));
-        QCOMPARE(date.text(), QLocale().toString(QDate(2026, 3, 4), date.displayFormat()));
+        QCOMPARE(date.text(), QStringLiteral("04/03/2026"));
     }
 
     void textStopsAtTheColumnSize()
@@ -275,40 +280,97 @@ private Q_SLOTS:
         QTest::newRow("no such day") << "31/2/2026" << QDate();
         QTest::newRow("three-digit year") << "1/1/202" << QDate();
         QTest::newRow("letters") << "abc" << QDate();
+        QTest::newRow("a Buddhist-Era year") << "20/12/2569" << QDate(2026, 12, 20);
     }
     void dateTyping()
     {
         QFETCH(QString, typed);
         QFETCH(QDate, date);
         DbDateEdit w;
-        // The tests run in the C locale, whose short format puts the day first.
-        QCOMPARE(w.displayFormat(), QStringLiteral("d MMM yyyy"));
         w.bind(m_ds.get(), QStringLiteral("pay_date"));
         showFocused(w);
         QTest::keyClicks(&w, typed);
         QCOMPARE(w.date(), date);
         QCOMPARE(m_ds->fieldValue(QStringLiteral("pay_date")).toDate(), date);
         w.finishEditing();
-        QCOMPARE(w.text(), date.isValid() ? QLocale().toString(date, w.displayFormat()) : QString());
+        // The tests run in the C locale: day, month and a four-digit CE year; unreadable text stays.
+        QCOMPARE(w.text(), date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : typed);
         // The shown format can be typed back.
         if (date.isValid()) QCOMPARE(w.parse(w.text()), date);
     }
 
-    void dateNotReadableIsEmptied()
+    // Leaving a date that cannot be kept warns with the input's caption and takes the focus
+    // back; the text stays for the user to mend and the field holds no date meanwhile.
+    void dateNotReadableWarnsOnLeaving_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("warns");
+        QTest::addColumn<QDate>("stored");
+        QTest::newRow("readable") << "3/1/2020" << false << QDate(2020, 1, 3);
+        QTest::newRow("empty") << "" << false << QDate();
+        QTest::newRow("year half typed") << "3/1/202" << true << QDate();
+        QTest::newRow("before the first date") << "28/2/1900" << true << QDate();
+        QTest::newRow("BE year after the last date") << "1/1/2943" << true << QDate();
+        QTest::newRow("letters") << "abc" << true << QDate();
+    }
+    void dateNotReadableWarnsOnLeaving()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, warns);
+        QFETCH(QDate, stored);
         m_ds->setFieldValue(QStringLiteral("pay_date"), QDate(2026, 1, 15));
-        DbDateEdit w;
-        w.bind(m_ds.get(), QStringLiteral("pay_date"));
-        QCOMPARE(w.date(), QDate(2026, 1, 15));
-        showFocused(w);
-        w.selectAll();
-        QTest::keyClicks(&w, QStringLiteral("3/1/20"));
-        QCOMPARE(m_ds->fieldValue(QStringLiteral("pay_date")).toDate(), QDate(2020, 1, 3));
-        // A year half typed is no date; it is never taken for 2020.
-        QTest::keyClicks(&w, QStringLiteral("2"));
-        QVERIFY(m_ds->fieldValue(QStringLiteral("pay_date")).isNull());
-        w.finishEditing();
-        QVERIFY(w.text().isEmpty());
+        QWidget box;
+        auto *lay = new QVBoxLayout(&box);
+        auto *caption = new QLabel(QStringLiteral("วันที่จ่าย"), &box);
+        auto *w = new DbDateEdit(&box);
+        auto *next = new QLineEdit(&box);
+        auto *cancel = new QPushButton(QStringLiteral("ยกเลิก"), &box);
+        Inputs::skipChecksOnLeaving(cancel);
+        caption->setBuddy(w);
+        for (QWidget *c : {static_cast<QWidget *>(caption), static_cast<QWidget *>(w),
+                           static_cast<QWidget *>(next), static_cast<QWidget *>(cancel)})
+            lay->addWidget(c);
+        w->bind(m_ds.get(), QStringLiteral("pay_date"));
+        showFocused(box);
+        w->setFocus();
+        w->selectAll();
+        QTest::keyClick(w, Qt::Key_Backspace);
+        if (!typed.isEmpty()) QTest::keyClicks(w, typed);
+        {
+            Msg::Recorder rec;
+            QTest::keyClick(w, Qt::Key_Tab);
+            QTRY_COMPARE(rec.texts(),
+                         warns ? QStringList{QStringLiteral("รูปแบบวันที่ไม่ถูกต้อง: วันที่จ่าย")} : QStringList());
+            if (warns) QTRY_VERIFY(w->hasFocus());
+            QTest::qWait(20);
+            QCOMPARE(rec.texts().size(), warns ? 1 : 0);
+        }
+        QCOMPARE(w->hasFocus(), warns);
+        QCOMPARE(m_ds->fieldValue(QStringLiteral("pay_date")).toDate(), stored);
+        QCOMPARE(w->text(), stored.isValid() ? DateText::format(stored) : typed);
+        // Towards a cancel the input is left without the check; a save's check still warns.
+        if (warns) {
+            Msg::Recorder rec;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QTest::qWait(20);
+            QCOMPARE(rec.texts(), QStringList());
+            QVERIFY(!w->checkText());
+            QCOMPARE(rec.texts().size(), 1);
+        }
+    }
+
+    void dateCarriesItsCaptionAsAccessibleName()
+    {
+        QWidget box;
+        auto *lay = new QVBoxLayout(&box);
+        auto *caption = new QLabel(QStringLiteral("&วันที่เริ่มต้น:"), &box);
+        auto *w = new DbDateEdit(&box);
+        caption->setBuddy(w);
+        lay->addWidget(caption);
+        lay->addWidget(w);
+        QCOMPARE(Inputs::captionOf(w), QStringLiteral("วันที่เริ่มต้น"));
+        w->setAccessibleName(QStringLiteral("วันที่สิ้นสุด"));
+        QCOMPARE(Inputs::captionOf(w), QStringLiteral("วันที่สิ้นสุด"));
     }
 
     void datePickedFromTheCalendar()

@@ -295,8 +295,7 @@ private Q_SLOTS:
                               << "A-02";
         QTest::newRow("name") << 1 << "project_name"
                               << "อาคารสำนักงาน";
-        QTest::newRow("start") << 1 << "start_date"
-                               << QLocale().toString(QDate(2024, 1, 15), QLocale::ShortFormat);
+        QTest::newRow("start") << 1 << "start_date" << QStringLiteral("15/01/2024");
     }
     void figures()
     {

@@ -1,4 +1,5 @@
 #include "DBModule.h"
+#include "DateText.h"
 #include "Inputs.h"
 #include "LedgerDriver.h"
 #include "LedgerFixture.h"
@@ -274,6 +275,40 @@ private Q_SLOTS:
         expectRefused(outcome, kEmptyAmount, QStringLiteral("SPReceiveMoney"));
     }
 
+    // What is typed into the date decides what is stored, always as a CE date; a date that
+    // cannot be read stops the save with its own warning and is never emptied on the way.
+    void typedDateOnSave_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("stored"); // null: refused
+        QTest::newRow("CE year") << "20/12/2026" << QDate(2026, 12, 20);
+        QTest::newRow("BE year") << "20/12/2569" << QDate(2026, 12, 20);
+        QTest::newRow("BE leap day") << "29/2/2567" << QDate(2024, 2, 29);
+        QTest::newRow("no such day") << "29/2/2566" << QDate();
+        QTest::newRow("year half typed") << "1/6/256" << QDate();
+    }
+    void typedDateOnSave()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, stored);
+        SaveOutcome outcome;
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
+                retype(e.SPReceiveMoney, "100");
+                retype(e.DateReceipt, typed);
+                outcome = attemptSave(e);
+            });
+        });
+        if (stored.isValid()) {
+            QCOMPARE(outcome.messages, QStringList({kConfirm, kSaved}));
+            QCOMPARE(TestDb::scalar(m_db, "select receive_date from receive").toDate(), stored);
+        } else {
+            expectRefused(outcome, QStringLiteral("รูปแบบวันที่ไม่ถูกต้อง: วันที่รับเงิน"),
+                          QStringLiteral("DateReceipt"));
+            QCOMPARE(TestDb::scalar(m_db, "select count(*) from receive").toInt(), 0);
+        }
+    }
+
     // Editing the focused receipt to a date outside the range saves it and the reload drops it.
     void savedOutsideRangeDropsOut()
     {
@@ -286,7 +321,7 @@ private Q_SLOTS:
             f.grid()->setFocusedRow(f.dataset()->findKey(moved));
             viaDialog<TReceiveEditForm>(f, false, [&](TReceiveEditForm &e) {
                 header = e.TxtProjectCodeEdit->text();
-                retype(e.DateReceipt, today().addDays(-30).toString(e.DateReceipt->displayFormat()));
+                retype(e.DateReceipt, DateText::format(today().addDays(-30)));
                 attemptSave(e);
             });
             listed = receiptIds(f);
