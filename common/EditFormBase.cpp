@@ -160,8 +160,13 @@ void TEditForm::BtnSaveClick()
         applyComputedFields();
         try {
             m_query->post();
-        } catch (const DbError &) {
-            throw;
+        } catch (const DbError &e) {
+            if (!e.isOutcomeUnknown()) throw;
+            // Sending it again could store the record twice. The dialog closes as after a save,
+            // so the list is read again and shows whether the record is there.
+            Msg::show(this, e.message() + QLatin1Char('\n') + unknownOutcomeNote(), Msg::Icon::Error);
+            done(resultAfterSave());
+            return;
         } catch (const AppError &e) {
             throw AppError(withCaption(e.message()));
         }
@@ -169,6 +174,12 @@ void TEditForm::BtnSaveClick()
         done(resultAfterSave());
     });
     m_saving = false;
+}
+
+QString TEditForm::unknownOutcomeNote()
+{
+    return QStringLiteral("หน้าต่างนี้ปิดโดยไม่ส่งรายการซ้ำ และรายการจะถูกอ่านใหม่จากฐานข้อมูล "
+                          "โปรดตรวจดูว่ามีรายการนี้แล้วหรือไม่ก่อนบันทึกอีกครั้ง");
 }
 
 QString TEditForm::withCaption(const QString &message) const

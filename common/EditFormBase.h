@@ -27,7 +27,9 @@ class QPushButton;
 // Save runs the dialog's checks (validate), asks "ยืนยันการบันทึก", applies the computed fields,
 // posts the row, shows "บันทึกสำเร็จ" and closes with resultAfterSave(). A failed post reaches
 // the default error report and leaves the dialog open with the row pending and the inputs as
-// typed; a required field left empty is named by its column and its input's caption. Cancel,
+// typed; a required field left empty is named by its column and its input's caption. A post cut
+// off after it was sent (the server may have stored it) is never sent again: the dialog says so
+// and closes with resultAfterSave(), so the list is read again. Cancel,
 // Escape and the close box discard the pending row.
 //
 // Enter never saves by accident: the buttons are not default buttons, and only the inputs given
@@ -53,6 +55,10 @@ public:
     // For an existing record: the table's key fragment and the id, the query run, the row in
     // edit state. False after reporting an error (also when no such row exists any more).
     bool openExisting(qint32 id);
+
+    // Said after a write whose outcome is unknown: the dialog closed without sending it again
+    // and the list is read again.
+    static QString unknownOutcomeNote();
 
     // The handlers of the two buttons.
     void BtnSaveClick();

@@ -2,6 +2,7 @@
 
 #include "Dataset.h"
 #include "ErrorReport.h"
+#include "Errors.h"
 #include "GridExport.h"
 #include "Icons.h"
 #include "Looks.h"
@@ -280,7 +281,19 @@ void TListForm::deleteFocused()
     const int row = m_grid->focusedRow();
     if (!Msg::ask(this, QStringLiteral("ยืนยันการลบ"))) return;
     m_dataset->setCurrentRow(row);
-    m_dataset->deleteCurrent();
+    try {
+        m_dataset->deleteCurrent();
+    } catch (const StaleRowError &e) {
+        // Already deleted by someone else: the list is out of date.
+        Msg::show(this, e.message(), Msg::Icon::Warning);
+        m_dataset->refresh();
+        return;
+    } catch (const DbError &e) {
+        if (!e.isOutcomeUnknown()) throw;
+        Msg::show(this, e.message(), Msg::Icon::Error);
+        m_dataset->refresh();
+        return;
+    }
     Msg::show(this, QStringLiteral("ลบสำเร็จ"), Msg::Icon::Information);
 }
 

@@ -82,7 +82,7 @@ DbError lostWriteError(const Failure &f, bool silent)
                        QStringLiteral("ระหว่างทำรายการ ไม่ทราบว่าฐานข้อมูลได้บันทึกหรือลบรายการแล้วหรือไม่ "
                                       "โปรดเปิดรายการใหม่เพื่อตรวจสอบก่อนทำซ้ำ") +
                        detailOf(f),
-                   codeOf(f));
+                   codeOf(f), DbError::Applied::Unknown);
 }
 
 // A write that never ran on the server: nothing was saved.

@@ -19,6 +19,25 @@ QString quoted(const QString &identifier)
     return QLatin1Char('`') + id + QLatin1Char('`');
 }
 
+// A column or a bound value in the form two of them compare exactly: text byte for byte (the
+// collation takes "a" for "A" and Thai marks for their absence), amounts as decimals (a bound
+// text against a DECIMAL would be compared as doubles), dates as dates.
+QString asRead(const QString &expression, FieldType type)
+{
+    switch (type) {
+    case FieldType::Text:
+        return QStringLiteral("cast(%1 as binary)").arg(expression);
+    case FieldType::Money:
+        return QStringLiteral("cast(%1 as decimal(65,4))").arg(expression);
+    case FieldType::Date:
+        return QStringLiteral("cast(%1 as date)").arg(expression);
+    case FieldType::Integer:
+    case FieldType::BigInt:
+        break;
+    }
+    return expression;
+}
+
 } // namespace
 
 namespace {
@@ -471,11 +490,25 @@ void Dataset::updatePending()
         // Nothing declared to write: still make sure the row exists.
         sets << quoted(m_key) + QStringLiteral(" = ") + quoted(m_key);
     }
-    const QString sql = QStringLiteral("update %1 set %2 where %3 = :key")
-                            .arg(quoted(m_table), sets.join(QStringLiteral(", ")), quoted(m_key));
+    // The row must still be as it was read: every declared column of the table equal to the
+    // value read when the edit began, so a change someone saved meanwhile is never overwritten.
+    QStringList where{quoted(m_key) + QStringLiteral(" = :key")};
+    const Row &read = m_rows[m_editRow];
+    for (int c = 0; c < columnCount(); ++c) {
+        const Column &col = m_columns[c];
+        if (!col.declared || !m_own.value(c) || col.name == m_key) continue;
+        const QString p = QStringLiteral("o%1").arg(c);
+        where << QStringLiteral("%1 <=> %2")
+                     .arg(asRead(quoted(m_sourceNames[c]), col.type), asRead(QLatin1Char(':') + p, col.type));
+        w.bindings.append({p, read[c]});
+    }
+    const QString sql =
+        QStringLiteral("update %1 set %2 where %3")
+            .arg(quoted(m_table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and ")));
     // The connection counts matched rows, so an unchanged save still counts one.
     const quint64 matched = m_connection->exec(sql, w.bindings, Connection::Kind::Write).outcome.affectedRows;
-    if (matched < 1) throw AppError(QStringLiteral("ไม่พบรายการนี้ในฐานข้อมูลแล้ว อาจถูกลบไปก่อนหน้านี้"));
+    if (matched < 1)
+        throw StaleRowError(rowExists(key) ? StaleRowError::Reason::Changed : StaleRowError::Reason::Gone);
     const int at = m_editRow;
     m_rows[at] = m_pending;
     m_pending.clear();
@@ -483,6 +516,15 @@ void Dataset::updatePending()
     m_state = State::Browse;
     Q_EMIT rowUpdated(at);
     Q_EMIT stateChanged(m_state);
+}
+
+bool Dataset::rowExists(const QVariant &key) const
+{
+    const QVector<Row> rows = m_connection->select(
+        QStringLiteral("select count(*) from %1 where %2 = :key").arg(quoted(m_table), quoted(m_key)),
+        {{QStringLiteral("key"), key}},
+        [](const QVector<ResultColumn> &) { return QVector<FieldType>{FieldType::BigInt}; });
+    return !rows.isEmpty() && rows.first().value(0).toLongLong() > 0;
 }
 
 void Dataset::readBack(Row &row) const
@@ -528,7 +570,10 @@ void Dataset::deleteCurrent()
     const QVariant key = currentKey();
     if (m_key.isEmpty() || key.isNull()) throw AppError(QStringLiteral("ลบรายการนี้ไม่ได้: ไม่พบรหัสของรายการ"));
     const QString sql = QStringLiteral("delete from %1 where %2 = :key").arg(quoted(m_table), quoted(m_key));
-    m_connection->exec(sql, {{QStringLiteral("key"), key}}, Connection::Kind::Write);
+    const quint64 deleted =
+        m_connection->exec(sql, {{QStringLiteral("key"), key}}, Connection::Kind::Write).outcome.affectedRows;
+    // Nothing deleted: someone else deleted it first. The row stays until the list is read again.
+    if (deleted < 1) throw StaleRowError(StaleRowError::Reason::Gone);
     cancel();
     const int at = m_current;
     Q_EMIT rowAboutToBeRemoved(at);

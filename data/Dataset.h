@@ -91,14 +91,15 @@ public:
     void append();
     void edit();
     // Writes the pending row: a new one only with the fields that have a value, an edited one
-    // with every declared writable field, found by the key it was read with. Afterwards a new
-    // row holds the stored values, its generated key included. Throws AppError (a required
-    // field without a value, a text too long, a record deleted meanwhile) or DbError and then
-    // stays in its state with the row pending.
+    // with every declared writable field, found by the key it was read with and only while
+    // every declared field still holds the value read. Afterwards a new row holds the stored
+    // values, its generated key included. Throws AppError (a required field without a value, a
+    // text too long), StaleRowError (the record deleted or changed by someone else meanwhile)
+    // or DbError and then stays in its state with the row pending.
     void post();
     void cancel();
-    // Deletes the current row from the first table. Throws; the row stays on failure. While
-    // inserting it only drops the new row.
+    // Deletes the current row from the first table. Throws (StaleRowError when the row was no
+    // longer there); the row stays on failure. While inserting it only drops the new row.
     void deleteCurrent();
 
 Q_SIGNALS:
@@ -130,6 +131,7 @@ private:
     void insertPending();
     void updatePending();
     void readBack(Row &row) const;
+    bool rowExists(const QVariant &key) const;
     void setState(State s);
 
     Connection *m_connection;

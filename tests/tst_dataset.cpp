@@ -351,6 +351,117 @@ private Q_SLOTS:
         QCOMPARE(count(m_db, QStringLiteral("projects where project_code = 'แก้แล้ว'")), 1);
     }
 
+    // An update finds the row only as it was read: a change someone else saved meanwhile to
+    // any declared field, however small (case, a trailing space, a ten-thousandth of the
+    // largest amount), makes the save fail with nothing written; a change to no declared field,
+    // or to the same values, does not.
+    void updateFindsTheRowAsItWasRead_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("stored");
+        const QString changed = StaleRowError::messageFor(StaleRowError::Reason::Changed);
+        const QString gone = StaleRowError::messageFor(StaleRowError::Reason::Gone);
+        const QString none;
+        QTest::newRow("amount changed")
+            << ""
+            << "update projects set project_value = 250" << changed << "c|ชื่อ|250.0000";
+        QTest::newRow("code changed only in case")
+            << ""
+            << "update projects set project_code = 'C'" << changed << "C|ชื่อ|100.0000";
+        QTest::newRow("name given a trailing space")
+            << ""
+            << "update projects set project_name = 'ชื่อ '" << changed << "c|ชื่อ |100.0000";
+        QTest::newRow("largest amount less a ten-thousandth")
+            << "update projects set project_value = 99999999999999.9999"
+            << "update projects set project_value = 99999999999999.9998" << changed
+            << "c|ชื่อ|99999999999999.9998";
+        QTest::newRow("date changed")
+            << ""
+            << "update projects set end_date = '2025-01-01'" << changed << "c|ชื่อ|100.0000";
+        QTest::newRow("deleted") << ""
+                                 << "delete from projects" << gone << "";
+        QTest::newRow("undeclared field changed")
+            << ""
+            << "update projects set closed_project = 3" << none << "c|ใหม่|100.0000";
+        QTest::newRow("same values written")
+            << ""
+            << "update projects set project_value = 100.0000" << none << "c|ใหม่|100.0000";
+    }
+    void updateFindsTheRowAsItWasRead()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, failure);
+        QFETCH(QString, stored);
+        insertProjectRow(m_db, 3, QStringLiteral("c"));
+        if (!before.isEmpty()) TestDb::exec(m_db, before);
+        auto ds = projects(Condition::key(KeyTable::Projects, 3));
+        ds->edit();
+        ds->setFieldValue(QStringLiteral("project_name"), QStringLiteral("ใหม่"));
+        TestDb::exec(m_db, meanwhile);
+        QCOMPARE(failureOf<AppError>([&] { ds->post(); }), failure);
+        QCOMPARE(ds->state(), failure.isEmpty() ? Dataset::State::Browse : Dataset::State::Edit);
+        if (!failure.isEmpty())
+            QCOMPARE(ds->fieldValue(QStringLiteral("project_name")), QVariant(QStringLiteral("ใหม่")));
+        const QStringList rows = TestDb::rows(
+            m_db, QStringLiteral("select project_code, project_name, project_value from projects"));
+        QCOMPARE(rows, stored.isEmpty() ? QStringList() : QStringList{stored});
+    }
+
+    // Fields without a value compare as such: a text someone gave a value meanwhile is a
+    // change, and two empty ones are equal.
+    void updateComparesMissingValues_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("text given meanwhile") << "update receive set receive_text = 'อื่น'" << false;
+        QTest::newRow("amount given meanwhile") << "update receive set receive_value = 5" << false;
+        QTest::newRow("nothing changed") << "update receive set receive_user = NULL" << true;
+    }
+    void updateComparesMissingValues()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, saved);
+        insertProjectRow(m_db, 1, QStringLiteral("a"));
+        TestDb::exec(m_db, QStringLiteral("insert into receive (receive_id, project_id) values (7, 1)"));
+        Dataset ds(m_conn.get());
+        ds.setSql(QStringLiteral("select * from receive\n&condition"));
+        ds.setFields({{QStringLiteral("receive_id"), FieldType::Integer, 0, false, false},
+                      {QStringLiteral("project_id"), FieldType::Integer, 0, true, false},
+                      {QStringLiteral("receive_date"), FieldType::Date, 0, false, false},
+                      {QStringLiteral("receive_value"), FieldType::Money, 0, false, false},
+                      {QStringLiteral("receive_user"), FieldType::Text, 50, false, false},
+                      {QStringLiteral("receive_text"), FieldType::Text, 255, false, false}});
+        ds.setMacro(QStringLiteral("condition"), Condition::key(KeyTable::Receive, 7));
+        ds.open();
+        ds.edit();
+        ds.setFieldValue(QStringLiteral("receive_date"), QDate(2024, 5, 1));
+        TestDb::exec(m_db, meanwhile);
+        const QString failure = failureOf<AppError>([&] { ds.post(); });
+        QCOMPARE(failure.isEmpty(), saved);
+        QCOMPARE(
+            TestDb::scalar(m_db, QStringLiteral("select count(*) from receive where receive_date is null"))
+                .toInt(),
+            saved ? 0 : 1);
+    }
+
+    // Deleting a row someone else deleted first says so; nothing is reported as deleted and the
+    // row stays in memory until the list is read again.
+    void deleteOfARowAlreadyGone()
+    {
+        insertProjectRow(m_db, 1, QStringLiteral("a"));
+        insertProjectRow(m_db, 2, QStringLiteral("b"));
+        auto ds = projects();
+        ds->setCurrentRow(0);
+        TestDb::exec(m_db, QStringLiteral("delete from projects where project_id = 1"));
+        QCOMPARE(failureOf<StaleRowError>([&] { ds->deleteCurrent(); }),
+                 StaleRowError::messageFor(StaleRowError::Reason::Gone));
+        QCOMPARE(ds->rowCount(), 2);
+        QCOMPARE(count(m_db, QStringLiteral("projects")), 1);
+    }
+
     // An edit writes the declared fields and no others: a closed project stays closed.
     void editWritesOnlyDeclaredFields()
     {
