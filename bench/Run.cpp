@@ -1,11 +1,11 @@
 #include "Run.h"
 
-#include "ClientRead.h"
 #include "DBModule.h"
 #include "Errors.h"
 #include "ExportBench.h"
 #include "Scenes.h"
 #include "Seed.h"
+#include "SqlText.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -155,7 +155,7 @@ QString sqlLiteral(const QVariant &v)
 QByteArray preparedScript(const QString &sql, const Bindings &params)
 {
     QStringList names;
-    const QString q = clientread::positional(sql, &names);
+    const QString q = positional(sql, &names);
     QString script;
     QStringList vars;
     for (const QString &n : names) {

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "Money.h"
+#include "SqlText.h"
 
 #include <QDate>
 #include <QStringDecoder>
@@ -352,56 +353,7 @@ bool readPrepared(MYSQL *mysql, const QString &sql, const Bindings &bindings, co
     return true;
 }
 
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
 } // namespace
-
-QString positional(const QString &sql, QStringList *names)
-{
-    QString out;
-    out.reserve(sql.size());
-    const qsizetype n = sql.size();
-    QChar quote;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        const QChar next = i + 1 < n ? sql[i + 1] : QChar();
-        if (!quote.isNull()) {
-            out += c;
-            if (c == QLatin1Char('\\') && quote != QLatin1Char('`') && i + 1 < n)
-                out += sql[++i];
-            else if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            quote = c;
-            out += c;
-        } else if ((c == QLatin1Char('-') && next == QLatin1Char('-')) || c == QLatin1Char('#')) {
-            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
-            const qsizetype stop = end < 0 ? n : end;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop - 1;
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            const qsizetype stop = end < 0 ? n : end + 2;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop - 1;
-        } else if (c == QLatin1Char(':') && isWordChar(next)) {
-            qsizetype j = i + 1;
-            while (j < n && isWordChar(sql[j]))
-                ++j;
-            names->append(sql.mid(i + 1, j - i - 1));
-            out += QLatin1Char('?');
-            i = j - 1;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 bool run(MYSQL *mysql, const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
          QVector<Row> *rows, Outcome *outcome, Failure *failure)

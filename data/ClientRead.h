@@ -28,10 +28,6 @@ struct Failure
 bool run(MYSQL *mysql, const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
          QVector<Row> *rows, Outcome *outcome, Failure *failure);
 
-// The statement with every `:name` outside quotes and comments replaced by `?`, and the names in
-// their order.
-QString positional(const QString &sql, QStringList *names);
-
 // Text the server or the client library sent: UTF-8, the session's character set; anything
 // that is not valid UTF-8 is taken byte for byte.
 QString textOf(const char *bytes);

@@ -1,30 +1,38 @@
 #include "Condition.h"
 
+#include "SqlText.h"
+
+namespace {
+
+struct TableKey
+{
+    QLatin1StringView table;
+    QLatin1StringView key;
+};
+
+// Each table the program writes and its primary key; the first ones in the order of KeyTable.
+constexpr TableKey TableKeys[] = {
+    {QLatin1StringView("projects"), QLatin1StringView("project_id")},
+    {QLatin1StringView("receive"), QLatin1StringView("receive_id")},
+    {QLatin1StringView("payments"), QLatin1StringView("pay_id")},
+    {QLatin1StringView("category"), QLatin1StringView("cate_id")},
+    {QLatin1StringView("payment_type"), QLatin1StringView("payment_type_id")},
+};
+static_assert(int(KeyTable::Category) == 3, "KeyTable follows the order of TableKeys");
+
+} // namespace
+
 QString keyFragment(KeyTable table)
 {
-    switch (table) {
-    case KeyTable::Projects:
-        return QStringLiteral(" where project_id = ");
-    case KeyTable::Receive:
-        return QStringLiteral(" where receive_id = ");
-    case KeyTable::Payments:
-        return QStringLiteral(" where pay_id = ");
-    case KeyTable::Category:
-        return QStringLiteral(" where cate_id = ");
-    }
-    return QString();
+    return QStringLiteral(" where ") + TableKeys[int(table)].key + QStringLiteral(" = ");
 }
 
 QString primaryKeyOf(const QString &table)
 {
-    static const QHash<QString, QString> keys{
-        {QStringLiteral("projects"), QStringLiteral("project_id")},
-        {QStringLiteral("receive"), QStringLiteral("receive_id")},
-        {QStringLiteral("payments"), QStringLiteral("pay_id")},
-        {QStringLiteral("category"), QStringLiteral("cate_id")},
-        {QStringLiteral("payment_type"), QStringLiteral("payment_type_id")},
-    };
-    return keys.value(table.toLower());
+    for (const TableKey &t : TableKeys) {
+        if (table.compare(t.table, Qt::CaseInsensitive) == 0) return t.key;
+    }
+    return QString();
 }
 
 Condition Condition::key(KeyTable table, qint32 id)
@@ -41,38 +49,26 @@ QString expandMacros(const QString &sql, const QHash<QString, Condition> &macros
 {
     QString out;
     out.reserve(sql.size());
-    qsizetype i = 0;
-    const qsizetype n = sql.size();
-    QChar quote;
-    while (i < n) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            // An '&' inside a quoted literal or name is text, not a macro; a backslash in a
-            // literal escapes the next character.
-            if (c == QLatin1Char('\\') && quote != QLatin1Char('`') && i + 1 < n) {
+    for (const SqlPiece &p : splitSql(sql)) {
+        const qsizetype end = p.from + p.length;
+        if (p.kind != SqlPiece::Kind::Code) {
+            // An '&' inside a quoted literal or name, or in a comment, is text, not a macro.
+            out += QStringView(sql).mid(p.from, p.length);
+            continue;
+        }
+        for (qsizetype i = p.from; i < end; ++i) {
+            const QChar c = sql[i];
+            if (c == QLatin1Char('&') && i + 1 < end &&
+                (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_')) &&
+                (i == 0 || sql[i - 1] != QLatin1Char('&'))) {
+                qsizetype j = i + 1;
+                while (j < end && isSqlWordChar(sql[j]))
+                    ++j;
+                out += macros.value(sql.mid(i + 1, j - i - 1)).text();
+                i = j - 1;
+            } else {
                 out += c;
-                out += sql[i + 1];
-                i += 2;
-                continue;
             }
-            if (c == quote) quote = QChar();
-            out += c;
-            ++i;
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            quote = c;
-            out += c;
-            ++i;
-        } else if (c == QLatin1Char('&') && i + 1 < n &&
-                   (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_')) &&
-                   (i == 0 || sql[i - 1] != QLatin1Char('&'))) {
-            qsizetype j = i + 1;
-            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
-                ++j;
-            out += macros.value(sql.mid(i + 1, j - i - 1)).text();
-            i = j;
-        } else {
-            out += c;
-            ++i;
         }
     }
     return out;

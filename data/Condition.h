@@ -32,5 +32,6 @@ private:
 };
 
 // Replaces each `&name` of the statement by its condition's text; a macro with no condition
-// set is replaced by nothing. An '&' inside quotes, and the operator "&&", are left alone.
+// set is replaced by nothing. An '&' inside quotes or a comment, and the operator "&&", are left
+// alone.
 QString expandMacros(const QString &sql, const QHash<QString, Condition> &macros);

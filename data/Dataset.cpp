@@ -2,15 +2,11 @@
 
 #include "Errors.h"
 #include "Money.h"
+#include "SqlText.h"
 
 #include <QDate>
 
 namespace {
-
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
 
 QString quoted(const QString &identifier)
 {
@@ -65,46 +61,78 @@ struct FromTable
     QString alias;
 };
 
+// A word of the statement's code, or one quoted name, or a single other character; literals
+// and comments are left out.
+struct Token
+{
+    QString text;
+    bool word = false;
+    bool quoted = false; // a `name`
+};
+
+QVector<Token> tokensOf(const QString &sql)
+{
+    QVector<Token> tokens;
+    for (const SqlPiece &p : splitSql(sql)) {
+        const QStringView text = QStringView(sql).mid(p.from, p.length);
+        switch (p.kind) {
+        case SqlPiece::Kind::Comment:
+            break;
+        case SqlPiece::Kind::Literal:
+            tokens.append({QStringLiteral("''"), false, false});
+            break;
+        case SqlPiece::Kind::Name: {
+            QString name = text.mid(1).toString();
+            if (name.endsWith(QLatin1Char('`'))) name.chop(1);
+            name.replace(QLatin1String("``"), QLatin1String("`"));
+            tokens.append({name, true, true});
+            break;
+        }
+        case SqlPiece::Kind::Code:
+            for (qsizetype i = 0; i < text.size();) {
+                if (text[i].isSpace()) {
+                    ++i;
+                } else if (isSqlWordChar(text[i])) {
+                    qsizetype j = i;
+                    while (j < text.size() && isSqlWordChar(text[j]))
+                        ++j;
+                    tokens.append({text.mid(i, j - i).toString(), true, false});
+                    i = j;
+                } else {
+                    tokens.append({text.mid(i, 1).toString(), false, false});
+                    ++i;
+                }
+            }
+            break;
+        }
+    }
+    return tokens;
+}
+
 FromTable parseFirstTable(const QString &sql)
 {
+    const QVector<Token> tokens = tokensOf(sql);
     int depth = 0;
-    QChar quote;
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            if (c == QLatin1Char('\\') && quote != QLatin1Char('`'))
-                ++i; // an escaped character inside a literal
-            else if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            quote = c;
-        } else if (c == QLatin1Char('(')) {
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token &t = tokens[i];
+        if (t.text == QLatin1String("(") && !t.quoted) {
             ++depth;
-        } else if (c == QLatin1Char(')')) {
+        } else if (t.text == QLatin1String(")") && !t.quoted) {
             --depth;
-        } else if (depth == 0 && (c == QLatin1Char('f') || c == QLatin1Char('F')) && i + 4 <= n &&
-                   sql.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0 &&
-                   (i == 0 || !isWordChar(sql[i - 1])) && (i + 4 == n || !isWordChar(sql[i + 4]))) {
-            auto word = [&](qsizetype &at) {
-                while (at < n && sql[at].isSpace())
-                    ++at;
-                const qsizetype from = at;
-                while (at < n && isWordChar(sql[at]))
-                    ++at;
-                return sql.mid(from, at - from);
+        } else if (depth == 0 && t.word && !t.quoted &&
+                   t.text.compare(QLatin1String("from"), Qt::CaseInsensitive) == 0) {
+            auto wordAt = [&](qsizetype at) {
+                return at < tokens.size() && tokens[at].word ? tokens[at] : Token();
             };
-            qsizetype at = i + 4;
-            FromTable t;
-            t.table = word(at);
-            t.alias = t.table;
-            qsizetype next = at;
-            QString w = word(next);
-            if (w.compare(QLatin1String("as"), Qt::CaseInsensitive) == 0) w = word(next);
-            if (!w.isEmpty() && !isClauseWord(w)) t.alias = w;
-            return t;
+            FromTable f;
+            f.table = wordAt(i + 1).text;
+            f.alias = f.table;
+            qsizetype next = i + 2;
+            Token w = wordAt(next);
+            if (!w.quoted && w.text.compare(QLatin1String("as"), Qt::CaseInsensitive) == 0)
+                w = wordAt(++next);
+            if (!w.text.isEmpty() && (w.quoted || !isClauseWord(w.text))) f.alias = w.text;
+            return f;
         }
     }
     return FromTable();

@@ -1,7 +1,7 @@
-#include "ClientRead.h"
 #include "Connection.h"
 #include "Errors.h"
 #include "Money.h"
+#include "SqlText.h"
 #include "TestDb.h"
 
 #include <QDate>
@@ -389,7 +389,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QFETCH(QStringList, names);
         QStringList found;
-        QCOMPARE(clientread::positional(sql, &found), expected);
+        QCOMPARE(positional(sql, &found), expected);
         QCOMPARE(found, names);
     }
 
