@@ -46,7 +46,7 @@ void FooterRow::compute() const
 {
     if (!m_dirty) return;
     m_dirty = false;
-    m_sums = QVector<Money>(m_columns.size());
+    m_sums = QVector<MoneyTotal>(m_columns.size());
     const Dataset *ds = m_model->dataset();
     if (!ds || m_columns.isEmpty()) return;
     QVector<int> fields;
@@ -62,6 +62,8 @@ void FooterRow::compute() const
             const QVariant &v = ds->value(row, fields[i]);
             if (v.metaType() == QMetaType::fromType<Money>())
                 m_sums[i] += *static_cast<const Money *>(v.constData());
+            else if (v.metaType() == QMetaType::fromType<MoneyTotal>())
+                m_sums[i] += v.value<MoneyTotal>();
         }
     }
 }
@@ -71,10 +73,10 @@ bool FooterRow::hasSum(int column) const
     return m_columns.contains(column);
 }
 
-Money FooterRow::sum(int column) const
+MoneyTotal FooterRow::sum(int column) const
 {
     const int i = int(m_columns.indexOf(column));
-    if (i < 0) return Money();
+    if (i < 0) return MoneyTotal();
     compute();
     return m_sums[i];
 }
@@ -82,7 +84,7 @@ Money FooterRow::sum(int column) const
 QString FooterRow::text(int column) const
 {
     if (!hasSum(column)) return QString();
-    return sum(column).roundedToSatang().toDisplayString();
+    return sum(column).toDisplayString();
 }
 
 QSize FooterRow::sizeHint() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Money.h"
+#include "MoneyTotal.h"
 
 #include <QVector>
 #include <QWidget>
@@ -10,9 +10,10 @@ class GridFilter;
 class TableModel;
 
 // The row of column totals under the grid's rows, aligned with the columns (it follows column
-// widths and horizontal scrolling). Each summed column shows the exact sum of its Money values
-// over the rows the grid currently shows, in the money format (rounded half away from zero to
-// two decimals). Sums are worked out again only when the shown rows changed and someone looks.
+// widths and horizontal scrolling). Each summed column shows the exact sum of its amounts (and
+// totals) over the rows the grid currently shows, in the money format (rounded half away from
+// zero to two decimals), at any size; a sum too large to show says so in its own cell. Sums are worked out
+// again only when the shown rows changed and someone looks.
 class FooterRow : public QWidget
 {
     Q_OBJECT
@@ -24,7 +25,7 @@ public:
     const QVector<int> &sumColumns() const { return m_columns; }
 
     bool hasSum(int column) const;
-    Money sum(int column) const;
+    MoneyTotal sum(int column) const;
     // The shown text under a column (empty where nothing is summed).
     QString text(int column) const;
 
@@ -42,6 +43,6 @@ private:
     GridFilter *m_filter;
     TableModel *m_model;
     QVector<int> m_columns;
-    mutable QVector<Money> m_sums;
+    mutable QVector<MoneyTotal> m_sums;
     mutable bool m_dirty = true;
 };

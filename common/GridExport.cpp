@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "Grid.h"
 #include "Money.h"
+#include "MoneyTotal.h"
 #include "XlsWriter.h"
 
 #include <QDate>
@@ -39,6 +40,10 @@ xls::Cell cellOf(const QVariant &v)
     }
     if (v.metaType() == QMetaType::fromType<Money>())
         return xls::Cell::fromMoney(v.value<Money>().toDouble());
+    if (v.metaType() == QMetaType::fromType<MoneyTotal>()) {
+        const MoneyTotal t = v.value<MoneyTotal>();
+        return t.isInRange() ? xls::Cell::fromMoney(t.toDouble()) : xls::Cell::fromText(t.toDecimalString());
+    }
     return xls::Cell::fromText(v.toString());
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "DateText.h"
 
 #include "Money.h"
+#include "MoneyTotal.h"
 
 #include <QDate>
 
@@ -121,6 +122,8 @@ QString TableModel::format(const QVariant &raw, FieldType type) const
     if (raw.isNull()) return QString();
     switch (type) {
     case FieldType::Money:
+        if (raw.metaType() == QMetaType::fromType<MoneyTotal>())
+            return raw.value<MoneyTotal>().toDisplayString(m_decimalPoint, m_groupSeparator);
         return raw.value<Money>().toDisplayString(m_decimalPoint, m_groupSeparator);
     case FieldType::Date: {
         const QDate d = raw.toDate();

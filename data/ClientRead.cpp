@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "Money.h"
+#include "MoneyTotal.h"
 #include "SqlText.h"
 
 #include <QDate>
@@ -112,11 +113,12 @@ public:
         case FieldType::BigInt:
             return integerOf<qlonglong>(data, length);
         case FieldType::Money: {
-            const auto m = Money::parse(QLatin1StringView(data, qsizetype(length)));
-            if (!m)
-                throw AppError(QStringLiteral("อ่านจำนวนเงิน \"%1\" จากฐานข้อมูลไม่ได้")
-                                   .arg(QString::fromUtf8(data, qsizetype(length))));
-            return QVariant::fromValue(*m);
+            const QLatin1StringView text(data, qsizetype(length));
+            if (const auto m = Money::parse(text)) return QVariant::fromValue(*m);
+            // A sum past what one amount holds is read whole, as a total.
+            if (const auto t = MoneyTotal::parse(text)) return QVariant::fromValue(*t);
+            throw AppError(QStringLiteral("อ่านจำนวนเงิน \"%1\" จากฐานข้อมูลไม่ได้")
+                               .arg(QString::fromUtf8(data, qsizetype(length))));
         }
         case FieldType::Date:
             return dateOf(data, length);

@@ -62,7 +62,7 @@ template <class L> void chooseRange(L &ledger, const QDate &from, const QDate &t
 }
 
 // The footer's total under a column.
-inline Money footerTotal(const TListForm &ledger, const QString &field)
+inline MoneyTotal footerTotal(const TListForm &ledger, const QString &field)
 {
     return ledger.grid()->footer()->sum(ledger.grid()->model()->columnOf(field));
 }

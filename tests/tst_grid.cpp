@@ -5,6 +5,7 @@
 #include "ListFormBase.h"
 #include "Messages.h"
 #include "Money.h"
+#include "MoneyTotal.h"
 #include "SearchPanel.h"
 #include "TableModel.h"
 #include "TestDb.h"
@@ -275,16 +276,32 @@ private Q_SLOTS:
         QFETCH(qint64, units);
         QFETCH(QString, text);
         m_grid->applySearch(search);
-        QCOMPARE(footer()->sum(valueColumn()).units(), units);
+        QCOMPARE(footer()->sum(valueColumn()).toDecimalString(), Money::fromUnits(units).toDecimalString());
         QCOMPARE(footer()->text(valueColumn()), text);
         QCOMPARE(footer()->text(0), QString());
+    }
+
+    // An amount too large for any total (only a statement of its own can make one) is shown as
+    // such in its own cell and in the footer; the other rows and the list stay as they are.
+    void amountTooLargeToShow()
+    {
+        m_ds->setSql(QStringLiteral(
+            "select project_id, project_code, project_name, if(project_id = 2, "
+            "cast('123456789012345678901234567890123456789012.5' as decimal(65,4)), project_value) as "
+            "project_value, start_date, closed_project from projects order by project_id"));
+        m_ds->open();
+        QCOMPARE(m_ds->rowCount(), 5);
+        QCOMPARE(model()->index(1, valueColumn()).data().toString(), MoneyTotal::outOfRangeText());
+        QCOMPARE(model()->index(0, valueColumn()).data().toString(), QStringLiteral("1,234.50"));
+        QCOMPARE(footer()->text(valueColumn()), MoneyTotal::outOfRangeText());
     }
 
     void footerFollowsDelete()
     {
         m_ds->setCurrentRow(0);
         m_ds->deleteCurrent();
-        QCOMPARE(footer()->sum(valueColumn()).units(), qint64(9812550 - 12345000));
+        QCOMPARE(footer()->sum(valueColumn()).toDecimalString(),
+                 Money::fromUnits(9812550 - 12345000).toDecimalString());
     }
 
     void filter_data()

@@ -1,4 +1,5 @@
 #include "Money.h"
+#include "MoneyTotal.h"
 
 #include <QLocale>
 #include <QTest>
@@ -118,6 +119,75 @@ private Q_SLOTS:
         QCOMPARE(total.toDecimalString(), QStringLiteral("1000.0000"));
         QCOMPARE((*Money::parse("1000000") - *Money::parse("250000")).toDisplayString(QLocale::c()),
                  QStringLiteral("750,000.00"));
+    }
+
+    // Totals: exact past the 64-bit range, the server's DECIMAL(40,4) text read whole, and a
+    // total too large for any cell held as such rather than as a wrong number.
+    void totals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<QString>("decimal");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ten of the largest amount") << "99999999999999.9999" << 10 << "999999999999999.9990"
+                                                   << "1,000,000,000,000,000.00";
+        QTest::newRow("past 64 bits") << "922337203685477.5807" << 2 << "1844674407370955.1614"
+                                      << "1,844,674,407,370,955.16";
+        QTest::newRow("negative past 64 bits") << "-922337203685477.5808" << 3 << "-2767011611056432.7424"
+                                               << "-2,767,011,611,056,432.74";
+        QTest::newRow("a server sum, 34 digits before the point")
+            << "1234567890123456789012345678901234.5678" << 1 << "1234567890123456789012345678901234.5678"
+            << "1,234,567,890,123,456,789,012,345,678,901,234.57";
+        QTest::newRow("a server sum too large for any total")
+            << "123456789012345678901234567890123456.0000" << 1 << MoneyTotal::outOfRangeText()
+            << MoneyTotal::outOfRangeText();
+        QTest::newRow("adding past the largest total")
+            << "17014118346046923173168730371588410.5727" << 2 << MoneyTotal::outOfRangeText()
+            << MoneyTotal::outOfRangeText();
+        QTest::newRow("fifth decimal rounds") << "0.00005" << 1 << "0.0001"
+                                              << "0.00";
+        QTest::newRow("a half satang shows as one") << "-0.005" << 1 << "-0.0050"
+                                                    << "-0.01";
+        QTest::newRow("zero") << "0" << 3 << "0.0000"
+                              << "0.00";
+    }
+    void totals()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, times);
+        QFETCH(QString, decimal);
+        QFETCH(QString, shown);
+        const QByteArray latin1 = text.toLatin1();
+        const auto one = MoneyTotal::parse(QLatin1StringView(latin1));
+        QVERIFY(one.has_value());
+        MoneyTotal total;
+        for (int i = 0; i < times; ++i)
+            total += *one;
+        QCOMPARE(total.toDecimalString(), decimal);
+        QCOMPARE(total.toDisplayString(QLatin1Char('.'), QStringLiteral(",")), shown);
+        QCOMPARE(total.isInRange(), decimal != MoneyTotal::outOfRangeText());
+    }
+
+    void totalsRefuseWhatIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *t : {"", "-", ".", "1e5", "12,5", "1.2.3", "NaN", "๑๒"})
+            QTest::addRow("\"%s\"", t) << QString::fromUtf8(t);
+    }
+    void totalsRefuseWhatIsNoNumber()
+    {
+        QFETCH(QString, text);
+        const QByteArray latin1 = text.toLatin1();
+        QVERIFY(!MoneyTotal::parse(QLatin1StringView(latin1)).has_value());
+    }
+
+    // A total back as an amount only when one column could hold it.
+    void totalAsAmount()
+    {
+        const Money largest = Money::fromUnits(Money::MaxUnits);
+        QCOMPARE(MoneyTotal(largest).toMoney(), std::optional<Money>(largest));
+        QVERIFY(!(MoneyTotal(largest) + MoneyTotal(Money::fromUnits(1))).toMoney());
+        QCOMPARE((MoneyTotal(largest) + MoneyTotal(-largest)).toMoney(), std::optional<Money>(Money()));
     }
 
     void localeSeparators()

@@ -32,7 +32,7 @@ void pick(DbLookupCombo *list, const QString &text)
     Q_EMIT list->activated(at);
 }
 
-Money total(TPaymentForm &f)
+MoneyTotal total(TPaymentForm &f)
 {
     return footerTotal(f, QStringLiteral("pay_value"));
 }
@@ -76,7 +76,7 @@ private Q_SLOTS:
         addPayment(m_db, m_other, today(), "999");
         addPayment(m_db, m_other, today().addDays(-100), "888");
         QStringList projects;
-        Money listed;
+        MoneyTotal listed;
         inLedger<TPaymentForm>(*m_module, &TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
             if (fromDays) chooseRange(f, today().addDays(fromDays), today());
             Dataset *d = f.dataset();
@@ -249,7 +249,7 @@ private Q_SLOTS:
         QFETCH(bool, yes);
         addPayment(m_db, m_project, today(), "300.25");
         const qint32 gone = addPayment(m_db, m_project, today(), "200.50");
-        Money before, after;
+        MoneyTotal before, after;
         QStringList messages;
         inLedger<TPaymentForm>(*m_module, &TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
             before = total(f);

@@ -7,6 +7,7 @@
 #include "MainU.h"
 #include "Messages.h"
 #include "Money.h"
+#include "MoneyTotal.h"
 #include "ProjectU.h"
 #include "TableModel.h"
 #include "TestDb.h"
@@ -308,6 +309,34 @@ private Q_SLOTS:
         const QModelIndex i =
             grid(*f)->model()->index(rowOf(*f, key), column(*f, field.toLatin1().constData()));
         QVERIFY(!i.data(TableModel::RawRole).isNull());
+    }
+
+    // Receipts that add up past what 64 bits hold: the list still opens, the project's sum
+    // and the footer show the exact amount, and the other projects' figures are untouched.
+    void sumsPastTheLimit_data()
+    {
+        QTest::addColumn<int>("receipts");
+        QTest::addColumn<QString>("sum");
+        QTest::addColumn<QString>("footer");
+        QTest::newRow("ten of the largest") << 10 << "999,999,999,999,999.90"
+                                            << "1,000,000,000,300,000.03";
+        QTest::newRow("a thousand of the largest") << 1000 << "99,999,999,999,999,990.00"
+                                                   << "100,000,000,000,299,990.13";
+    }
+    void sumsPastTheLimit()
+    {
+        QFETCH(int, receipts);
+        QFETCH(QString, sum);
+        QFETCH(QString, footer);
+        TestDb::exec(m_db,
+                     QStringLiteral("insert into receive (project_id, receive_date, receive_value) select 2, "
+                                    "'2024-06-01', 99999999999999.99 from seq_1_to_%1")
+                         .arg(receipts));
+        auto f = shown();
+        QCOMPARE(cell(*f, 2, "sum_received_value"), sum);
+        QCOMPARE(cell(*f, 1, "sum_received_value"), QStringLiteral("300,000.13"));
+        QCOMPARE(grid(*f)->footer()->text(column(*f, "sum_received_value")), footer);
+        QCOMPARE(grid(*f)->footer()->text(column(*f, "project_value")), QStringLiteral("1,000,500.01"));
     }
 
     void footer_data()

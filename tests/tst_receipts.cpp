@@ -36,7 +36,7 @@ QStringList receiptIds(TReceiveForm &f)
     return out;
 }
 
-Money total(TReceiveForm &f)
+MoneyTotal total(TReceiveForm &f)
 {
     return footerTotal(f, QStringLiteral("receive_value"));
 }
@@ -95,7 +95,7 @@ private Q_SLOTS:
         m_module->DateTo = today().addYears(1).startOfDay();
 
         QStringList shown;
-        Money listed;
+        MoneyTotal listed;
         inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             if (search) chooseRange(f, today().addDays(fromDays), today().addDays(toDays));
             shown = receiptIds(f);
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QDate date;
         SaveOutcome zero, typed;
         QStringList listed;
-        Money listedTotal;
+        MoneyTotal listedTotal;
         inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
                 code = e.TxtProjectCodeEdit->text();
@@ -315,7 +315,7 @@ private Q_SLOTS:
         const qint32 keep = addReceipt(m_db, m_project, today(), "100");
         const qint32 moved = addReceipt(m_db, m_project, today(), "700");
         QStringList listed;
-        Money listedTotal;
+        MoneyTotal listedTotal;
         QString header;
         inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             f.grid()->setFocusedRow(f.dataset()->findKey(moved));
