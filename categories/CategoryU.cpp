@@ -37,6 +37,8 @@ TCategoryForm::TCategoryForm(TDataModule1 &dataModule, QWidget *parent)
     addEntry(QStringLiteral("MnEdit"), action(ActionKind::Edit), QStringLiteral("แก้ไขรายการ"));
     addEntry(QStringLiteral("MnDelete"), action(ActionKind::Delete), QStringLiteral("ลบรายการ"));
     addEntry(QStringLiteral("MnExport"), action(ActionKind::Export), QStringLiteral("ส่งออก"));
+    addEntry(QStringLiteral("MnPrint"), action(ActionKind::Print), QStringLiteral("พิมพ์"));
+    addEntry(QStringLiteral("MnPdf"), action(ActionKind::Pdf), QStringLiteral("บันทึกเป็น PDF"));
     addEntry(QStringLiteral("MnClose"), action(ActionKind::Close), QStringLiteral("ปิด"));
     setExportFileName(QStringLiteral("หมวดหมู่.xls"));
 }

@@ -64,9 +64,22 @@ SaveRequest saveRequest(const QString &proposedName)
     return r;
 }
 
+SaveRequest pdfSaveRequest(const QString &proposedName)
+{
+    SaveRequest r = saveRequest(proposedName);
+    r.title = QStringLiteral("บันทึกเป็น PDF");
+    r.filter = QStringLiteral("ไฟล์ PDF (*.pdf)");
+    r.defaultSuffix = QStringLiteral("pdf");
+    return r;
+}
+
 QString askSavePath(QWidget *parent, const QString &proposedName)
 {
-    const SaveRequest r = saveRequest(proposedName);
+    return askSavePath(parent, saveRequest(proposedName));
+}
+
+QString askSavePath(QWidget *parent, const SaveRequest &r)
+{
     QString path;
     if (hook()) {
         path = hook()(parent, r);
@@ -81,7 +94,7 @@ QString askSavePath(QWidget *parent, const QString &proposedName)
         path = dialog.selectedFiles().constFirst();
     }
     if (path.isEmpty()) return QString();
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xls");
+    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + r.defaultSuffix;
     return path;
 }
 

@@ -32,9 +32,13 @@ using SaveDialogHook = std::function<QString(QWidget *parent, const SaveRequest 
 void setSaveDialogHook(SaveDialogHook hook);
 
 SaveRequest saveRequest(const QString &proposedName);
+// The same dialog for a PDF file: "บันทึกเป็น PDF", "ไฟล์ PDF (*.pdf)", "pdf".
+SaveRequest pdfSaveRequest(const QString &proposedName);
 // Shows the save dialog; returns the path ("xls" appended when the name has no extension), or
 // an empty text when the user cancelled.
 QString askSavePath(QWidget *parent, const QString &proposedName);
+// The same for any request; the request's default suffix is appended to a name without one.
+QString askSavePath(QWidget *parent, const SaveRequest &request);
 
 // The grid's header and shown rows, into the workbook.
 void fill(const Grid &grid, xls::Workbook &workbook);

@@ -217,6 +217,78 @@ void drawExport(QPainter &p)
     p.drawLine(QPointF(12, 13.2), QPointF(14.4, 11));
 }
 
+void drawPrint(QPainter &p)
+{
+    // a printer with a sheet coming out of it
+    p.setPen(pen(QColor(0x55, 0x5b, 0x66), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4, 1.5, 8, 5));
+    p.setBrush(QColor(0x8a, 0x93, 0xa0));
+    p.drawRoundedRect(QRectF(1.5, 5.5, 13, 6), 1.2, 1.2);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4, 9.5, 8, 5));
+    p.setPen(pen(QColor(0x9a, 0xa3, 0xb0), 0.8));
+    for (qreal y : {11.5, 13.0})
+        p.drawLine(QPointF(5.3, y), QPointF(10.7, y));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kGreen);
+    p.drawEllipse(QPointF(12.3, 7.5), 0.8, 0.8);
+}
+
+void drawPdf(QPainter &p)
+{
+    // a page with a folded corner and a red band
+    QPainterPath page;
+    page.moveTo(2.5, 1.5);
+    page.lineTo(10, 1.5);
+    page.lineTo(13.5, 5);
+    page.lineTo(13.5, 14.5);
+    page.lineTo(2.5, 14.5);
+    page.closeSubpath();
+    p.setPen(pen(QColor(0x55, 0x5b, 0x66), 1));
+    p.setBrush(Qt::white);
+    p.drawPath(page);
+    p.setBrush(QColor(0xe6, 0xe9, 0xee));
+    QPainterPath fold;
+    fold.moveTo(10, 1.5);
+    fold.lineTo(10, 5);
+    fold.lineTo(13.5, 5);
+    fold.closeSubpath();
+    p.drawPath(fold);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kRed);
+    p.drawRect(QRectF(1, 8, 11, 4.5));
+    p.setPen(pen(Qt::white, 0.9));
+    // three white bars stand for the letters on the band
+    for (qreal x : {2.8, 6.0, 9.2}) {
+        p.drawLine(QPointF(x, 9.4), QPointF(x + 1.4, 9.4));
+        p.drawLine(QPointF(x, 9.4), QPointF(x, 11.2));
+    }
+}
+
+void drawChart(QPainter &p)
+{
+    // bars with a line over them
+    p.setPen(pen(kInk, 1));
+    p.drawLine(QPointF(1.5, 1.5), QPointF(1.5, 14.5));
+    p.drawLine(QPointF(1.5, 14.5), QPointF(14.5, 14.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kGreen);
+    p.drawRect(QRectF(3, 8, 2.5, 6));
+    p.drawRect(QRectF(9, 6, 2.5, 8));
+    p.setBrush(kRed);
+    p.drawRect(QRectF(6, 10, 2.5, 4));
+    p.drawRect(QRectF(12, 9, 2.2, 5));
+    p.setPen(pen(kBlue, 1.5));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath line;
+    line.moveTo(3, 6);
+    line.lineTo(7, 7);
+    line.lineTo(10.5, 3.5);
+    line.lineTo(14, 4.5);
+    p.drawPath(line);
+}
+
 void drawOk(QPainter &p)
 {
     disc(p, kGreen);
@@ -523,7 +595,8 @@ void calendarMotif(QPainter &p, const QRectF &a)
 
 QIcon action(int index)
 {
-    static const Draw set[] = {drawAdd, drawEdit, drawDelete, drawClose, drawSearch, drawExport};
+    static const Draw set[] = {drawAdd,    drawEdit,  drawDelete, drawClose, drawSearch,
+                               drawExport, drawPrint, drawPdf,    drawChart};
     if (index < 0 || index >= int(std::size(set))) return QIcon();
     return drawn(16, set[index]);
 }

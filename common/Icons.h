@@ -8,7 +8,7 @@
 namespace Icons {
 
 // The 16 x 16 action set of the list windows: 0 add, 1 edit, 2 delete, 3 close, 4 search,
-// 5 export.
+// 5 export, 6 print, 7 PDF, 8 chart.
 QIcon action(int index);
 // The 64 x 64 tile pictures of the launcher: 0 projects, 1 receipts, 2 payments, 3 categories.
 QIcon tile(int index);

@@ -79,6 +79,8 @@ TLedgerForm::TLedgerForm(TDataModule1 &dataModule, const LedgerSetup &setup, QWi
     addEntry(QStringLiteral("MnEdit"), action(ActionKind::Edit), QStringLiteral("แก้ไขรายการ"));
     addEntry(QStringLiteral("MnDelete"), action(ActionKind::Delete), QStringLiteral("ลบรายการ"));
     addEntry(QStringLiteral("MnExport"), action(ActionKind::Export), setup.exportCaption);
+    addEntry(QStringLiteral("MnPrint"), action(ActionKind::Print), QStringLiteral("พิมพ์"));
+    addEntry(QStringLiteral("MnPdf"), action(ActionKind::Pdf), QStringLiteral("บันทึกเป็น PDF"));
     addEntry(QStringLiteral("MnClose"), action(ActionKind::Close), QStringLiteral("ปิด"));
     setHandler(ActionKind::Search, [this] { chooseRange(); });
     setExportFileName(setup.exportFileName);
@@ -100,13 +102,29 @@ void TLedgerForm::FormShow()
 void TLedgerForm::Load_Data()
 {
     try {
-        m_list->setParam(QStringLiteral("d1"), m_dataModule.DateForm.date());
-        m_list->setParam(QStringLiteral("d2"), m_dataModule.DateTo.date());
+        const QDate from = m_dataModule.DateForm.date();
+        const QDate to = m_dataModule.DateTo.date();
+        m_list->setParam(QStringLiteral("d1"), from);
+        m_list->setParam(QStringLiteral("d2"), to);
         m_list->setParam(QStringLiteral("pidx"), projectId());
         m_list->open();
+        m_listedFrom = from;
+        m_listedTo = to;
     } catch (...) {
         Msg::show(this, currentErrorMessage(std::current_exception()), Msg::Icon::Error);
     }
+}
+
+QStringList TLedgerForm::reportHeadings() const
+{
+    QStringList lines{QStringLiteral("เลขที่โครงการ %1").arg(TxtProjectCode->text()), MemProjectName->text()};
+    if (m_listedFrom.isValid()) {
+        const TableModel *model = grid()->model();
+        lines << QStringLiteral("วันที่ %1 ถึง %2")
+                     .arg(model->format(m_listedFrom, FieldType::Date),
+                          model->format(m_listedTo, FieldType::Date));
+    }
+    return lines;
 }
 
 void TLedgerForm::chooseRange()

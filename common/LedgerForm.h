@@ -4,6 +4,7 @@
 #include "Dataset.h"
 #include "ListFormBase.h"
 
+#include <QDate>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -66,6 +67,8 @@ protected:
     void FormShow() override;
     // Asks for a date range; lists it when the dialog closes with OK.
     void chooseRange();
+    // The project's code and name and the range listed.
+    QStringList reportHeadings() const override;
 
 private:
     void runDialog(TLedgerEditForm &dialog);
@@ -73,6 +76,8 @@ private:
     TDataModule1 &m_dataModule;
     LedgerSetup m_setup;
     Dataset *m_list = nullptr;
+    QDate m_listedFrom;
+    QDate m_listedTo;
 };
 
 // Runs the project chooser modally; true when a project was chosen, which is then the data

@@ -4,14 +4,19 @@
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "GridExport.h"
+#include "GridReport.h"
 #include "Icons.h"
 #include "Looks.h"
 #include "Messages.h"
 
 #include <QAction>
+#include <QDate>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTableView>
@@ -40,6 +45,7 @@ constexpr ActionSpec actionSpecs[] = {
     {TListForm::ActionKind::Add, "ActAdd", 0},       {TListForm::ActionKind::Edit, "ActEdit", 1},
     {TListForm::ActionKind::Delete, "ActDelete", 2}, {TListForm::ActionKind::Close, "ActClose", 3},
     {TListForm::ActionKind::Search, "ActSearch", 4}, {TListForm::ActionKind::Export, "ActExport", 5},
+    {TListForm::ActionKind::Print, "ActPrint", 6},   {TListForm::ActionKind::Pdf, "ActPdf", 7},
 };
 } // namespace
 
@@ -243,6 +249,12 @@ void TListForm::run(ActionKind kind)
     case ActionKind::Export:
         ActExportExecute();
         break;
+    case ActionKind::Print:
+        ActPrintExecute();
+        break;
+    case ActionKind::Pdf:
+        ActPdfExecute();
+        break;
     case ActionKind::Search:
         break;
     }
@@ -275,6 +287,16 @@ void TListForm::ActExportExecute()
     guarded(this, [this] { exportShown(); });
 }
 
+void TListForm::ActPrintExecute()
+{
+    guarded(this, [this] { printShown(); });
+}
+
+void TListForm::ActPdfExecute()
+{
+    guarded(this, [this] { savePdfShown(); });
+}
+
 void TListForm::deleteFocused()
 {
     if (!hasFocusedRow()) return;
@@ -300,6 +322,41 @@ void TListForm::deleteFocused()
 void TListForm::exportShown()
 {
     GridExport::run(this, *m_grid, m_exportName);
+}
+
+QString TListForm::pdfFileName() const
+{
+    if (!m_pdfName.isEmpty() || m_exportName.isEmpty()) return m_pdfName;
+    return QFileInfo(m_exportName).completeBaseName() + QStringLiteral(".pdf");
+}
+
+Report TListForm::report() const
+{
+    QStringList headings = reportHeadings();
+    headings
+        << QStringLiteral("พิมพ์วันที่ %1").arg(m_grid->model()->format(QDate::currentDate(), FieldType::Date));
+    return GridReport::fromGrid(*m_grid, windowTitle(), headings);
+}
+
+void TListForm::printShown()
+{
+    const Report shown = report();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(ReportPrint::pageLayout(shown));
+    printer.setDocName(shown.title);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(QStringLiteral("พิมพ์ - %1").arg(shown.title));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [&shown](QPrinter *target) { ReportPrint::paint(shown, *target); });
+    preview.exec();
+}
+
+bool TListForm::savePdfShown()
+{
+    const QString path = GridExport::askSavePath(this, GridExport::pdfSaveRequest(pdfFileName()));
+    if (path.isEmpty()) return false;
+    ReportPrint::savePdf(report(), path);
+    return true;
 }
 
 void TListForm::showEvent(QShowEvent *event)

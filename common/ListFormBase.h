@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Grid.h"
+#include "Report.h"
 
 #include <QDialog>
 #include <QHash>
@@ -29,16 +30,19 @@ class QVBoxLayout;
 //   setGridCaption("...")                   the caption right above the grid
 //   addEntry("MnAdd", action(Add), "เพิ่มรายการ")   tool panel entries, in order
 //   setExportFileName("...xls")             proposed name in the save dialog
+//   setPdfFileName("...pdf")                the same for the PDF (default: the export's, .pdf)
 //   setHandler(Export, [this] { ... })      another handler for an action (e.g. Search)
 //   grid()->setFont(...)                    a grid font of its own (rows follow its height)
 // and overrides Insert_Data, Edit_Data, Load_Data and FormShow as it needs. FormShow runs on
 // the first show, inside guarded(); every action handler runs its body through guarded().
 // Edit and delete act on the grid's focused shown row; with none they do nothing.
+// Print and PDF draw the report of what the grid shows (GridReport): the window's caption as
+// its title, the lines of reportHeadings() under it.
 class TListForm : public QDialog
 {
     Q_OBJECT
 public:
-    enum class ActionKind { Add, Edit, Delete, Close, Search, Export };
+    enum class ActionKind { Add, Edit, Delete, Close, Search, Export, Print, Pdf };
 
     explicit TListForm(QWidget *parent = nullptr);
     ~TListForm() override;
@@ -62,7 +66,7 @@ public:
     // 20 pixels, drawn in the disabled colour when the label is disabled.
     static void styleCaption(QLabel *label);
 
-    // The standard actions: captions "ActAdd", "ActEdit", ... and icons 0 to 5.
+    // The standard actions: captions "ActAdd", "ActEdit", ... and icons 0 to 7.
     QAction *action(ActionKind kind) const;
     // Replaces what an action runs. The handler is run through guarded().
     void setHandler(ActionKind kind, std::function<void()> handler);
@@ -73,6 +77,11 @@ public:
 
     void setExportFileName(const QString &name) { m_exportName = name; }
     QString exportFileName() const { return m_exportName; }
+    void setPdfFileName(const QString &name) { m_pdfName = name; }
+    QString pdfFileName() const;
+
+    // The report of what the grid shows now.
+    Report report() const;
 
     // The focused row is shown and can be edited or deleted.
     bool hasFocusedRow() const;
@@ -83,6 +92,8 @@ public Q_SLOTS:
     void ActDeleteExecute();
     void ActCloseExecute();
     void ActExportExecute();
+    void ActPrintExecute();
+    void ActPdfExecute();
 
 protected:
     virtual void Insert_Data() {}
@@ -93,6 +104,12 @@ protected:
     // The steps behind the handlers, without guarded(): subclasses call them from their own.
     void deleteFocused();
     void exportShown();
+    // The print preview of the report, from which it goes to a printer.
+    void printShown();
+    // The report into a PDF file the user picks. False when the user cancelled.
+    bool savePdfShown();
+    // Lines under the report's title before the print date (a ledger's project and range).
+    virtual QStringList reportHeadings() const { return {}; }
 
     void showEvent(QShowEvent *event) override;
 
@@ -113,6 +130,7 @@ private:
     QList<QToolButton *> m_entries;
     Dataset *m_dataset = nullptr;
     QString m_exportName;
+    QString m_pdfName;
     QSize m_clientSize;
     bool m_shown = false;
 };

@@ -4,7 +4,12 @@
 #include "Dataset.h"
 #include "ErrorReport.h"
 #include "Errors.h"
+#include "Icons.h"
+#include "Money.h"
+#include "ProjectChartU.h"
 #include "ProjectEditU.h"
+
+#include <QAction>
 
 const QString TProjectForm::ProjectSql =
     QStringList{
@@ -67,7 +72,14 @@ TProjectForm::TProjectForm(TDataModule1 &dataModule, QWidget *parent)
     addEntry(QStringLiteral("MnEditProject"), action(ActionKind::Edit));
     addEntry(QStringLiteral("MnDeleteProject"), action(ActionKind::Delete), QStringLiteral("ลบโครงการ"));
     addEntry(QStringLiteral("MnExport"), action(ActionKind::Export), QStringLiteral("ส่งออกExcel"));
+    addEntry(QStringLiteral("MnPrint"), action(ActionKind::Print), QStringLiteral("พิมพ์"));
+    addEntry(QStringLiteral("MnPdf"), action(ActionKind::Pdf), QStringLiteral("บันทึกเป็น PDF"));
+    ActChart = new QAction(Icons::action(8), QStringLiteral("ActChart"), this);
+    ActChart->setObjectName(QStringLiteral("ActChart"));
+    connect(ActChart, &QAction::triggered, this, &TProjectForm::ActChartExecute);
+    addEntry(QStringLiteral("MnChart"), ActChart, QStringLiteral("กราฟ"));
     addEntry(QStringLiteral("MnClose"), action(ActionKind::Close), QStringLiteral("ปิด"));
+    setPdfFileName(QStringLiteral("โครงการ.pdf"));
 }
 
 void TProjectForm::FormShow()
@@ -78,6 +90,27 @@ void TProjectForm::FormShow()
 void TProjectForm::ActExportExcelExecute()
 {
     guarded(this, [this] { exportShown(); });
+}
+
+void TProjectForm::ActChartExecute()
+{
+    guarded(this, [this] {
+        if (!hasFocusedRow()) return;
+        const int row = grid()->focusedRow();
+        auto field = [&](const char *name) {
+            return QryProject->value(row, QryProject->indexOf(QLatin1String(name)));
+        };
+        ProjectChartHeader project;
+        project.id = field("project_id").toInt();
+        project.code = field("project_code").toString();
+        project.name = field("project_name").toString();
+        project.price = field("project_value").value<Money>();
+        project.start = field("start_date").toDate();
+        project.end = field("end_date").toDate();
+        TProjectChartForm chart(m_dataModule, project, this);
+        chart.Load_Data();
+        chart.exec();
+    });
 }
 
 void TProjectForm::Insert_Data()

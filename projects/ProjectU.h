@@ -3,6 +3,7 @@
 #include "ListFormBase.h"
 
 class Dataset;
+class QAction;
 class TDataModule1;
 
 // The overview of running projects: contract data and money figures per project, with the
@@ -14,12 +15,15 @@ public:
     explicit TProjectForm(TDataModule1 &dataModule, QWidget *parent = nullptr);
 
     Dataset *QryProject = nullptr;
+    // Opens "กราฟโครงการ" for the focused project.
+    QAction *ActChart = nullptr;
 
     // The list statement, one line of it per line.
     static const QString ProjectSql;
 
 public Q_SLOTS:
     void ActExportExcelExecute();
+    void ActChartExecute();
 
 protected:
     void FormShow() override;

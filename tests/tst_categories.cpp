@@ -167,8 +167,10 @@ private Q_SLOTS:
             names << b->objectName();
             captions << b->text();
         }
-        QCOMPARE(names, (QStringList{"MnAdd", "MnEdit", "MnDelete", "MnExport", "MnClose"}));
-        QCOMPARE(captions, (QStringList{"เพิ่มรายการ", "แก้ไขรายการ", "ลบรายการ", "ส่งออก", "ปิด"}));
+        QCOMPARE(names,
+                 (QStringList{"MnAdd", "MnEdit", "MnDelete", "MnExport", "MnPrint", "MnPdf", "MnClose"}));
+        QCOMPARE(captions,
+                 (QStringList{"เพิ่มรายการ", "แก้ไขรายการ", "ลบรายการ", "ส่งออก", "พิมพ์", "บันทึกเป็น PDF", "ปิด"}));
     }
 
     void searchFiltersAfterAPause()

@@ -293,7 +293,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QIcon>("icon");
         QTest::addColumn<int>("side");
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 9; ++i)
             QTest::addRow("action %d", i) << Icons::action(i) << 16;
         for (int i = 0; i < 4; ++i)
             QTest::addRow("tile %d", i) << Icons::tile(i) << 64;
@@ -319,7 +319,7 @@ private Q_SLOTS:
 
     void picturesOutOfRange()
     {
-        QVERIFY(Icons::action(6).isNull());
+        QVERIFY(Icons::action(9).isNull());
         QVERIFY(Icons::action(-1).isNull());
         QVERIFY(Icons::tile(4).isNull());
     }

@@ -232,8 +232,10 @@ private Q_SLOTS:
     void entries()
     {
         TProjectForm f(*m_module);
-        const QStringList names{"MnAddProject", "MnEditProject", "MnDeleteProject", "MnExport", "MnClose"};
-        const QStringList captions{"เพิ่มโครงการ", "ActEdit", "ลบโครงการ", "ส่งออกExcel", "ปิด"};
+        const QStringList names{"MnAddProject", "MnEditProject", "MnDeleteProject", "MnExport",
+                                "MnPrint",      "MnPdf",         "MnChart",         "MnClose"};
+        const QStringList captions{"เพิ่มโครงการ", "ActEdit",     "ลบโครงการ", "ส่งออกExcel",
+                                   "พิมพ์",        "บันทึกเป็น PDF", "กราฟ",      "ปิด"};
         QCOMPARE(f.entries().size(), names.size());
         for (int i = 0; i < names.size(); ++i) {
             QToolButton *b = f.entries()[i];
@@ -253,7 +255,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
         grid(*f)->view()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), grid(*f)->view());
-        for (const char *name : {"MnAddProject", "MnEditProject", "MnDeleteProject", "MnExport", "MnClose"}) {
+        for (const char *name : {"MnAddProject", "MnEditProject", "MnDeleteProject", "MnExport", "MnPrint",
+                                 "MnPdf", "MnChart", "MnClose"}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), entry(*f, name));
         }

@@ -1,0 +1,54 @@
+#include "GridReport.h"
+
+#include "BandedHeader.h"
+#include "FooterRow.h"
+#include "Grid.h"
+
+namespace GridReport {
+
+Report fromGrid(const Grid &grid, const QString &title, const QStringList &headings)
+{
+    Report report;
+    report.title = title;
+    report.headings = headings;
+    const TableModel *model = grid.model();
+    const int columns = model->columnCount();
+    const bool banded = grid.kind() == Grid::Kind::Banded;
+    if (banded) {
+        for (const GridBand &band : model->bands())
+            report.bands << band.caption;
+    }
+    const QList<GridColumn> &defined = model->columns();
+    for (int c = 0; c < columns; ++c) {
+        ReportColumn column;
+        if (c < defined.size()) {
+            column.caption = defined[c].caption;
+            column.band = banded ? defined[c].band : -1;
+        } else {
+            column.caption = model->caption(c);
+        }
+        // A plain grid shows the band's caption where a column has none of its own.
+        if (!banded && column.caption.isEmpty()) column.caption = model->caption(c);
+        column.width = grid.header()->sectionSize(c);
+        column.alignment = model->fieldType(c) == FieldType::Money ? Qt::AlignRight : Qt::AlignLeft;
+        report.columns.append(column);
+    }
+    const int rows = grid.shownRowCount();
+    report.rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        const int row = grid.datasetRow(r);
+        QStringList texts;
+        texts.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            texts << model->displayText(row, c);
+        report.rows.append(texts);
+    }
+    const FooterRow *footer = grid.footer();
+    if (!footer->sumColumns().isEmpty()) {
+        for (int c = 0; c < columns; ++c)
+            report.footer << footer->text(c);
+    }
+    return report;
+}
+
+} // namespace GridReport

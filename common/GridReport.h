@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Report.h"
+
+class Grid;
+
+namespace GridReport {
+
+// The report of what a grid shows: its columns with their captions, bands and widths on screen,
+// the shown rows (after the search, in the grid's order) in their shown texts, and the footer's
+// totals as the footer shows them.
+Report fromGrid(const Grid &grid, const QString &title, const QStringList &headings);
+
+} // namespace GridReport

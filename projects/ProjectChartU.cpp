@@ -1,0 +1,124 @@
+#include "ProjectChartU.h"
+
+#include "DBModule.h"
+#include "Dataset.h"
+#include "ErrorReport.h"
+#include "Errors.h"
+#include "GridExport.h"
+#include "MoneyChart.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QImageWriter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+const QString TProjectChartForm::ChartSql =
+    QStringLiteral("select month_start, sum(received) as received, sum(paid) as paid from (\n"
+                   "select receive_date - interval (dayofmonth(receive_date) - 1) day as month_start,\n"
+                   " sum(receive_value) as received, 0 as paid\n"
+                   " from receive where project_id = :p1 group by 1\n"
+                   "union all\n"
+                   "select pay_date - interval (dayofmonth(pay_date) - 1) day, 0, sum(pay_value)\n"
+                   " from payments where project_id = :p2 group by 1\n"
+                   ") money\n"
+                   "group by month_start\n"
+                   "order by month_start");
+
+TProjectChartForm::TProjectChartForm(TDataModule1 &dataModule, const ProjectChartHeader &project, QWidget *parent)
+    : QDialog(parent), m_project(project)
+{
+    setObjectName(QStringLiteral("ProjectChartForm"));
+    setWindowTitle(QStringLiteral("กราฟโครงการ"));
+    setModal(true);
+    setSizeGripEnabled(true);
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    setFont(f);
+
+    QryChart = new Dataset(dataModule.UniConnection1.get(), this);
+    QryChart->setObjectName(QStringLiteral("QryChart"));
+    QryChart->setSql(ChartSql);
+
+    Chart = new MoneyChart(this);
+    BtnSavePng = new QPushButton(QStringLiteral("บันทึกเป็น PNG"), this);
+    BtnSavePng->setObjectName(QStringLiteral("BtnSavePng"));
+    BtnClose = new QPushButton(QStringLiteral("ปิด"), this);
+    BtnClose->setObjectName(QStringLiteral("BtnClose"));
+    BtnClose->setDefault(true);
+    connect(BtnSavePng, &QPushButton::clicked, this, &TProjectChartForm::BtnSavePngClick);
+    connect(BtnClose, &QPushButton::clicked, this, &QDialog::close);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BtnSavePng);
+    buttons->addWidget(BtnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Chart, 1);
+    layout->addLayout(buttons);
+    setTabOrder(BtnSavePng, BtnClose);
+    resize(960, 600);
+}
+
+void TProjectChartForm::Load_Data()
+{
+    QryChart->setParam(QStringLiteral("p1"), m_project.id);
+    QryChart->setParam(QStringLiteral("p2"), m_project.id);
+    QryChart->open();
+    const int month = QryChart->indexOf(QStringLiteral("month_start"));
+    const int received = QryChart->indexOf(QStringLiteral("received"));
+    const int paid = QryChart->indexOf(QStringLiteral("paid"));
+    QMap<QDate, MonthSums> sums;
+    m_received = Money();
+    m_paid = Money();
+    for (int r = 0; r < QryChart->rowCount(); ++r) {
+        const Money in = QryChart->value(r, received).value<Money>();
+        const Money out = QryChart->value(r, paid).value<Money>();
+        m_received += in;
+        m_paid += out;
+        // Receipts without a date count in the totals but belong to no month.
+        const QDate m = QryChart->value(r, month).toDate();
+        if (m.isValid()) sums.insert(m, {in, out});
+    }
+    QDate first = m_project.start;
+    QDate last = m_project.end;
+    if (!sums.isEmpty()) {
+        // Money dated before the start still belongs in the running balance.
+        if (!first.isValid() || sums.firstKey() < first) first = sums.firstKey();
+        if (!last.isValid() || sums.lastKey() > last) last = sums.lastKey();
+    }
+    if (!last.isValid()) last = first;
+    Chart->setMonths(monthSeries(first, last, sums));
+    Chart->setReference(m_project.price,
+                        QStringLiteral("ค่าก่อสร้าง %1").arg(m_project.price.toDisplayString()));
+    Chart->setHeading({
+        QStringLiteral("%1  %2").arg(m_project.code, m_project.name),
+        QStringLiteral("ค่าก่อสร้าง %1   รับแล้ว %2   จ่ายแล้ว %3   คงเหลือ %4")
+            .arg(m_project.price.roundedToSatang().toDisplayString(),
+                 m_received.roundedToSatang().toDisplayString(), m_paid.roundedToSatang().toDisplayString(),
+                 (m_received - m_paid).roundedToSatang().toDisplayString()),
+    });
+}
+
+void TProjectChartForm::BtnSavePngClick()
+{
+    guarded(this, [this] {
+        GridExport::SaveRequest request = GridExport::saveRequest(QStringLiteral("กราฟโครงการ.png"));
+        request.filter = QStringLiteral("ไฟล์ PNG (*.png)");
+        request.defaultSuffix = QStringLiteral("png");
+        const QString path = GridExport::askSavePath(this, request);
+        if (path.isEmpty()) return;
+        const QString failed = QStringLiteral("บันทึกไฟล์ไม่สำเร็จ: %1\n(%2)");
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw AppError(failed.arg(file.errorString(), QDir::toNativeSeparators(path)));
+        QImageWriter writer(&file, "png");
+        if (!writer.write(Chart->picture(Chart->size().expandedTo(QSize(900, 520))))) {
+            file.cancelWriting();
+            throw AppError(failed.arg(writer.errorString(), QDir::toNativeSeparators(path)));
+        }
+        if (!file.commit()) throw AppError(failed.arg(file.errorString(), QDir::toNativeSeparators(path)));
+    });
+}

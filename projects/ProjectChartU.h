@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Money.h"
+
+#include <QDate>
+#include <QDialog>
+
+class Dataset;
+class TDataModule1;
+class MoneyChart;
+class QPushButton;
+
+// The project the chart is of, as the project list holds it.
+struct ProjectChartHeader
+{
+    qint32 id = 0;
+    QString code;
+    QString name;
+    Money price;
+    QDate start;
+    QDate end;
+};
+
+// "กราฟโครงการ": one project's money month by month, from its start to the later of its end and
+// its last receipt or payment, received and paid as bars and the running balance as a line,
+// with the construction price for reference. The months' sums come from one statement summed
+// on the server.
+class TProjectChartForm : public QDialog
+{
+    Q_OBJECT
+public:
+    // Parameters :p1 and :p2, both the project.
+    static const QString ChartSql;
+
+    TProjectChartForm(TDataModule1 &dataModule, const ProjectChartHeader &project, QWidget *parent = nullptr);
+
+    Dataset *QryChart = nullptr;
+    MoneyChart *Chart = nullptr;
+    QPushButton *BtnSavePng = nullptr;
+    QPushButton *BtnClose = nullptr;
+
+    // Runs the statement and fills the chart. Throws.
+    void Load_Data();
+    // Totals of every receipt and payment of the project, dated or not.
+    Money totalReceived() const { return m_received; }
+    Money totalPaid() const { return m_paid; }
+
+public Q_SLOTS:
+    void BtnSavePngClick();
+
+private:
+    ProjectChartHeader m_project;
+    Money m_received;
+    Money m_paid;
+};

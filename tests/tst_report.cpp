@@ -1,0 +1,606 @@
+#include "CategoryU.h"
+#include "DBModule.h"
+#include "FooterRow.h"
+#include "GridExport.h"
+#include "LedgerDriver.h"
+#include "LedgerFixture.h"
+#include "Messages.h"
+#include "MoneyChart.h"
+#include "PaymentU.h"
+#include "ProjectChartU.h"
+#include "ProjectU.h"
+#include "ReceiveU.h"
+#include "Report.h"
+#include "TestDb.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <memory>
+
+using namespace LedgerFixture;
+using namespace LedgerDriver;
+
+namespace {
+
+// Runs one of poppler's tools and returns what it printed.
+QString tool(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
+        return QString();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text of a PDF (one page, or all with 0), as pdftotext reads it, in the order it was drawn.
+QString pdfText(const QString &path, int page = 0)
+{
+    QStringList args{QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
+    return tool(QStringLiteral("pdftotext"), args << path << QStringLiteral("-"));
+}
+
+QString pdfInfo(const QString &path, const QString &key)
+{
+    const QString info = tool(QStringLiteral("pdfinfo"), {path});
+    const QRegularExpression line(QStringLiteral("^%1:\\s*(.*)$").arg(key),
+                                  QRegularExpression::MultilineOption);
+    return line.match(info).captured(1).trimmed();
+}
+
+int pdfPages(const QString &path)
+{
+    return pdfInfo(path, QStringLiteral("Pages")).toInt();
+}
+
+// "595.276 x 841.89 pts (A4)" -> whether it is wider than high.
+bool landscape(const QString &path)
+{
+    const QRegularExpression size(QStringLiteral("([0-9.]+) x ([0-9.]+)"));
+    const auto m = size.match(pdfInfo(path, QStringLiteral("Page size")));
+    return m.captured(1).toDouble() > m.captured(2).toDouble();
+}
+
+// pdftotext reads words apart where the page has gaps; the rows are compared with single spaces.
+QString squeezed(const QString &text)
+{
+    return text.simplified();
+}
+
+// Reads a PDF's text back as its writer meant it. Thai tone marks and vowels that the font draws
+// in shifted forms reach the PDF as the private-use code points Thai fonts give those forms
+// (U+F700 to U+F71A), sara am as nikhahit and sara aa, and a mark's glyph may come before the
+// one it follows; gaps between cells come back as spaces. Texts are compared without spaces.
+QString readable(const QString &text)
+{
+    static const char16_t shifted[] = {0x0E10, 0x0E34, 0x0E35, 0x0E36, 0x0E37, 0x0E48, 0x0E49,
+                                       0x0E4A, 0x0E4B, 0x0E4C, 0x0E48, 0x0E49, 0x0E4A, 0x0E4B,
+                                       0x0E4C, 0x0E0D, 0x0E31, 0x0E4D, 0x0E47, 0x0E48, 0x0E49,
+                                       0x0E4A, 0x0E4B, 0x0E4C, 0x0E38, 0x0E39, 0x0E3A};
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        if (ch.isSpace()) continue;
+        const char16_t u = ch.unicode();
+        out += (u >= 0xF700 && u <= 0xF71A) ? QChar(shifted[u - 0xF700]) : ch;
+    }
+    out.replace(QStringLiteral("\u0E4D\u0E32"), QStringLiteral("\u0E33"));
+    return out.normalized(QString::NormalizationForm_C);
+}
+
+// The pages a report takes on a PDF of its own page layout.
+int pagesOf(const Report &report)
+{
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&sink);
+    writer.setPageLayout(ReportPrint::pageLayout(report));
+    return int(ReportPrint::pageStarts(report, writer).size());
+}
+
+QString userOf(int i)
+{
+    return QStringLiteral("user-%1").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+    QString m_db;
+    std::unique_ptr<TDataModule1> m_module;
+    QTemporaryDir m_dir;
+    GridExport::SaveRequest m_asked;
+
+    // The next save dialog answers with a file in the test's folder.
+    QString answerSave(const QString &name)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile::remove(path);
+        GridExport::setSaveDialogHook([this, path](QWidget *, const GridExport::SaveRequest &r) {
+            m_asked = r;
+            return path;
+        });
+        return path;
+    }
+
+    static QToolButton *entry(QWidget &w, const char *name)
+    {
+        return w.findChild<QToolButton *>(QString::fromLatin1(name));
+    }
+
+    void addReceipts(qint32 project, int count, const QDate &date)
+    {
+        QStringList values;
+        for (int i = 1; i <= count; ++i)
+            values << QStringLiteral("(%1, '%2', %3.25, '%4', 'ค่าจ้าง')")
+                          .arg(project)
+                          .arg(sqlDate(date))
+                          .arg(1000 + i)
+                          .arg(userOf(i));
+        TestDb::exec(m_db, QStringLiteral("insert into receive (project_id, receive_date, receive_value, "
+                                          "receive_user, receive_text) values ") +
+                               values.join(QLatin1Char(',')));
+    }
+
+    // Writes the receipt ledger's PDF as the user does; returns the file and the footer's total.
+    QString receiptPdf(qint32 project, QString *footer = nullptr)
+    {
+        const QString path = answerSave(QStringLiteral("ledger.pdf"));
+        QStringList messages;
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, project, [&](TReceiveForm &f) {
+            Msg::Recorder rec;
+            entry(f, "MnPdf")->click();
+            messages = rec.texts();
+            if (footer) *footer = f.grid()->footer()->text(f.grid()->model()->columnOf("receive_value"));
+        });
+        [&] { QCOMPARE(messages, QStringList()); }();
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QFAIL("pdftotext (poppler-utils) is needed");
+    }
+
+    void init()
+    {
+        m_db = TestDb::freshDatabase();
+        m_module = std::make_unique<TDataModule1>(TestDb::rootConfig(m_db));
+        m_asked = {};
+    }
+
+    void cleanup()
+    {
+        GridExport::setSaveDialogHook(nullptr);
+        m_module.reset();
+    }
+
+    // Every list's PDF, read back by an independent reader: the caption as title, the rows in
+    // the grid's texts, the footer's totals exactly as the footer shows them, the page number,
+    // the proposed file name, portrait or landscape by the table's width, the fonts embedded.
+    void pdfOfEachList_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("receipts") << "receipts"
+                                  << "รายรับ.pdf"
+                                  << "รายละเอียดการับเงิน" << true;
+        QTest::newRow("payments") << "payments"
+                                  << "รายการจ่าย.pdf"
+                                  << "รายละเอียดการจ่ายเงิน" << true;
+        QTest::newRow("categories") << "categories"
+                                    << "หมวดหมู่.pdf"
+                                    << "CategoryForm" << false;
+        QTest::newRow("projects") << "projects"
+                                  << "โครงการ.pdf"
+                                  << "รายละเอียดโครงการ" << true;
+    }
+    void pdfOfEachList()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, proposed);
+        QFETCH(QString, title);
+        QFETCH(bool, wide);
+        const qint32 project =
+            addProject(m_db, QStringLiteral("P-77/2567"), QStringLiteral("อาคารเรียน 3 ชั้น"));
+        addProject(m_db, QStringLiteral("P-78/2567"), QStringLiteral("ถนนคอนกรีต"));
+        addReceipt(m_db, project, QDate::currentDate(), QStringLiteral("1234567.125"));
+        addReceipt(m_db, project, QDate::currentDate(), QStringLiteral("0.50"));
+        addPayment(m_db, project, QDate::currentDate(), QStringLiteral("9876.5"));
+        TestDb::exec(m_db, QStringLiteral("insert into category (category) values ('ค่าแรง'), ('ค่าวัสดุ')"));
+
+        const QString path = answerSave(QStringLiteral("list.pdf"));
+        QStringList messages, rowTexts, footerTexts;
+        auto act = [&](TListForm &f) {
+            const Grid *g = f.grid();
+            for (int c = 0; c < g->model()->columnCount(); ++c) {
+                rowTexts << g->model()->displayText(g->datasetRow(0), c);
+                footerTexts << g->footer()->text(c);
+            }
+            Msg::Recorder rec;
+            entry(f, "MnPdf")->click();
+            messages = rec.texts();
+        };
+        if (list == "receipts") {
+            inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, project,
+                                   [&](TReceiveForm &f) { act(f); });
+        } else if (list == "payments") {
+            inLedger<TPaymentForm>(*m_module, &TPaymentForm::payment_project_id, project,
+                                   [&](TPaymentForm &f) { act(f); });
+        } else if (list == "categories") {
+            TCategoryForm f(*m_module);
+            f.show();
+            act(f);
+        } else {
+            TProjectForm f(*m_module);
+            f.show();
+            act(f);
+        }
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(m_asked.proposedName, proposed);
+        QCOMPARE(m_asked.defaultSuffix, QStringLiteral("pdf"));
+        QVERIFY(QFile::exists(path));
+
+        const QString text = readable(pdfText(path));
+        QVERIFY2(text.startsWith(readable(title)), qPrintable(text.left(200)));
+        if (list == "receipts" || list == "payments") {
+            QVERIFY(text.contains(QStringLiteral("P-77/2567")));
+            QVERIFY(text.contains(readable(QStringLiteral("อาคารเรียน 3 ชั้น"))));
+        }
+        // The first shown row, cell by cell in the grid's order.
+        QStringList nonEmpty;
+        for (const QString &t : rowTexts)
+            if (!t.isEmpty()) nonEmpty << t;
+        QVERIFY2(text.contains(readable(nonEmpty.join(QString()))), qPrintable(text));
+        QStringList totals;
+        for (const QString &t : footerTexts)
+            if (!t.isEmpty()) totals << t;
+        if (!totals.isEmpty()) QVERIFY2(text.contains(totals.join(QString())), qPrintable(text));
+        if (list == "receipts") QVERIFY(totals.contains(QStringLiteral("1,234,567.63")));
+        QVERIFY(text.endsWith(readable(QStringLiteral("หน้า 1 / 1"))));
+        QCOMPARE(pdfPages(path), 1);
+        QCOMPARE(landscape(path), wide);
+        const QString fonts = tool(QStringLiteral("pdffonts"), {path});
+        const QStringList fontLines = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        QVERIFY(!fontLines.isEmpty());
+        // Columns: name, type, encoding, embedded, subset, unicode map, object and generation.
+        const QRegularExpression flags(
+            QStringLiteral("\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"));
+        for (const QString &line : fontLines)
+            QVERIFY2(flags.match(line).captured(1) == QStringLiteral("yes"), qPrintable(fonts));
+    }
+
+    // A ledger whose rows fill exactly one page prints on one page; one more row opens a second
+    // page that repeats the column header and carries that row and the totals.
+    void pageBreaks()
+    {
+        const qint32 project = addProject(m_db, QStringLiteral("B-01"), QStringLiteral("อาคาร"));
+        const QDate today = QDate::currentDate();
+        addReceipts(project, 120, today);
+        Report full;
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, project,
+                               [&](TReceiveForm &f) { full = f.report(); });
+        QCOMPARE(full.rows.size(), 120);
+        // The most rows the first page holds with the totals under them.
+        int fits = 0;
+        for (int n = 1; n <= 120; ++n) {
+            Report r = full;
+            r.rows.resize(n);
+            if (pagesOf(r) > 1) break;
+            fits = n;
+        }
+        QVERIFY2(fits > 10 && fits < 120, qPrintable(QString::number(fits)));
+
+        TestDb::exec(m_db, QStringLiteral("delete from receive where receive_user > '%1'").arg(userOf(fits)));
+        QString footer;
+        QString path = receiptPdf(project, &footer);
+        QCOMPARE(pdfPages(path), 1);
+        QString page = readable(pdfText(path, 1));
+        QVERIFY(page.contains(userOf(fits)));
+        QVERIFY(page.contains(footer));
+        QVERIFY(page.endsWith(readable(QStringLiteral("หน้า 1 / 1"))));
+
+        TestDb::exec(m_db, QStringLiteral(
+                               "insert into receive (project_id, receive_date, receive_value, receive_user) "
+                               "values (%1, '%2', 1.00, '%3')")
+                               .arg(project)
+                               .arg(sqlDate(today), userOf(fits + 1)));
+        path = receiptPdf(project, &footer);
+        QCOMPARE(pdfPages(path), 2);
+        const QString first = readable(pdfText(path, 1));
+        const QString second = readable(pdfText(path, 2));
+        QVERIFY(first.endsWith(readable(QStringLiteral("หน้า 1 / 2"))));
+        QVERIFY(second.endsWith(readable(QStringLiteral("หน้า 2 / 2"))));
+        QVERIFY2(second.startsWith(readable(QStringLiteral("รหัส วันที่รับ โครงการ ยอดเงินรับ ผู้บันทึก"))),
+                 qPrintable(second));
+        // The rows go in order, each once; the totals come after the last.
+        int onFirst = 0, onSecond = 0;
+        for (int i = 1; i <= fits + 1; ++i) {
+            onFirst += first.count(userOf(i));
+            onSecond += second.count(userOf(i));
+        }
+        QCOMPARE(onFirst + onSecond, fits + 1);
+        QVERIFY(second.contains(userOf(fits + 1)));
+        QVERIFY(!first.contains(footer));
+        QVERIFY(second.indexOf(footer) > second.indexOf(userOf(fits + 1)));
+    }
+
+    // Rows whose texts wrap stay whole on one page; a table too wide for the page keeps every
+    // column, in a smaller font, never below the smallest size.
+    void wideAndTallRows()
+    {
+        Report r;
+        r.title = QStringLiteral("ทดสอบ");
+        for (int c = 0; c < 18; ++c)
+            r.columns.append({QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0')), -1, 90, Qt::AlignLeft});
+        for (int i = 0; i < 60; ++i) {
+            QStringList texts;
+            for (int c = 0; c < 18; ++c)
+                texts << QStringLiteral("R%1C%2").arg(i).arg(c);
+            // One column wraps onto several lines, the row's last word on the last line.
+            texts[3] = QStringLiteral("S%1S ").arg(i) + QStringLiteral("word ").repeated(30) +
+                       QStringLiteral("E%1E").arg(i);
+            r.rows.append(texts);
+        }
+        const QString path = m_dir.filePath(QStringLiteral("wide.pdf"));
+        ReportPrint::savePdf(r, path);
+        QVERIFY(landscape(path));
+        const int pages = pdfPages(path);
+        QVERIFY(pages > 1);
+        QStringList texts;
+        for (int p = 1; p <= pages; ++p)
+            texts << squeezed(pdfText(path, p));
+        for (int c = 0; c < 18; ++c)
+            QVERIFY2(texts[0].contains(QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0'))),
+                     qPrintable(texts[0]));
+        for (int i = 0; i < 60; ++i) {
+            int start = -1, end = -1;
+            for (int p = 0; p < pages; ++p) {
+                if (texts[p].contains(QStringLiteral("S%1S").arg(i))) start = p;
+                if (texts[p].contains(QStringLiteral("E%1E").arg(i))) end = p;
+            }
+            QVERIFY2(start >= 0 && start == end,
+                     qPrintable(QStringLiteral("row %1: %2 %3").arg(i).arg(start).arg(end)));
+        }
+        // The cells' words are no smaller than the smallest size: their boxes stay above it.
+        const QString boxes = tool(QStringLiteral("pdftotext"),
+                                   {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                    QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
+        const QRegularExpression word(
+            QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">R0C5<"));
+        const auto m = word.match(boxes);
+        QVERIFY2(m.hasMatch(), qPrintable(boxes.left(2000)));
+        QVERIFY(m.captured(2).toDouble() - m.captured(1).toDouble() >= ReportPrint::SmallestPoints);
+    }
+
+    // A file that cannot be written is reported, and nothing is left where it was to go.
+    void failedPdfLeavesNoFile()
+    {
+        const qint32 project = addProject(m_db, QStringLiteral("F-01"), QStringLiteral("อาคาร"));
+        addReceipt(m_db, project, QDate::currentDate(), QStringLiteral("10"));
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("x");
+        blocker.close();
+        const QString path = dir.filePath(QStringLiteral("not-a-folder/ledger.pdf"));
+        GridExport::setSaveDialogHook([&](QWidget *, const GridExport::SaveRequest &) { return path; });
+        QList<Msg::Shown> shown;
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, project, [&](TReceiveForm &f) {
+            Msg::Recorder rec;
+            entry(f, "MnPdf")->click();
+            shown = rec.shown();
+            QCOMPARE(f.grid()->shownRowCount(), 1);
+        });
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, Msg::Icon::Error);
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("บันทึกไฟล์ไม่สำเร็จ")), qPrintable(shown[0].text));
+        QVERIFY(shown[0].text.contains(QDir::toNativeSeparators(path)));
+        QCOMPARE(QFileInfo(blocker.fileName()).size(), 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"not-a-folder"});
+    }
+
+    // "พิมพ์" opens the print preview of the same pages the PDF has, in the report's orientation.
+    void printPreview()
+    {
+        TestDb::exec(m_db, QStringLiteral("insert into category (category) values ('ค่าแรง')"));
+        for (int i = 0; i < 3; ++i)
+            addProject(m_db, QStringLiteral("V-%1").arg(i), QStringLiteral("โครงการ %1").arg(i));
+        TProjectForm f(*m_module);
+        f.show();
+        int previewPages = -1;
+        QPageLayout::Orientation orientation = QPageLayout::Portrait;
+        whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog &d) {
+            auto *w = d.findChild<QPrintPreviewWidget *>();
+            QTRY_VERIFY(w && w->pageCount() > 0);
+            previewPages = w->pageCount();
+            orientation =
+                w->orientation() == QPageLayout::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+            d.reject();
+        });
+        Msg::Recorder rec;
+        entry(f, "MnPrint")->click();
+        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(orientation, QPageLayout::Landscape);
+        const QString path = answerSave(QStringLiteral("projects.pdf"));
+        entry(f, "MnPdf")->click();
+        QCOMPARE(previewPages, pdfPages(path));
+    }
+
+    // The chart's months against the server's own group by: every month from the start to the
+    // later of the end and the last money, months without money at 0, the balance running.
+    void chartSeries_data()
+    {
+        QTest::addColumn<QStringList>("receipts"); // "yyyy-MM-dd amount"
+        QTest::addColumn<QStringList>("payments");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        // The project runs from 2024-01-15 to 2024-06-30.
+        QTest::newRow("none") << QStringList{} << QStringList{} << "2024-01"
+                              << "2024-06";
+        QTest::newRow("receipts only")
+            << QStringList{"2024-02-01 100.125", "2024-02-29 0.005", "2024-05-10 50"} << QStringList{}
+            << "2024-01"
+            << "2024-06";
+        QTest::newRow("payments only")
+            << QStringList{} << QStringList{"2024-03-03 70.10", "2024-03-31 0.90"} << "2024-01"
+            << "2024-06";
+        QTest::newRow("both, in the same and in other months")
+            << QStringList{"2024-01-20 1000", "2024-04-01 300"}
+            << QStringList{"2024-01-31 250.50", "2024-02-15 2000", "2024-04-30 300"} << "2024-01"
+            << "2024-06";
+        QTest::newRow("money after the end extends the months")
+            << QStringList{"2024-09-05 10"} << QStringList{"2025-01-02 4"} << "2024-01"
+            << "2025-01";
+        QTest::newRow("money before the start is counted from its month")
+            << QStringList{"2023-11-30 5"} << QStringList{} << "2023-11"
+            << "2024-06";
+    }
+    void chartSeries()
+    {
+        QFETCH(QStringList, receipts);
+        QFETCH(QStringList, payments);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        TestDb::exec(
+            m_db,
+            QStringLiteral("insert into projects (project_code, project_name, client_name, project_value, "
+                           "start_date, end_date, management_value, received_value, "
+                           "waiting_receive_value, project_balance, closed_project) values ('G-01', "
+                           "'สะพาน', 'ผู้ว่าจ้าง', 5000, '2024-01-15', '2024-06-30', 0, 0, 0, 0, 0)"));
+        const qint32 project =
+            TestDb::scalar(m_db, QStringLiteral("select max(project_id) from projects")).toInt();
+        const qint32 other = addProject(m_db, QStringLiteral("G-02"), QStringLiteral("อื่น"));
+        for (const QString &r : receipts) {
+            const QStringList p = r.split(QLatin1Char(' '));
+            addReceipt(m_db, project, QDate::fromString(p[0], Qt::ISODate), p[1]);
+        }
+        for (const QString &r : payments) {
+            const QStringList p = r.split(QLatin1Char(' '));
+            addPayment(m_db, project, QDate::fromString(p[0], Qt::ISODate), p[1]);
+        }
+        addReceipt(m_db, other, QDate(2024, 3, 1), QStringLiteral("999"));
+        addPayment(m_db, other, QDate(2024, 3, 1), QStringLiteral("888"));
+
+        // What the server sums per month, each table on its own.
+        QHash<QString, QString> in, out;
+        for (const QString &row :
+             TestDb::rows(m_db, QStringLiteral("select date_format(receive_date, '%Y-%m'), "
+                                               "sum(receive_value) from receive where "
+                                               "project_id = %1 group by 1")
+                                    .arg(project)))
+            in.insert(row.section(QLatin1Char('|'), 0, 0), row.section(QLatin1Char('|'), 1));
+        for (const QString &row : TestDb::rows(m_db, QStringLiteral("select date_format(pay_date, '%Y-%m'), "
+                                                                    "sum(pay_value) from payments where "
+                                                                    "project_id = %1 group by 1")
+                                                         .arg(project)))
+            out.insert(row.section(QLatin1Char('|'), 0, 0), row.section(QLatin1Char('|'), 1));
+
+        TProjectForm list(*m_module);
+        list.show();
+        QVERIFY(list.grid()->setFocusedRow(list.QryProject->findKey(project)));
+        QVector<ChartMonth> months;
+        QStringList heading;
+        whenModal<TProjectChartForm>([&](TProjectChartForm &chart) {
+            QCOMPARE(chart.windowTitle(), QStringLiteral("กราฟโครงการ"));
+            months = chart.Chart->months();
+            heading = chart.Chart->heading();
+            chart.close();
+        });
+        Msg::Recorder rec;
+        entry(list, "MnChart")->click();
+        QCOMPARE(rec.texts(), QStringList());
+
+        QVERIFY(!months.isEmpty());
+        QCOMPARE(months.constFirst().month.toString(QStringLiteral("yyyy-MM")), first);
+        QCOMPARE(months.constLast().month.toString(QStringLiteral("yyyy-MM")), last);
+        Money balance, received, paid;
+        for (int i = 0; i < months.size(); ++i) {
+            const ChartMonth &m = months[i];
+            if (i > 0) QCOMPARE(m.month, months[i - 1].month.addMonths(1));
+            QCOMPARE(m.month.day(), 1);
+            const QString key = m.month.toString(QStringLiteral("yyyy-MM"));
+            QCOMPARE(m.received.toDecimalString(), in.value(key, QStringLiteral("0.0000")));
+            QCOMPARE(m.paid.toDecimalString(), out.value(key, QStringLiteral("0.0000")));
+            balance += m.received - m.paid;
+            received += m.received;
+            paid += m.paid;
+            QCOMPARE(m.balance, balance);
+        }
+        QCOMPARE(heading.value(0), QStringLiteral("G-01  สะพาน"));
+        QVERIFY2(heading.value(1).contains(
+                     QStringLiteral("รับแล้ว %1").arg(received.roundedToSatang().toDisplayString())),
+                 qPrintable(heading.value(1)));
+        QVERIFY(heading.value(1).contains(
+            QStringLiteral("จ่ายแล้ว %1").arg(paid.roundedToSatang().toDisplayString())));
+    }
+
+    // The chart is saved as a PNG picture under the proposed name; a failed save leaves nothing.
+    void chartPicture()
+    {
+        const qint32 project = addProject(m_db, QStringLiteral("C-01"), QStringLiteral("อาคาร"));
+        addReceipt(m_db, project, QDate(2024, 3, 1), QStringLiteral("600"));
+        addPayment(m_db, project, QDate(2024, 5, 1), QStringLiteral("200"));
+        ProjectChartHeader header{
+            project,           QStringLiteral("C-01"), QStringLiteral("อาคาร"), Money::fromBaht(1000),
+            QDate(2024, 1, 1), QDate(2024, 12, 31)};
+        TProjectChartForm chart(*m_module, header);
+        chart.Load_Data();
+        chart.show();
+        QCOMPARE(chart.Chart->months().size(), 12);
+        QCOMPARE(chart.Chart->accessibleName(), QStringLiteral("กราฟโครงการ"));
+
+        const QString path = answerSave(QStringLiteral("chart.png"));
+        Msg::Recorder rec;
+        QTest::mouseClick(chart.BtnSavePng, Qt::LeftButton);
+        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(m_asked.proposedName, QStringLiteral("กราฟโครงการ.png"));
+        QCOMPARE(m_asked.defaultSuffix, QStringLiteral("png"));
+        QImageReader reader(path);
+        QCOMPARE(reader.format(), QByteArray("png"));
+        const QImage image = reader.read();
+        QVERIFY(image.width() >= 900 && image.height() >= 520);
+        // Bars in the money's colours are on the picture.
+        bool green = false, red = false;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2) {
+                const QColor c = image.pixelColor(x, y);
+                green = green || c == QColor(0x2e, 0x9d, 0x4a);
+                red = red || c == QColor(0xd4, 0x3a, 0x3a);
+            }
+        QVERIFY(green && red);
+
+        const QString blocked = m_dir.filePath(QStringLiteral("chart.png/inside.png"));
+        GridExport::setSaveDialogHook([&](QWidget *, const GridExport::SaveRequest &) { return blocked; });
+        rec.clear();
+        QTest::mouseClick(chart.BtnSavePng, Qt::LeftButton);
+        QCOMPARE(rec.shown().size(), 1);
+        QCOMPARE(rec.shown()[0].icon, Msg::Icon::Error);
+        QVERIFY(!QFile::exists(blocked));
+    }
+};
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"
