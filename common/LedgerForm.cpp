@@ -2,6 +2,7 @@
 
 #include "DBModule.h"
 #include "DateSearchU.h"
+#include "DateText.h"
 #include "ErrorReport.h"
 #include "FindProjectU.h"
 #include "Inputs.h"
@@ -118,12 +119,9 @@ void TLedgerForm::Load_Data()
 QStringList TLedgerForm::reportHeadings() const
 {
     QStringList lines{QStringLiteral("เลขที่โครงการ %1").arg(TxtProjectCode->text()), MemProjectName->text()};
-    if (m_listedFrom.isValid()) {
-        const TableModel *model = grid()->model();
+    if (m_listedFrom.isValid())
         lines << QStringLiteral("วันที่ %1 ถึง %2")
-                     .arg(model->format(m_listedFrom, FieldType::Date),
-                          model->format(m_listedTo, FieldType::Date));
-    }
+                     .arg(DateText::longFormat(m_listedFrom), DateText::longFormat(m_listedTo));
     return lines;
 }
 

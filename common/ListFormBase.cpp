@@ -1,6 +1,7 @@
 #include "ListFormBase.h"
 
 #include "Dataset.h"
+#include "DateText.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "GridExport.h"
@@ -333,8 +334,7 @@ QString TListForm::pdfFileName() const
 Report TListForm::report() const
 {
     QStringList headings = reportHeadings();
-    headings
-        << QStringLiteral("พิมพ์วันที่ %1").arg(m_grid->model()->format(QDate::currentDate(), FieldType::Date));
+    headings << QStringLiteral("พิมพ์วันที่ %1").arg(DateText::longFormat(QDate::currentDate()));
     return GridReport::fromGrid(*m_grid, windowTitle(), headings);
 }
 

@@ -1,5 +1,7 @@
 #include "MoneyChart.h"
 
+#include "DateText.h"
+
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -56,9 +58,9 @@ QVector<ChartMonth> monthSeries(const QDate &first, const QDate &last, const QMa
 
 QString monthLabel(const QDate &month, const QLocale &locale)
 {
-    const bool thai = locale.language() == QLocale::Thai;
-    const int year = thai ? month.year() + 543 : month.year();
-    return QStringLiteral("%1 %2").arg(locale.monthName(month.month(), QLocale::ShortFormat)).arg(year);
+    return QStringLiteral("%1 %2")
+        .arg(DateText::shortMonthName(month.month()))
+        .arg(DateText::shownYear(month.year(), locale));
 }
 
 MoneyChart::MoneyChart(QWidget *parent) : QWidget(parent)

@@ -28,8 +28,8 @@ struct MonthSums
 // running balance. Sums outside the range are left out.
 QVector<ChartMonth> monthSeries(const QDate &first, const QDate &last, const QMap<QDate, MonthSums> &sums);
 
-// A month as the chart's axis shows it: the short month name and the year, under a Thai locale
-// the Thai name and the Buddhist-Era year.
+// A month as the chart's axis shows it: the Thai short month name and the year as dates show it
+// ("ม.ค. 2567" under a Thai locale, "ม.ค. 2024" elsewhere).
 QString monthLabel(const QDate &month, const QLocale &locale);
 
 // A small chart of money month by month, drawn on QPainter: received and paid as bars, the

@@ -26,7 +26,8 @@ const QString TProjectChartForm::ChartSql =
                    "group by month_start\n"
                    "order by month_start");
 
-TProjectChartForm::TProjectChartForm(TDataModule1 &dataModule, const ProjectChartHeader &project, QWidget *parent)
+TProjectChartForm::TProjectChartForm(TDataModule1 &dataModule, const ProjectChartHeader &project,
+                                     QWidget *parent)
     : QDialog(parent), m_project(project)
 {
     setObjectName(QStringLiteral("ProjectChartForm"));

@@ -6,7 +6,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Debian packages the build, the program and the tests need.
 PACKAGES=(cmake g++ make clang clang-format qt6-base-dev qt6-base-dev-tools libmariadb-dev pkgconf libgl1-mesa-dev
           mariadb-server mariadb-client fonts-thai-tlwg
-          python3 python3-xlrd libreoffice-calc-nogui gnumeric)
+          python3 python3-xlrd libreoffice-calc-nogui gnumeric poppler-utils)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

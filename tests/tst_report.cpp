@@ -1,5 +1,6 @@
 #include "CategoryU.h"
 #include "DBModule.h"
+#include "DateText.h"
 #include "FooterRow.h"
 #include "GridExport.h"
 #include "LedgerDriver.h"
@@ -267,7 +268,11 @@ private Q_SLOTS:
         if (list == "receipts" || list == "payments") {
             QVERIFY(text.contains(QStringLiteral("P-77/2567")));
             QVERIFY(text.contains(readable(QStringLiteral("อาคารเรียน 3 ชั้น"))));
+            const QString today = DateText::longFormat(QDate::currentDate());
+            QVERIFY(text.contains(readable(QStringLiteral("วันที่ %1 ถึง %1").arg(today))));
         }
+        QVERIFY(text.contains(
+            readable(QStringLiteral("พิมพ์วันที่ %1").arg(DateText::longFormat(QDate::currentDate())))));
         // The first shown row, cell by cell in the grid's order.
         QStringList nonEmpty;
         for (const QString &t : rowTexts)
