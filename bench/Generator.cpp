@@ -110,10 +110,16 @@ QString Generator::projectCode(int seq, const QDate &start)
     return QStringLiteral("สญ.%1/%2").arg(seq, 4, 10, QLatin1Char('0')).arg(start.year() + 543);
 }
 
+// Every pick is a statement of its own: the order in which a compiler evaluates a call's
+// arguments is its own choice, and the same seed must draw the same names under any of them.
+
 QString Generator::projectName()
 {
-    return QStringLiteral("ก่อสร้าง%1 %2 ตำบล%3 จังหวัด%4")
-        .arg(u(pick(buildings)), u(pick(villages)), u(pick(tambons)), u(pick(provinces)));
+    const QString building = u(pick(buildings));
+    const QString village = u(pick(villages));
+    const QString tambon = u(pick(tambons));
+    const QString province = u(pick(provinces));
+    return QStringLiteral("ก่อสร้าง%1 %2 ตำบล%3 จังหวัด%4").arg(building, village, tambon, province);
 }
 
 QString Generator::clientName()
@@ -153,15 +159,19 @@ QString Generator::payee()
         return QStringLiteral("ห้างหุ้นส่วนจำกัด %1").arg(u(pick(companies)));
     case 2:
         return QStringLiteral("บริษัท %1 จำกัด").arg(u(pick(companies)));
-    default:
-        return QStringLiteral("%1%2 %3").arg(below(3) == 0 ? QStringLiteral("นาง") : QStringLiteral("นาย"),
-                                             u(pick(firstNames)), u(pick(lastNames)));
+    default: {
+        const QString title = below(3) == 0 ? QStringLiteral("นาง") : QStringLiteral("นาย");
+        const QString first = u(pick(firstNames));
+        const QString last = u(pick(lastNames));
+        return QStringLiteral("%1%2 %3").arg(title, first, last);
+    }
     }
 }
 
 QString Generator::paymentDetail()
 {
-    return u(pick(materials)).arg(between(1, 400));
+    const QString material = u(pick(materials));
+    return material.arg(between(1, 400));
 }
 
 QString Generator::requisitionNo(int seq, const QDate &date)

@@ -169,10 +169,14 @@ SeedPlan seedDatabase(Connection &c, const SeedSize &size)
             dates[id] = d;
             const Money value = g.amount(500'000, 60'000'000);
             const Money waiting = value.mulDiv(g.between(0, 100), 100).roundedToSatang();
-            ins.add({id, g.projectCode(id, d.start), g.projectName(), g.clientName(),
-                     QVariant::fromValue(value), d.start, d.end, QVariant::fromValue(value.mulDiv(15, 100)),
-                     QVariant::fromValue(Money()), QVariant::fromValue(waiting),
-                     QVariant::fromValue(value - waiting), closed[id] ? qlonglong(1) : qlonglong(0)});
+            // Each pick in a statement of its own, in this order.
+            const QString code = g.projectCode(id, d.start);
+            const QString name = g.projectName();
+            const QString client = g.clientName();
+            ins.add({id, code, name, client, QVariant::fromValue(value), d.start, d.end,
+                     QVariant::fromValue(value.mulDiv(15, 100)), QVariant::fromValue(Money()),
+                     QVariant::fromValue(waiting), QVariant::fromValue(value - waiting),
+                     closed[id] ? qlonglong(1) : qlonglong(0)});
         }
         ins.flush();
     }
@@ -197,8 +201,10 @@ SeedPlan seedDatabase(Connection &c, const SeedSize &size)
                 const QDate last = qMin(d.end, periodEnd);
                 day = g.dateIn(d.start, qMax(1, int(d.start.daysTo(last)) + 1));
             }
-            ins.add(
-                {id, project, day, QVariant::fromValue(g.amount(500, 500'000)), g.user(), g.receiptText()});
+            const Money amount = g.amount(500, 500'000);
+            const QString user = g.user();
+            const QString text = g.receiptText();
+            ins.add({id, project, day, QVariant::fromValue(amount), user, text});
             if (id % 50000 == 0) progress("receive", id, timer);
         }
         ins.flush();
@@ -218,9 +224,15 @@ SeedPlan seedDatabase(Connection &c, const SeedSize &size)
             const ProjectDates &d = dates[project];
             const QDate last = qMin(d.end, periodEnd);
             const QDate day = g.dateIn(d.start, qMax(1, int(d.start.daysTo(last)) + 1));
-            ins.add({id, project, g.payee(), day, g.paymentDetail(),
-                     QVariant::fromValue(g.amount(50, 450'000)), g.user(), g.requisitionNo(id, day),
-                     g.between(1, 3), g.between(1, 10)});
+            const QString payee = g.payee();
+            const QString detail = g.paymentDetail();
+            const Money amount = g.amount(50, 450'000);
+            const QString user = g.user();
+            const QString requisition = g.requisitionNo(id, day);
+            const int payType = g.between(1, 3);
+            const int category = g.between(1, 10);
+            ins.add({id, project, payee, day, detail, QVariant::fromValue(amount), user, requisition, payType,
+                     category});
             if (id % 50000 == 0) progress("payments", id, timer);
         }
         ins.flush();

@@ -65,8 +65,9 @@ int main(int argc, char **argv)
     try {
         QStringList args = app.arguments();
         args.removeFirst();
-        if (args.isEmpty() || args.first() == QLatin1String("--help") ||
-            args.first() == QLatin1String("help")) {
+        // --help anywhere, as in `run --help`, asks for the options.
+        if (args.isEmpty() || args.first() == QLatin1String("help") ||
+            args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-?"))) {
             std::fputs(qPrintable(usageText()), stdout);
             return args.isEmpty() ? 2 : 0;
         }
