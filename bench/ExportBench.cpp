@@ -15,30 +15,6 @@ const QStringList &captions()
     return c;
 }
 
-// A byte buffer written through a plain pointer: the floor should not pay for QByteArray's
-// checks on every byte.
-class Out
-{
-public:
-    // Room for at least n more bytes.
-    void reserve(qsizetype n)
-    {
-        if (m_used + n <= m_buf.size()) return;
-        m_buf.resize(qMax(m_buf.size() * 2, m_used + n));
-    }
-    char *at() { return m_buf.data() + m_used; }
-    void advance(char *to) { m_used = to - m_buf.data(); }
-    QByteArray take()
-    {
-        m_buf.truncate(m_used);
-        return std::move(m_buf);
-    }
-
-private:
-    QByteArray m_buf;
-    qsizetype m_used = 0;
-};
-
 char *putUtf8(char *o, const QString &text)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
@@ -155,39 +131,93 @@ void writeLedgerXls(const QVector<LedgerRow> &rows, const QString &path)
     if (!book.save(path)) throw AppError(QStringLiteral("cannot write %1: %2").arg(path, book.errorString()));
 }
 
-void writeLedgerCsv(const QVector<LedgerRow> &rows, const QString &path)
+CsvWriter::CsvWriter()
 {
-    Out out;
-    out.reserve(qsizetype(rows.size()) * 160 + 256);
-    for (qsizetype c = 0; c < captions().size(); ++c) {
-        out.reserve(textRoom(captions()[c]) + 3);
-        char *o = out.at();
-        if (c) *o++ = ',';
-        out.advance(putText(o, captions()[c]));
+    m_buf.resize(1 << 20);
+}
+
+// Room for at least n more bytes, through a plain pointer: the floor should not pay for
+// QByteArray's checks on every byte.
+char *CsvWriter::room(qsizetype n)
+{
+    if (m_used + n > m_buf.size()) m_buf.resize(qMax(m_buf.size() * 2, m_used + n));
+    return m_buf.data() + m_used;
+}
+
+// Room for a field of at most n bytes, after its separator.
+char *CsvWriter::field(qsizetype n)
+{
+    char *o = room(n + 1);
+    if (!m_rowStart) *o++ = ',';
+    m_rowStart = false;
+    return o;
+}
+
+void CsvWriter::text(const QString &t)
+{
+    char *o = putText(field(textRoom(t)), t);
+    m_used = o - m_buf.data();
+}
+
+void CsvWriter::number(qint64 n)
+{
+    char *o = field(24);
+    if (n < 0) {
+        *o++ = '-';
+        n = -n;
     }
-    for (const LedgerRow &r : rows) {
-        out.reserve(textRoom(r.project) + textRoom(r.user) + 96);
-        char *o = out.at();
-        *o++ = '\r';
-        *o++ = '\n';
-        o = putDigits(o, r.id, 1);
-        *o++ = ',';
-        o = putDate(o, r.date);
-        *o++ = ',';
-        o = putText(o, r.project);
-        *o++ = ',';
-        o = putAmount(o, r.amount);
-        *o++ = ',';
-        o = putText(o, r.user);
-        out.advance(o);
+    m_used = putDigits(o, n, 1) - m_buf.data();
+}
+
+void CsvWriter::amount(const Money &m)
+{
+    m_used = putAmount(field(32), m) - m_buf.data();
+}
+
+void CsvWriter::date(const QDate &d)
+{
+    m_used = putDate(field(16), d) - m_buf.data();
+}
+
+void CsvWriter::blank()
+{
+    m_used = field(0) - m_buf.data();
+}
+
+void CsvWriter::value(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid()) return blank();
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return number(v.toLongLong());
+    case QMetaType::QDate:
+        return date(v.toDate());
+    case QMetaType::QDateTime:
+        return date(v.toDateTime().date());
+    default:
+        break;
     }
-    out.reserve(2);
-    char *o = out.at();
+    if (v.metaType() == QMetaType::fromType<Money>()) return amount(v.value<Money>());
+    text(v.toString());
+}
+
+void CsvWriter::endRow()
+{
+    char *o = room(2);
     *o++ = '\r';
     *o++ = '\n';
-    out.advance(o);
-    const QByteArray bytes = out.take();
+    m_used += 2;
+    m_rowStart = true;
+}
+
+void CsvWriter::save(const QString &path)
+{
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(m_buf.constData(), m_used) != m_used || !f.flush() ||
+        !f.commit())
         throw AppError(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
 }

@@ -43,6 +43,7 @@ const QList<OptionDef> &optionDefs()
         {QStringLiteral("seeded"), Kind::Flag},
         {QStringLiteral("only"), Kind::Text},
         {QStringLiteral("screenshots"), Kind::Text},
+        {QStringLiteral("window"), Kind::Text},
     };
     return list;
 }
@@ -79,10 +80,12 @@ QString usageText()
         "         fill an empty database made from data/schema.sql with generated data\n"
         "  export --rows N --out FILE\n"
         "         write N generated receipt-ledger rows to FILE as an Excel 97-2003 workbook\n"
+        "         (on Linux it also prints the resident memory before writing and the peak)\n"
         "  run    [--quick] [--runs N] [--replace] [--keep] [--seeded] [--only LIST]\n"
         "         create the database, seed it, measure, print the table, drop the database\n"
         "         (--keep leaves it, --seeded measures one a --keep run left; LIST is some of\n"
         "         overview,ledger,search,export,memory)\n"
+        "  help   this text; --help after any command prints it too\n"
         "\n"
         "connection options (as the mariadb client takes them):\n"
         "  --host=H (-h)  --port=P (-P)  --socket=PATH (-S)  --user=U (-u)  --database=D (-D)\n"
@@ -182,6 +185,7 @@ BenchOptions parseOptions(const QStringList &args)
     number("ledger-project", o.ledgerProject);
     text("from", o.from);
     text("to", o.to);
+    text("window", o.window);
 
     if (o.user.isEmpty()) {
         // Like the mariadb client: the login name.

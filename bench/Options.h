@@ -42,7 +42,8 @@ struct BenchOptions
     QString ssconvert = QStringLiteral("ssconvert");
     QString schema; // data/schema.sql unless given
 
-    // the hidden memory probe
+    // the hidden memory probe and window opener
+    QString window; // overview or ledger
     int ledgerProject = 0;
     QString from;
     QString to;

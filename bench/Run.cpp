@@ -7,6 +7,8 @@
 #include "Seed.h"
 #include "SqlText.h"
 
+#include <mysql.h>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -65,31 +67,46 @@ Stats measure(int runs, const std::function<void()> &step, const std::function<v
     return statsOf(times);
 }
 
-// Ours and the peer's, one after the other in every round, so a busy machine slows both alike.
+// Ours and the peers', one after the other in every round, so a busy machine slows all alike.
 // One untimed warm-up round first; `before` runs untimed ahead of each step.
+QVector<Stats> measureTurns(int runs, const QList<std::function<void()>> &steps,
+                            const std::function<void()> &before = {})
+{
+    QVector<QVector<double>> times(steps.size());
+    for (int i = 0; i <= runs; ++i) {
+        for (qsizetype side = 0; side < steps.size(); ++side) {
+            if (before) before();
+            QElapsedTimer t;
+            t.start();
+            steps[side]();
+            if (i > 0) times[side].append(t.nsecsElapsed() / 1e6);
+        }
+    }
+    QVector<Stats> out;
+    for (const QVector<double> &t : std::as_const(times))
+        out << statsOf(t);
+    return out;
+}
+
 std::pair<Stats, Stats> measurePair(int runs, const std::function<void()> &ours,
                                     const std::function<void()> &peer,
                                     const std::function<void()> &before = {})
 {
-    QVector<double> a;
-    QVector<double> b;
-    for (int i = 0; i <= runs; ++i) {
-        for (int side = 0; side < 2; ++side) {
-            if (before) before();
-            QElapsedTimer t;
-            t.start();
-            (side == 0 ? ours : peer)();
-            if (i > 0) (side == 0 ? a : b).append(t.nsecsElapsed() / 1e6);
-        }
-    }
-    return {statsOf(a), statsOf(b)};
+    const QVector<Stats> s = measureTurns(runs, {ours, peer}, before);
+    return {s[0], s[1]};
 }
 
 // Runs a program to completion with its output thrown away; throws when it fails.
-void runProgram(const QString &program, const QStringList &args, const QByteArray &input = QByteArray())
+void runProgram(const QString &program, const QStringList &args, const QByteArray &input = QByteArray(),
+                const QString &home = QString())
 {
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
+    if (!home.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home); // its settings go there
+        p.setProcessEnvironment(env);
+    }
     p.start(program, args);
     if (!p.waitForStarted(30000))
         throw AppError(QStringLiteral("cannot start %1: %2").arg(program, p.errorString()));
@@ -124,6 +141,23 @@ int clientRows(const QString &program, const QStringList &args, const QByteArray
             QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(p.readAllStandardError())));
     const qsizetype lines = out.count('\n');
     return lines > 0 ? int(lines - 1) : 0;
+}
+
+// Runs a program to completion and returns what it printed; throws when it fails.
+QString programOutput(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(30000))
+        throw AppError(QStringLiteral("cannot start %1: %2").arg(program, p.errorString()));
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw AppError(
+            QStringLiteral("%1 %2 failed: %3%4")
+                .arg(program, args.value(0), out, QString::fromLocal8Bit(p.readAllStandardError())));
+    return out;
 }
 
 bool programExists(const QString &program)
@@ -177,6 +211,75 @@ QByteArray preparedScript(const QString &sql, const Bindings &params)
                   : QStringLiteral("EXECUTE bench_stmt USING %1;\n").arg(vars.join(QStringLiteral(", ")));
     return script.toUtf8();
 }
+
+// The statement with its parameters written in as literals, for the text protocol.
+QByteArray inlineStatement(const QString &sql, const Bindings &params)
+{
+    QStringList names;
+    const QString q = positional(sql, &names);
+    QString out;
+    qsizetype next = 0;
+    for (const QChar c : q) {
+        if (c != QLatin1Char('?')) {
+            out += c;
+            continue;
+        }
+        if (next >= names.size()) throw AppError(QStringLiteral("a ? the statement does not name"));
+        const QString &n = names.at(next++);
+        auto it = std::find_if(params.begin(), params.end(), [&](const auto &p) { return p.first == n; });
+        if (it == params.end()) throw AppError(QStringLiteral("no value for :%1").arg(n));
+        out += sqlLiteral(it->second);
+    }
+    return out.toUtf8();
+}
+
+// The least a client can do with a result: the same statement through the MariaDB client
+// library, rows taken as they arrive (mysql_use_result), every field touched, none converted.
+class FetchFloor
+{
+public:
+    explicit FetchFloor(const ConnectionConfig &cfg) : m_mysql(mysql_init(nullptr))
+    {
+        mysql_options(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        const QByteArray host = cfg.server.toUtf8(), user = cfg.username.toUtf8(),
+                         password = cfg.password.toUtf8(), db = cfg.database.toUtf8(),
+                         socket = cfg.socket.toUtf8();
+        if (!mysql_real_connect(m_mysql, host.constData(), user.constData(), password.constData(),
+                                db.constData(), unsigned(cfg.port),
+                                socket.isEmpty() ? nullptr : socket.constData(), 0))
+            throw AppError(QStringLiteral("fetch floor: %1").arg(QString::fromUtf8(mysql_error(m_mysql))));
+    }
+    ~FetchFloor() { mysql_close(m_mysql); }
+    FetchFloor(const FetchFloor &) = delete;
+    FetchFloor &operator=(const FetchFloor &) = delete;
+
+    // Returns the rows; `touched` keeps the compiler from leaving the reads out.
+    int run(const QByteArray &sql)
+    {
+        if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0)
+            throw AppError(QStringLiteral("fetch floor: %1").arg(QString::fromUtf8(mysql_error(m_mysql))));
+        MYSQL_RES *res = mysql_use_result(m_mysql);
+        if (!res)
+            throw AppError(QStringLiteral("fetch floor: %1").arg(QString::fromUtf8(mysql_error(m_mysql))));
+        const unsigned fields = mysql_num_fields(res);
+        int rows = 0;
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            const unsigned long *lengths = mysql_fetch_lengths(res);
+            for (unsigned i = 0; i < fields; ++i)
+                touched += lengths[i] + (row[i] && lengths[i] ? (unsigned char)row[i][0] : 0);
+            ++rows;
+        }
+        const bool failed = mysql_errno(m_mysql) != 0;
+        mysql_free_result(res);
+        if (failed)
+            throw AppError(QStringLiteral("fetch floor: %1").arg(QString::fromUtf8(mysql_error(m_mysql))));
+        return rows;
+    }
+    quint64 touched = 0;
+
+private:
+    MYSQL *m_mysql;
+};
 
 struct MemoryFigures
 {
@@ -293,6 +396,400 @@ MemoryFigures probeMemory(const BenchOptions &o, const QString &selfPath, const 
     return m;
 }
 
+// What every step of the run shares, and what it reports.
+struct RunState
+{
+    explicit RunState(const BenchOptions &options) : o(options) {}
+    const BenchOptions &o;
+    QString selfPath;
+    QString database;
+    SeedSize size;
+    SeedPlan plan;
+    int runs = 5;
+    int scale = 1;
+    TDataModule1 *module = nullptr;
+    bool haveClient = false;
+    bool haveSsconvert = false;
+    QStringList clientArgs; // --batch --quick
+    Stats startup;          // the client's start and login, `select 1`
+    std::unique_ptr<FetchFloor> floor;
+    QList<Line> lines;
+    QStringList notes;
+
+    bool wanted(const char *m) const { return o.only.isEmpty() || o.only.contains(QString::fromLatin1(m)); }
+    // The ledger project's first `days` days: about as many rows as the days' share of the year.
+    QDate rangeEnd(int days) const { return qMin(plan.to, plan.from.addDays(days - 1)); }
+    void shoot(QWidget *w, const QString &name) const
+    {
+        if (o.screenshots.isEmpty()) return;
+        QDir().mkpath(o.screenshots);
+        const QString path = QDir(o.screenshots).filePath(name);
+        if (!saveScreenshot(w, path)) throw AppError(QStringLiteral("cannot write %1").arg(path));
+        std::fprintf(stderr, "run: %s\n", qPrintable(path));
+    }
+};
+
+// A peer's figures less the client's start and login.
+Stats net(const Stats &peer, const Stats &startup)
+{
+    return {peer.median - startup.median, peer.min - startup.median, peer.max - startup.median};
+}
+
+// Samples of a window opened in a new process each time; the child times the window alone.
+Stats coldOpen(RunState &r, const QString &window, const QDate &from, const QDate &to, int *rows)
+{
+    QVector<double> times;
+    static const QRegularExpression re(QStringLiteral("ms=([0-9.]+) rows=(\\d+)"));
+    for (int i = 0; i < r.runs; ++i) {
+        const QString out = programOutput(
+            r.selfPath, QStringList{QString::fromLatin1(OpenWindowCommand)}
+                            << connectionArgs(r.o) << QStringLiteral("--database=") + r.database
+                            << QStringLiteral("--window=") + window
+                            << QStringLiteral("--ledger-project=") + QString::number(r.plan.ledgerProject)
+                            << QStringLiteral("--from=") + from.toString(Qt::ISODate)
+                            << QStringLiteral("--to=") + to.toString(Qt::ISODate));
+        const auto m = re.match(out);
+        if (!m.hasMatch()) throw AppError(QStringLiteral("the window's process said: %1").arg(out));
+        times << m.captured(1).toDouble();
+        *rows = m.captured(2).toInt();
+    }
+    return statsOf(times);
+}
+
+// A window's opening, warm (in this process, in turn with the peers) and cold (a process each
+// time), against `mariadb --batch --quick` net of its start-up and against the fetch floor.
+void windowAgainstPeers(RunState &r, const QString &measure, const QString &window, const QByteArray &script,
+                        const QByteArray &floorSql, const std::function<WindowOpen()> &open,
+                        double clientGoal, double floorGoal, const QDate &from, const QDate &to)
+{
+    int shown = 0;
+    auto ours = [&] { shown = open().rows; };
+    ours();
+    Line warm;
+    warm.measure =
+        QStringLiteral("%1 (%2 rows), new window to first complete paint").arg(measure, thousands(shown));
+    Line floorLine = warm;
+    floorLine.peer = QStringLiteral("fetch floor: client library, `mysql_use_result`, every field touched");
+    floorLine.target =
+        floorGoal > 0 ? QStringLiteral("≤ %1x").arg(floorGoal, 0, 'f', 1) : QStringLiteral("–");
+    const int floorRows = r.floor->run(floorSql);
+    if (floorRows != shown)
+        r.notes << QStringLiteral("**%1 shows %2 rows, the fetch floor read %3.**")
+                       .arg(measure)
+                       .arg(shown)
+                       .arg(floorRows);
+    Stats clientNet;
+    if (r.haveClient) {
+        const int peerRows = clientRows(r.o.mariadbClient, r.clientArgs, script);
+        if (peerRows != shown)
+            r.notes << QStringLiteral("**%1 shows %2 rows, the mariadb client printed %3.**")
+                           .arg(measure)
+                           .arg(shown)
+                           .arg(peerRows);
+        const QVector<Stats> s =
+            measureTurns(r.runs, {ours, [&] { runProgram(r.o.mariadbClient, r.clientArgs, script); },
+                                  [&] { r.floor->run(floorSql); }});
+        clientNet = net(s[1], r.startup);
+        warm.ours = ms(s[0]);
+        warm.peer = QStringLiteral("`mariadb --batch --quick`, same statement, net of its start-up");
+        warm.peerValue = ms(clientNet);
+        warm.ratio = ratioText(s[0].median / clientNet.median);
+        warm.target = QStringLiteral("≤ %1x").arg(clientGoal, 0, 'f', 1);
+        warm.met = yesNo(s[0].median <= clientGoal * clientNet.median);
+        floorLine.ours = warm.ours;
+        floorLine.peerValue = ms(s[2]);
+        floorLine.ratio = ratioText(s[0].median / s[2].median);
+        floorLine.met = floorGoal > 0 ? yesNo(s[0].median <= floorGoal * s[2].median) : QString();
+        r.lines << warm;
+    } else {
+        const QVector<Stats> s = measureTurns(r.runs, {ours, [&] { r.floor->run(floorSql); }});
+        floorLine.ours = ms(s[0]);
+        floorLine.peerValue = ms(s[1]);
+        floorLine.ratio = ratioText(s[0].median / s[1].median);
+        floorLine.met = floorGoal > 0 ? yesNo(s[0].median <= floorGoal * s[1].median) : QString();
+        r.notes << QStringLiteral("%1 not found: the line against it is left out.").arg(r.o.mariadbClient);
+    }
+    r.lines << floorLine;
+
+    int coldRows = 0;
+    const Stats cold = coldOpen(r, window, from, to, &coldRows);
+    Line c;
+    c.measure =
+        QStringLiteral("%1 (%2 rows), cold: a new process for each sample").arg(measure, thousands(coldRows));
+    c.ours = ms(cold);
+    if (r.haveClient) {
+        c.peer = warm.peer;
+        c.peerValue = warm.peerValue;
+        c.ratio = ratioText(cold.median / clientNet.median);
+    }
+    c.target = QStringLiteral("–");
+    r.lines << c;
+}
+
+void stepStartup(RunState &r)
+{
+    if (!r.haveClient) return;
+    r.startup = measure(r.runs, [&] { runProgram(r.o.mariadbClient, r.clientArgs, "select 1;\n"); });
+    r.notes << QStringLiteral("The mariadb client's start and login, %1 for `select 1`, is taken out of its "
+                              "figures (\"net of its start-up\").")
+                   .arg(ms(r.startup));
+}
+
+void stepOverview(RunState &r)
+{
+    std::fprintf(stderr, "run: project overview\n");
+    OverviewScene overview(*r.module);
+    const QString sql = overview.statement();
+    {
+        const double paintMs = (overview.load(), overview.lastPaintMs());
+        r.notes << QStringLiteral("Project overview: of a reload, %1 ms went to showing the rows (events and "
+                                  "painting). Footer: %2.")
+                       .arg(paintMs, 0, 'f', 1)
+                       .arg(overview.footerText());
+        r.shoot(overview.window(), QStringLiteral("overview.png"));
+    }
+    windowAgainstPeers(
+        r, QStringLiteral("Project overview"), QStringLiteral("overview"),
+        (sql + QStringLiteral(";\n")).toUtf8(), sql.toUtf8(), [&] { return openOverview(*r.module); }, 1.5, 0,
+        r.plan.from, r.plan.to);
+}
+
+void stepLedger(RunState &r, int days)
+{
+    const QDate to = r.rangeEnd(days);
+    std::fprintf(stderr, "run: ledger, %d days\n", days);
+    LedgerScene ledger(*r.module, r.plan.ledgerProject);
+    const Bindings params = ledger.parameters(r.plan.from, to);
+    if (days >= 365) {
+        ledger.load(r.plan.from, to);
+        r.notes << QStringLiteral("Ledger: of a reload of its rows, %1 ms went to showing them (events and "
+                                  "painting). Footer: %2.")
+                       .arg(ledger.lastPaintMs(), 0, 'f', 1)
+                       .arg(ledger.footerText());
+        r.shoot(ledger.window(), QStringLiteral("ledger.png"));
+    }
+    windowAgainstPeers(
+        r, QStringLiteral("Ledger"), QStringLiteral("ledger"), preparedScript(ledger.statement(), params),
+        inlineStatement(ledger.statement(), params),
+        [&] { return openLedger(*r.module, r.plan.ledgerProject, r.plan.from, to); }, 1.0, 2.0, r.plan.from,
+        to);
+}
+
+void stepSearch(RunState &r, int days)
+{
+    std::fprintf(stderr, "run: search panel, %d days\n", days);
+    LedgerScene ledger(*r.module, r.plan.ledgerProject);
+    const int shown = ledger.load(r.plan.from, r.rangeEnd(days));
+    const QList<QStringList> texts = ledger.shownTexts();
+    const Qt::CaseSensitivity cs = ledger.filterCase();
+    const QList<QPair<QString, QString>> searches = {{QStringLiteral("a Thai word"), QStringLiteral("สมชาย")},
+                                                     {QStringLiteral("a number"), QStringLiteral("777")}};
+    for (const auto &[kind, word] : searches) {
+        int left = 0;
+        int counted = 0;
+        auto loop = [&, word = word] {
+            int n = 0;
+            for (const QStringList &row : texts) {
+                for (const QString &s : row) {
+                    if (s.contains(word, cs)) {
+                        ++n;
+                        break;
+                    }
+                }
+            }
+            counted = n;
+        };
+        // Each pass starts from every row shown; clearing the search is not part of it.
+        const auto [filter, bare] = measurePair(
+            r.runs, [&, word = word] { left = ledger.filter(word); }, loop,
+            [&] { ledger.filter(QString()); });
+        ledger.filter(QString());
+        Line f;
+        f.measure = QStringLiteral("Search pass after Enter, %1 \"%2\" (%3 of %4 rows match)")
+                        .arg(kind, word, thousands(left), thousands(shown));
+        f.ours = ms(filter);
+        f.peer = QStringLiteral("bare loop over the same strings");
+        f.peerValue = ms(bare);
+        f.ratio = ratioText(filter.median / bare.median);
+        f.target = QStringLiteral("≤ 3x");
+        f.met = yesNo(filter.median <= 3 * bare.median);
+        if (counted != left)
+            r.notes << QStringLiteral("The search for \"%1\" kept %2 rows, the bare loop matched %3.")
+                           .arg(word)
+                           .arg(left)
+                           .arg(counted);
+        r.lines << f;
+    }
+}
+
+void stepWindowExport(RunState &r)
+{
+    std::fprintf(stderr, "run: window export\n");
+    QTemporaryDir dir;
+    if (!dir.isValid()) throw AppError(QStringLiteral("cannot make a temporary folder"));
+    LedgerScene ledger(*r.module, r.plan.ledgerProject);
+    const int shown = ledger.load(r.plan.from, r.rangeEnd(256));
+    const int perSheet = 65535;
+    const QString xlsPath = dir.filePath(QStringLiteral("ledger.xls"));
+    QStringList csvPaths{dir.filePath(QStringLiteral("ledger-1.csv"))};
+    if (shown > perSheet) csvPaths << dir.filePath(QStringLiteral("ledger-2.csv"));
+    const QString peerOut = dir.filePath(QStringLiteral("ssconvert.xls"));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    // One workbook of as many sheets as ours: alone, ssconvert writes at most 65,536 rows to an
+    // xls and drops the rest.
+    // (--merge-to takes two files or more; one file converts plainly.)
+    const QString exportType = QStringLiteral("--export-type=Gnumeric_Excel:excel_biff8");
+    const QStringList peerArgs =
+        csvPaths.size() > 1 ? QStringList{QStringLiteral("--merge-to=") + peerOut, exportType} << csvPaths
+                            : QStringList{exportType, csvPaths.first(), peerOut};
+    ledger.exportCsv(csvPaths, perSheet);
+    auto oursStep = [&] { ledger.exportTo(xlsPath); };
+    auto csvStep = [&] { ledger.exportCsv(csvPaths, perSheet); };
+    auto peerStep = [&] {
+        QFile::remove(peerOut);
+        runProgram(r.o.ssconvert, peerArgs, QByteArray(), home);
+    };
+    QList<std::function<void()>> steps{oursStep, csvStep};
+    if (r.haveSsconvert) steps << peerStep;
+    const QVector<Stats> s = measureTurns(r.runs, steps);
+    const QString label = QStringLiteral("Window export `GridExport` of a loaded ledger, %1 rows (%2 sheets)")
+                              .arg(thousands(shown))
+                              .arg(csvPaths.size());
+    Line a;
+    a.measure = label;
+    a.ours = ms(s[0]);
+    a.peer = QStringLiteral("Gnumeric `ssconvert --merge-to`, the same rows as %1 CSV files → one xls")
+                 .arg(csvPaths.size());
+    a.target = QStringLiteral("≥ 50x faster");
+    if (r.haveSsconvert) {
+        a.peerValue = ms(s[2]);
+        a.ratio = QStringLiteral("%1 faster").arg(ratioText(s[2].median / s[0].median));
+        a.met = yesNo(s[2].median >= 50 * s[0].median);
+        if (!QFileInfo::exists(peerOut)) r.notes << QStringLiteral("**ssconvert wrote no workbook.**");
+    } else {
+        a.peerValue = QStringLiteral("(%1 not found)").arg(r.o.ssconvert);
+    }
+    r.lines << a;
+    Line b;
+    b.measure = label;
+    b.ours = ms(s[0]);
+    b.peer = QStringLiteral("the same rows from the grid written as CSV (floor)");
+    b.peerValue = ms(s[1]);
+    b.ratio = ratioText(s[0].median / s[1].median);
+    b.target = QStringLiteral("≤ 3x");
+    b.met = yesNo(s[0].median <= 3 * s[1].median);
+    r.lines << b;
+    qint64 csvBytes = 0;
+    for (const QString &p : std::as_const(csvPaths))
+        csvBytes += QFileInfo(p).size();
+    r.notes << QStringLiteral("The window's workbook is %1 KiB, the CSV %2 KiB.")
+                   .arg(thousands(QFileInfo(xlsPath).size() / 1024), thousands(csvBytes / 1024));
+}
+
+void stepExportMemory(RunState &r)
+{
+#ifdef Q_OS_LINUX
+    std::fprintf(stderr, "run: export memory\n");
+    QTemporaryDir dir;
+    if (!dir.isValid()) throw AppError(QStringLiteral("cannot make a temporary folder"));
+    const int rows = 300000 / r.scale;
+    const QString out =
+        programOutput(r.selfPath, {QStringLiteral("export"), QStringLiteral("--rows=%1").arg(rows),
+                                   QStringLiteral("--out=") + dir.filePath(QStringLiteral("e.xls"))});
+    static const QRegularExpression re(QStringLiteral("memory: base=(\\d+) peak=(\\d+) bytes=(\\d+)"));
+    const auto m = re.match(out);
+    if (!m.hasMatch()) throw AppError(QStringLiteral("export said: %1").arg(out));
+    const qint64 base = m.captured(1).toLongLong();
+    const qint64 peak = m.captured(2).toLongLong();
+    const qint64 bytes = m.captured(3).toLongLong();
+    const double share = (peak - base) * 1024.0 / double(bytes);
+    Line l;
+    l.measure = QStringLiteral("Export extra memory, `export --rows=%1` (peak less resident before writing)")
+                    .arg(rows);
+    l.ours = QStringLiteral("%1 KiB").arg(thousands(peak - base));
+    l.peer = QStringLiteral("the file's size");
+    l.peerValue = QStringLiteral("%1 KiB").arg(thousands(bytes / 1024));
+    l.ratio = ratioText(share);
+    l.target = QStringLiteral("≤ 0.5x");
+    l.met = yesNo(share <= 0.5);
+    r.lines << l;
+    r.notes << QStringLiteral("Export memory: resident %1 KiB before writing, peak %2 KiB while writing.")
+                   .arg(thousands(base), thousands(peak));
+#else
+    Q_UNUSED(r);
+#endif
+}
+
+void stepLedgerMemory(RunState &r)
+{
+#ifdef Q_OS_LINUX
+    std::fprintf(stderr, "run: memory\n");
+    const MemoryFigures mem = probeMemory(r.o, r.selfPath, r.database, r.plan);
+    const double rows = qMax(1, mem.rows);
+    const double after = (mem.afterKiB - mem.baseKiB) * 1024.0 / rows;
+    const double peak = (mem.peakKiB - mem.baseKiB) * 1024.0 / rows;
+    Line m;
+    m.measure = QStringLiteral("Ledger memory after loading (%1 rows)").arg(thousands(mem.rows));
+    m.ours = QStringLiteral("%1 bytes/row").arg(qRound(after));
+    m.peer = QStringLiteral("–");
+    m.target = QStringLiteral("< 900 bytes/row");
+    m.met = yesNo(after < 900);
+    r.lines << m;
+    Line p;
+    p.measure = QStringLiteral("Ledger memory at the peak of loading");
+    p.ours = QStringLiteral("%1 bytes/row").arg(qRound(peak));
+    p.peer = QStringLiteral("–");
+    p.target = QStringLiteral("< 2 KiB/row");
+    p.met = yesNo(peak < 2048);
+    r.lines << p;
+    r.notes << QStringLiteral(
+                   "Ledger memory: resident %1 KiB before loading (the window open on an empty day), "
+                   "peak %2 KiB, %3 KiB after, %4 KiB once the allocator returned its free pages "
+                   "(malloc_trim).")
+                   .arg(thousands(mem.baseKiB), thousands(mem.peakKiB), thousands(mem.afterKiB),
+                        thousands(mem.trimmedKiB));
+#else
+    Q_UNUSED(r);
+#endif
+}
+
+void printReport(const RunState &r, const QDateTime &started, const QString &serverVersion,
+                 double seedSeconds)
+{
+    std::printf("tamsaron-bench run%s, %s; %s; MariaDB %s; Qt %s\n", r.o.quick ? " --quick" : "",
+                qPrintable(started.toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))), qPrintable(cpuName()),
+                qPrintable(serverVersion), qVersion());
+    std::printf("Data: %s projects, %s receipts, %s payments%s; medians of %d runs after a warm-up, "
+                "[min–max]; ours and the peers' taken in turn.\n\n",
+                qPrintable(thousands(r.size.projects)), qPrintable(thousands(r.size.receipts)),
+                qPrintable(thousands(r.size.payments)),
+                seedSeconds >= 0 ? qPrintable(QStringLiteral(" (seeded in %1 s)").arg(seedSeconds, 0, 'f', 1))
+                                 : " (seeded earlier)",
+                r.runs);
+    std::printf("| Measure | Tamsaron | Peer | Peer's time | Ratio | Goal | Met |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const Line &l : r.lines)
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", qPrintable(l.measure), qPrintable(l.ours),
+                    qPrintable(l.peer), qPrintable(l.peerValue), qPrintable(l.ratio), qPrintable(l.target),
+                    qPrintable(l.met));
+    if (!r.notes.isEmpty()) {
+        std::printf("\n");
+        for (const QString &n : r.notes)
+            std::printf("- %s\n", qPrintable(n));
+    }
+    std::fflush(stdout);
+}
+
+#ifdef Q_OS_LINUX
+// Restarts the peak (VmHWM) from the resident size now.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+#endif
+
 } // namespace
 
 int memoryProbeCommand(const BenchOptions &o)
@@ -302,13 +799,12 @@ int memoryProbeCommand(const BenchOptions &o)
     LedgerScene ledger(module, o.ledgerProject);
     const QDate from = QDate::fromString(o.from, Qt::ISODate);
     const QDate to = QDate::fromString(o.to, Qt::ISODate);
+    // The window lists a fixed day before the seeded range, so the base holds no rows whatever
+    // today's date is.
+    ledger.load(from.addDays(-1), from.addDays(-1));
     QApplication::processEvents();
     const qint64 base = statusKiB("VmRSS");
-    // Restart the peak from here, so it is the load's and not the start-up's.
-    {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-    }
+    resetPeak(); // the load's peak, not the start-up's
     const int rows = ledger.load(from, to);
     const qint64 peak = statusKiB("VmHWM");
     const qint64 after = statusKiB("VmRSS");
@@ -324,18 +820,53 @@ int memoryProbeCommand(const BenchOptions &o)
 #endif
 }
 
+int openWindowCommand(const BenchOptions &o)
+{
+    TDataModule1 module(connectionConfig(o, o.database));
+    QApplication::processEvents();
+    WindowOpen w;
+    if (o.window == QLatin1String("overview"))
+        w = openOverview(module);
+    else if (o.window == QLatin1String("ledger"))
+        w = openLedger(module, o.ledgerProject, QDate::fromString(o.from, Qt::ISODate),
+                       QDate::fromString(o.to, Qt::ISODate));
+    else
+        throw AppError(QStringLiteral("--window is overview or ledger"));
+    std::printf("ms=%.3f rows=%d\n", w.ms, w.rows);
+    return 0;
+}
+
+int exportCommand(const BenchOptions &o)
+{
+    if (o.rows < 0 || o.out.isEmpty()) throw AppError(QStringLiteral("export needs --rows N and --out FILE"));
+    const QVector<LedgerRow> rows = generateLedgerRows(o.rows);
+#ifdef Q_OS_LINUX
+    const qint64 base = statusKiB("VmRSS");
+    resetPeak();
+#endif
+    QElapsedTimer t;
+    t.start();
+    writeLedgerXls(rows, o.out);
+    std::printf("wrote %d rows to %s in %.1f ms\n", o.rows, qPrintable(o.out), t.nsecsElapsed() / 1e6);
+#ifdef Q_OS_LINUX
+    std::printf("memory: base=%lld peak=%lld bytes=%lld\n", static_cast<long long>(base),
+                static_cast<long long>(statusKiB("VmHWM")), static_cast<long long>(QFileInfo(o.out).size()));
+#endif
+    return 0;
+}
+
 int runCommand(const BenchOptions &o, const QString &selfPath)
 {
-    const int scale = o.quick ? 10 : 1;
-    SeedSize size;
-    size.projects = 1000 / scale;
-    size.receipts = 200000 / scale;
-    size.payments = 200000 / scale;
-    size.ledgerReceipts = 100000 / scale;
-    size.days = 1095;
-    const int exportRows = 65535 / scale;
-    const int runs = o.runs > 0 ? o.runs : (o.quick ? 3 : 5);
-    const QString database = o.database.isEmpty() ? QStringLiteral("tamsaron_bench") : o.database;
+    RunState r(o);
+    r.selfPath = selfPath;
+    r.scale = o.quick ? 10 : 1;
+    r.size.projects = 1000 / r.scale;
+    r.size.receipts = 200000 / r.scale;
+    r.size.payments = 200000 / r.scale;
+    r.size.ledgerReceipts = 100000 / r.scale;
+    r.size.days = 1095;
+    r.runs = o.runs > 0 ? o.runs : (o.quick ? 3 : 5);
+    r.database = o.database.isEmpty() ? QStringLiteral("tamsaron_bench") : o.database;
     const QString schema = o.schema.isEmpty() ? defaultSchemaPath() : o.schema;
     const QDateTime started = QDateTime::currentDateTimeUtc();
 
@@ -347,7 +878,6 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
             admin.exec(QStringLiteral("select version()"), {}, Connection::Kind::Read).rows;
         if (!rows.isEmpty()) serverVersion = rows.first().value(0).toString();
     }
-    auto wanted = [&](const char *m) { return o.only.isEmpty() || o.only.contains(QString::fromLatin1(m)); };
     struct Dropper
     {
         Connection &c;
@@ -365,283 +895,48 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         }
     };
     std::optional<Dropper> dropper;
-    SeedPlan plan;
     double seedSeconds = -1;
     if (o.seeded) {
-        checkDatabaseName(database);
-        plan = seedPlan(size);
+        checkDatabaseName(r.database);
+        r.plan = seedPlan(r.size);
     } else {
-        createDatabase(admin, database, o.replace);
-        dropper.emplace(admin, database, o.keep); // in place: a temporary would drop it at once
-        admin.setDatabase(database);
+        createDatabase(admin, r.database, o.replace);
+        dropper.emplace(admin, r.database, o.keep); // in place: a temporary would drop it at once
+        admin.setDatabase(r.database);
         loadSchema(admin, schema);
         QElapsedTimer seedTimer;
         seedTimer.start();
-        plan = seedDatabase(admin, size);
+        r.plan = seedDatabase(admin, r.size);
         seedSeconds = seedTimer.elapsed() / 1000.0;
         admin.setDatabase(QString());
     }
 
-    TDataModule1 module(connectionConfig(o, database));
-    const bool haveClient = programExists(o.mariadbClient);
-    const bool haveSsconvert = programExists(o.ssconvert);
-    const QStringList clientArgs = mariadbClientArgs(o, database) << QStringLiteral("--batch");
-    QList<Line> lines;
-    QStringList notes;
-    auto shoot = [&](QWidget *w, const QString &name) {
-        QDir().mkpath(o.screenshots);
-        const QString path = QDir(o.screenshots).filePath(name);
-        if (!saveScreenshot(w, path)) throw AppError(QStringLiteral("cannot write %1").arg(path));
-        std::fprintf(stderr, "run: %s\n", qPrintable(path));
-    };
+    TDataModule1 module(connectionConfig(o, r.database));
+    r.module = &module;
+    r.floor = std::make_unique<FetchFloor>(connectionConfig(o, r.database));
+    r.haveClient = programExists(o.mariadbClient);
+    r.haveSsconvert = programExists(o.ssconvert);
+    r.clientArgs = mariadbClientArgs(o, r.database) << QStringLiteral("--batch") << QStringLiteral("--quick");
 
-    if (haveClient) {
-        const Stats startup = measure(runs, [&] { runProgram(o.mariadbClient, clientArgs, "select 1;\n"); });
-        notes << QStringLiteral("The mariadb client's times include its start and login: %1 for `select 1`.")
-                     .arg(ms(startup));
-    }
-
-    // Times a window's load against the mariadb client running the same script, in turn, after
-    // checking that both see the same rows. Returns our times and fills the line's peer columns.
-    auto againstClient = [&](const QString &what, const QByteArray &script, const std::function<void()> &load,
-                             const int &shown, QVector<double> &painting, Line &l) {
-        if (!haveClient) {
-            painting.clear();
-            l.peerValue = QStringLiteral("(%1 not found)").arg(o.mariadbClient);
-            return measure(runs, load);
-        }
-        load();
-        const int peerRows = clientRows(o.mariadbClient, clientArgs, script);
-        if (peerRows != shown)
-            notes << QStringLiteral("**%1 shows %2 rows, the mariadb client printed %3.**")
-                         .arg(what)
-                         .arg(shown)
-                         .arg(peerRows);
-        painting.clear();
-        const auto [mine, peer] =
-            measurePair(runs, load, [&] { runProgram(o.mariadbClient, clientArgs, script); });
-        l.peerValue = ms(peer);
-        l.ratio = ratioText(mine.median / peer.median);
-        l.met = yesNo(mine.median <= 1.5 * peer.median);
-        return mine;
-    };
-
-    // 1. Project overview.
-    if (wanted("overview")) {
-        std::fprintf(stderr, "run: project overview\n");
-        OverviewScene overview(module);
-        int shown = 0;
-        QVector<double> painting;
-        auto load = [&] {
-            shown = overview.load();
-            painting << overview.lastPaintMs();
-        };
-        Line l;
-        l.peer = QStringLiteral("`mariadb --batch`, same statement");
-        l.target = QStringLiteral("≤ 1.5x");
-        const Stats ours =
-            againstClient(QStringLiteral("The project list"),
-                          (overview.statement() + QStringLiteral(";\n")).toUtf8(), load, shown, painting, l);
-        l.measure = QStringLiteral("Project overview (%1 rows, footer sums)").arg(thousands(shown));
-        l.ours = ms(ours);
-        lines << l;
-        if (!painting.isEmpty()) painting.removeFirst(); // the warm-up
-        notes << QStringLiteral(
-                     "Project overview: of its time, %1 went to showing the rows (events and painting). "
-                     "Footer: %2.")
-                     .arg(ms(statsOf(painting)), overview.footerText());
-        if (!o.screenshots.isEmpty()) shoot(overview.window(), QStringLiteral("overview.png"));
-    }
-
-    // 2 and 3. The ledger and its search panel.
+    stepStartup(r);
+    if (r.wanted("overview")) stepOverview(r);
     if (!LedgerScene::available()) {
-        notes << QStringLiteral("This build has no receipt ledger: its measurements are left out.");
-    } else if (wanted("ledger") || wanted("search")) {
-        std::fprintf(stderr, "run: ledger\n");
-        LedgerScene ledger(module, plan.ledgerProject);
-        int shown = 0;
-        QVector<double> painting;
-        auto load = [&] {
-            shown = ledger.load(plan.from, plan.to);
-            painting << ledger.lastPaintMs();
-        };
-        Line l;
-        l.peer = QStringLiteral("`mariadb --batch`, same statement and parameters");
-        l.target = QStringLiteral("≤ 1.5x");
-        Stats ours;
-        if (!wanted("ledger"))
-            load(); // only for the search
-        else
-            ours = againstClient(QStringLiteral("The ledger"),
-                                 preparedScript(ledger.statement(), ledger.parameters(plan.from, plan.to)),
-                                 load, shown, painting, l);
-        if (!painting.isEmpty()) painting.removeFirst(); // the warm-up
-        l.measure = QStringLiteral("Ledger `Load_Data` (%1 rows, footer sum)").arg(thousands(shown));
-        l.ours = ms(ours);
-        if (!o.screenshots.isEmpty()) shoot(ledger.window(), QStringLiteral("ledger.png"));
-        if (wanted("ledger")) {
-            lines << l;
-            notes
-                << QStringLiteral(
-                       "Ledger: of its time, %1 went to showing the rows (events and painting). Footer: %2.")
-                       .arg(ms(statsOf(painting)), ledger.footerText());
-            // The window's own export of what it shows, for the record: more rows than a sheet
-            // holds, through the grid's export and the writer.
-            QTemporaryDir dir;
-            if (dir.isValid()) {
-                const QString path = dir.filePath(QStringLiteral("ledger.xls"));
-                const Stats e = measure(qMin(runs, 3), [&] { ledger.exportTo(path); });
-                notes
-                    << QStringLiteral(
-                           "The ledger window's export of its %1 rows (grid export and writer): %2, %3 KiB.")
-                           .arg(thousands(shown), ms(e), thousands(QFileInfo(path).size() / 1024));
-            }
+        r.notes << QStringLiteral("This build has no receipt ledger: its measurements are left out.");
+    } else {
+        if (r.wanted("ledger")) {
+            stepLedger(r, 37);
+            stepLedger(r, 365);
         }
-
-        std::fprintf(stderr, "run: search panel\n");
-        const QList<QStringList> texts = ledger.shownTexts();
-        const Qt::CaseSensitivity cs = ledger.filterCase();
-        const QList<QPair<QString, QString>> searches = {
-            {QStringLiteral("a Thai word"), QStringLiteral("สมชาย")},
-            {QStringLiteral("a number"), QStringLiteral("777")}};
-        for (const auto &search : wanted("search") ? searches : decltype(searches)()) {
-            const QString word = search.second;
-            int left = 0;
-            // Each pass starts from every row shown; clearing the search is not part of it.
-            int counted = 0;
-            auto loop = [&] {
-                int n = 0;
-                for (const QStringList &row : texts) {
-                    for (const QString &s : row) {
-                        if (s.contains(word, cs)) {
-                            ++n;
-                            break;
-                        }
-                    }
-                }
-                counted = n;
-            };
-            const auto [filter, bare] = measurePair(
-                runs, [&] { left = ledger.filter(word); }, loop, [&] { ledger.filter(QString()); });
-            ledger.filter(QString());
-            Line f;
-            f.measure = QStringLiteral("Search panel, %1 \"%2\" (%3 of %4 rows match)")
-                            .arg(search.first, word, thousands(left), thousands(shown));
-            f.ours = ms(filter);
-            f.peer = QStringLiteral("bare loop over the same strings");
-            f.peerValue = ms(bare);
-            f.ratio = ratioText(filter.median / bare.median);
-            f.target = QStringLiteral("≤ 3x");
-            f.met = yesNo(filter.median <= 3 * bare.median);
-            if (counted != left)
-                notes << QStringLiteral("The search for \"%1\" kept %2 rows, the bare loop matched %3.")
-                             .arg(word)
-                             .arg(left)
-                             .arg(counted);
-            lines << f;
+        if (r.wanted("search")) {
+            stepSearch(r, 37);
+            stepSearch(r, 365);
+            r.notes << QStringLiteral("The search panel filters 1 s after the last keystroke (a pause, not a "
+                                      "speed) or at once on Enter; the pass after Enter is timed.");
         }
+        if (r.wanted("export")) stepWindowExport(r);
     }
-
-    // 4. Export.
-    if (wanted("export")) {
-        std::fprintf(stderr, "run: export\n");
-        QTemporaryDir dir;
-        if (!dir.isValid()) throw AppError(QStringLiteral("cannot make a temporary folder"));
-        const QVector<LedgerRow> rows = generateLedgerRows(exportRows);
-        const QString xlsPath = dir.filePath(QStringLiteral("ledger.xls"));
-        const QString csvPath = dir.filePath(QStringLiteral("ledger.csv"));
-        const auto [ours, csv] = measurePair(
-            runs, [&] { writeLedgerXls(rows, xlsPath); }, [&] { writeLedgerCsv(rows, csvPath); });
-        const QString label = QStringLiteral("Export %1 rows to xls").arg(thousands(exportRows));
-        Line a;
-        a.measure = label;
-        a.ours = ms(ours);
-        a.peer = QStringLiteral("Gnumeric `ssconvert` CSV → xls");
-        a.target = QStringLiteral("≥ 20x faster");
-        if (haveSsconvert) {
-            const QString peerOut = dir.filePath(QStringLiteral("ssconvert.xls"));
-            const QStringList args = {QStringLiteral("--export-type=Gnumeric_Excel:excel_biff8"), csvPath,
-                                      peerOut};
-            const Stats peer = measure(qMin(runs, 3), [&] {
-                QFile::remove(peerOut);
-                runProgram(o.ssconvert, args);
-            });
-            a.peerValue = ms(peer);
-            a.ratio = QStringLiteral("%1 faster").arg(ratioText(peer.median / ours.median));
-            a.met = yesNo(peer.median >= 20 * ours.median);
-        } else {
-            a.peerValue = QStringLiteral("(%1 not found)").arg(o.ssconvert);
-        }
-        lines << a;
-        Line b;
-        b.measure = label;
-        b.ours = ms(ours);
-        b.peer = QStringLiteral("the same rows written as CSV (floor)");
-        b.peerValue = ms(csv);
-        b.ratio = ratioText(ours.median / csv.median);
-        b.target = QStringLiteral("≤ 3x");
-        b.met = yesNo(ours.median <= 3 * csv.median);
-        lines << b;
-        notes << QStringLiteral("The workbook is %1 KiB, the CSV %2 KiB.")
-                     .arg(thousands(QFileInfo(xlsPath).size() / 1024),
-                          thousands(QFileInfo(csvPath).size() / 1024));
-    }
-
-    // 5. Memory, in a child process that only loads the ledger.
-    std::optional<MemoryFigures> mem;
-#ifdef Q_OS_LINUX
-    if (wanted("memory") && LedgerScene::available()) {
-        std::fprintf(stderr, "run: memory\n");
-        mem = probeMemory(o, selfPath, database, plan);
-        const double rows = qMax(1, mem->rows);
-        const double after = (mem->afterKiB - mem->baseKiB) * 1024.0 / rows;
-        const double peak = (mem->peakKiB - mem->baseKiB) * 1024.0 / rows;
-        Line m;
-        m.measure = QStringLiteral("Ledger memory after loading (%1 rows)").arg(thousands(mem->rows));
-        m.ours = QStringLiteral("%1 bytes/row").arg(qRound(after));
-        m.peer = QStringLiteral("–");
-        m.target = QStringLiteral("< 1 KiB/row");
-        m.met = yesNo(after < 1024);
-        lines << m;
-        Line p;
-        p.measure = QStringLiteral("Ledger memory at the peak of loading");
-        p.ours = QStringLiteral("%1 bytes/row").arg(qRound(peak));
-        p.peer = QStringLiteral("–");
-        p.target = QStringLiteral("< 2 KiB/row");
-        p.met = yesNo(peak < 2048);
-        lines << p;
-        notes << QStringLiteral(
-                     "Memory: resident %1 KiB before loading, peak %2 KiB, %3 KiB after, %4 KiB once "
-                     "the allocator returned its free pages (malloc_trim).")
-                     .arg(thousands(mem->baseKiB), thousands(mem->peakKiB), thousands(mem->afterKiB),
-                          thousands(mem->trimmedKiB));
-    }
-#else
-    Q_UNUSED(selfPath);
-#endif
-
-    // The report, as Markdown.
-    std::printf("tamsaron-bench run%s, %s; %s; MariaDB %s; Qt %s\n", o.quick ? " --quick" : "",
-                qPrintable(started.toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))), qPrintable(cpuName()),
-                qPrintable(serverVersion), qVersion());
-    std::printf("Data: %s projects, %s receipts, %s payments%s; medians of %d runs after a warm-up, "
-                "[min–max].\n\n",
-                qPrintable(thousands(size.projects)), qPrintable(thousands(size.receipts)),
-                qPrintable(thousands(size.payments)),
-                seedSeconds >= 0 ? qPrintable(QStringLiteral(" (seeded in %1 s)").arg(seedSeconds, 0, 'f', 1))
-                                 : " (seeded earlier)",
-                runs);
-    std::printf("| Measure | Tamsaron | Peer | Peer's time | Ratio | Target | Met |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
-    for (const Line &l : lines)
-        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", qPrintable(l.measure), qPrintable(l.ours),
-                    qPrintable(l.peer), qPrintable(l.peerValue), qPrintable(l.ratio), qPrintable(l.target),
-                    qPrintable(l.met));
-    if (!notes.isEmpty()) {
-        std::printf("\n");
-        for (const QString &n : notes)
-            std::printf("- %s\n", qPrintable(n));
-    }
-    std::fflush(stdout);
+    if (r.wanted("export")) stepExportMemory(r);
+    if (r.wanted("memory") && LedgerScene::available()) stepLedgerMemory(r);
+    printReport(r, started, serverVersion, seedSeconds);
     return 0;
 }

@@ -3,11 +3,13 @@
 #include "DBModule.h"
 #include "Dataset.h"
 #include "Errors.h"
+#include "ExportBench.h"
 #include "FooterRow.h"
 #include "Grid.h"
 #include "GridExport.h"
 #include "Messages.h"
 #include "ProjectU.h"
+#include "TableModel.h"
 #if __has_include("ReceiveU.h")
 #include "ReceiveU.h"
 #define BENCH_HAVE_LEDGER 1
@@ -19,20 +21,27 @@
 namespace {
 
 // A window that shows a message box during a measurement has failed: the bench stops with the
-// message instead of waiting for a person, or timing an error.
+// message instead of waiting for a person, or timing an error. One recorder answers for every
+// window of the run (a recorder's end would leave the others without one).
 class Messages
 {
 public:
+    Messages() { recorder(); }
     void check()
     {
-        if (m_recorder.shown().isEmpty()) return;
-        const QString text = m_recorder.texts().join(QStringLiteral("; "));
-        m_recorder.clear();
+        Msg::Recorder &r = recorder();
+        if (r.shown().isEmpty()) return;
+        const QString text = r.texts().join(QStringLiteral("; "));
+        r.clear();
         throw AppError(QStringLiteral("the window reported: %1").arg(text));
     }
 
 private:
-    Msg::Recorder m_recorder;
+    static Msg::Recorder &recorder()
+    {
+        static Msg::Recorder r;
+        return r;
+    }
 };
 
 // Runs what is queued (the model's and the footer's updates), then paints the window at once:
@@ -59,6 +68,57 @@ QString footerOf(const Grid *grid)
 bool saveScreenshot(QWidget *window, const QString &path)
 {
     return window->grab().save(path, "PNG");
+}
+
+namespace {
+
+// Counts the paints and update requests the application delivers.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch() { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+    int requests = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint) ++paints;
+        if (e->type() == QEvent::UpdateRequest) ++requests;
+        return false;
+    }
+};
+
+} // namespace
+
+void settle(QWidget *window)
+{
+    PaintWatch watch;
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        const int before = watch.paints + watch.requests;
+        QApplication::processEvents();
+        if (watch.paints > 0 && watch.paints + watch.requests == before) return;
+        if (t.elapsed() > 60000)
+            throw AppError(QStringLiteral("%1 was not painted within 60 s").arg(window->objectName()));
+    }
+}
+
+WindowOpen openOverview(TDataModule1 &dataModule)
+{
+    Messages messages;
+    QElapsedTimer t;
+    t.start();
+    TProjectForm form(dataModule);
+    form.show(); // FormShow opens the list
+    settle(&form);
+    WindowOpen w;
+    w.ms = t.nsecsElapsed() / 1e6;
+    w.rows = form.grid()->shownRowCount();
+    messages.check();
+    return w;
 }
 
 struct OverviewScene::Impl
@@ -162,8 +222,8 @@ QString LedgerScene::footerText() const
 
 int LedgerScene::filter(const QString &text)
 {
-    d->form.grid()->applySearch(text);
-    paint(&d->form);
+    d->form.grid()->applySearch(text); // what Enter in the search panel does at once
+    settle(&d->form);
     d->messages.check();
     return d->form.grid()->shownRowCount();
 }
@@ -190,6 +250,49 @@ Qt::CaseSensitivity LedgerScene::filterCase() const
 void LedgerScene::exportTo(const QString &path)
 {
     GridExport::save(*d->form.grid(), path);
+}
+
+void LedgerScene::exportCsv(const QStringList &paths, int perFile)
+{
+    const Grid *grid = d->form.grid();
+    const TableModel *model = grid->model();
+    const int columns = model->columnCount();
+    const int rows = grid->shownRowCount();
+    int next = 0;
+    for (const QString &path : paths) {
+        CsvWriter csv;
+        for (int c = 0; c < columns; ++c)
+            csv.text(model->caption(c));
+        csv.endRow();
+        for (const int end = std::min(rows, next + perFile); next < end; ++next) {
+            const int row = grid->datasetRow(next);
+            for (int c = 0; c < columns; ++c)
+                csv.value(model->rawValue(row, c));
+            csv.endRow();
+        }
+        csv.save(path);
+    }
+}
+
+WindowOpen openLedger(TDataModule1 &dataModule, int projectId, const QDate &from, const QDate &to)
+{
+    Messages messages;
+    QElapsedTimer t;
+    t.start();
+    TReceiveForm form(dataModule);
+    form.receive_project_id = projectId;
+    form.openProjectHeader();
+    form.show(); // FormShow lists today's receipts
+    settle(&form);
+    dataModule.DateForm = QDateTime(from, QTime(12, 0));
+    dataModule.DateTo = QDateTime(to, QTime(12, 0));
+    form.Load_Data();
+    settle(&form);
+    WindowOpen w;
+    w.ms = t.nsecsElapsed() / 1e6;
+    w.rows = form.grid()->shownRowCount();
+    messages.check();
+    return w;
 }
 
 QWidget *LedgerScene::window() const
@@ -244,6 +347,11 @@ Qt::CaseSensitivity LedgerScene::filterCase() const
     return Qt::CaseInsensitive;
 }
 void LedgerScene::exportTo(const QString &) {}
+void LedgerScene::exportCsv(const QStringList &, int) {}
+WindowOpen openLedger(TDataModule1 &, int, const QDate &, const QDate &)
+{
+    throw AppError(QStringLiteral("this build has no receipt ledger"));
+}
 QWidget *LedgerScene::window() const
 {
     return nullptr;

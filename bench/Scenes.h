@@ -9,12 +9,30 @@
 
 class QWidget;
 class TDataModule1;
+class TDataModule1;
 
 // The windows the run measures, built from the program's own classes. Each is created and
 // shown once; a measured step is only the work the user waits for.
 
 // Saves a picture of a window to path (PNG); false when it could not be written.
 bool saveScreenshot(QWidget *window, const QString &path);
+
+// Runs the event loop until a pass of processEvents() delivers no paint and no update request,
+// after at least one paint: the window's picture is complete. Throws after 60 s.
+void settle(QWidget *window);
+
+// What a user waits for when a window opens: from building it to its first complete picture with
+// its rows.
+struct WindowOpen
+{
+    double ms = 0;
+    int rows = 0;
+};
+// A new project list, as the project tile opens it.
+WindowOpen openOverview(TDataModule1 &dataModule);
+// A new receipt ledger, as after the project chooser's OK: built, its project header read, shown
+// (it lists today's receipts), then the range listed as the date range dialog's OK does.
+WindowOpen openLedger(TDataModule1 &dataModule, int projectId, const QDate &from, const QDate &to);
 
 // The project list window: its statement, fetched into its grid with the footer sums.
 class OverviewScene
@@ -57,6 +75,9 @@ public:
     Qt::CaseSensitivity filterCase() const;
     // The window's export of its grid (the rows shown) to a workbook. Throws AppError.
     void exportTo(const QString &path);
+    // The same rows and columns as UTF-8 CSV, `perFile` rows to a file (the header in each), as
+    // many files as `paths` names. Throws AppError.
+    void exportCsv(const QStringList &paths, int perFile);
     QWidget *window() const;
     double lastPaintMs() const;
 

@@ -44,17 +44,6 @@ int seedCommand(const BenchOptions &o)
     return 0;
 }
 
-int exportCommand(const BenchOptions &o)
-{
-    if (o.rows < 0 || o.out.isEmpty()) throw AppError(QStringLiteral("export needs --rows N and --out FILE"));
-    const QVector<LedgerRow> rows = generateLedgerRows(o.rows);
-    QElapsedTimer t;
-    t.start();
-    writeLedgerXls(rows, o.out);
-    std::printf("wrote %d rows to %s in %.1f ms\n", o.rows, qPrintable(o.out), t.nsecsElapsed() / 1e6);
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -76,6 +65,7 @@ int main(int argc, char **argv)
         if (o.command == QLatin1String("export")) return exportCommand(o);
         if (o.command == QLatin1String("run")) return runCommand(o, app.applicationFilePath());
         if (o.command == QLatin1String(MemoryProbeCommand)) return memoryProbeCommand(o);
+        if (o.command == QLatin1String(OpenWindowCommand)) return openWindowCommand(o);
         throw AppError(QStringLiteral("unknown command %1\n\n%2").arg(o.command, usageText()));
     } catch (const AppError &e) {
         std::fprintf(stderr, "tamsaron-bench: %s\n", e.what());
