@@ -106,6 +106,21 @@ void settle(QWidget *window)
     }
 }
 
+namespace {
+
+// The window's time since `t` started, once its picture is complete, and the rows it shows.
+template <class Form> WindowOpen completed(const QElapsedTimer &t, Form &form, Messages &messages)
+{
+    settle(&form);
+    WindowOpen w;
+    w.ms = t.nsecsElapsed() / 1e6;
+    w.rows = form.grid()->shownRowCount();
+    messages.check();
+    return w;
+}
+
+} // namespace
+
 WindowOpen openOverview(TDataModule1 &dataModule)
 {
     Messages messages;
@@ -113,12 +128,7 @@ WindowOpen openOverview(TDataModule1 &dataModule)
     t.start();
     TProjectForm form(dataModule);
     form.show(); // FormShow opens the list
-    settle(&form);
-    WindowOpen w;
-    w.ms = t.nsecsElapsed() / 1e6;
-    w.rows = form.grid()->shownRowCount();
-    messages.check();
-    return w;
+    return completed(t, form, messages);
 }
 
 struct OverviewScene::Impl
@@ -287,12 +297,7 @@ WindowOpen openLedger(TDataModule1 &dataModule, int projectId, const QDate &from
     dataModule.DateForm = QDateTime(from, QTime(12, 0));
     dataModule.DateTo = QDateTime(to, QTime(12, 0));
     form.Load_Data();
-    settle(&form);
-    WindowOpen w;
-    w.ms = t.nsecsElapsed() / 1e6;
-    w.rows = form.grid()->shownRowCount();
-    messages.check();
-    return w;
+    return completed(t, form, messages);
 }
 
 QWidget *LedgerScene::window() const
