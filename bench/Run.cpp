@@ -162,7 +162,9 @@ QString programOutput(const QString &program, const QStringList &args)
 
 bool programExists(const QString &program)
 {
-    if (program.contains(QLatin1Char('/'))) return QFileInfo(program).isExecutable();
+    // A path is taken as it is (Windows writes them with either slash); a bare name is looked up.
+    if (program.contains(QLatin1Char('/')) || program.contains(QDir::separator()))
+        return QFileInfo(program).isExecutable();
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
@@ -342,6 +344,7 @@ QString thousands(qint64 n)
 
 QString cpuName()
 {
+#ifdef Q_OS_LINUX // the processor's model name is in Linux's /proc only
     QFile f(QStringLiteral("/proc/cpuinfo"));
     if (f.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : f.readAll().split('\n')) {
@@ -349,6 +352,7 @@ QString cpuName()
                 return QString::fromUtf8(line.mid(line.indexOf(':') + 1).trimmed());
         }
     }
+#endif
     return QSysInfo::currentCpuArchitecture();
 }
 

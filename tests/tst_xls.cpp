@@ -16,7 +16,9 @@
 #include <QTest>
 #include <QtEndian>
 
-#include <unistd.h>
+#ifdef Q_OS_UNIX
+#include <unistd.h> // geteuid: root writes into read-only folders
+#endif
 
 #include <cmath>
 #include <limits>
@@ -638,7 +640,11 @@ void TestXls::saveFailures()
         path = dir.filePath(QStringLiteral("รายรับ.xls"));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("รายรับ.xls")));
     } else if (kind == QLatin1String("rofolder")) {
+#ifdef Q_OS_WIN
+        QSKIP("Windows ignores a folder's read-only mark");
+#else
         if (::geteuid() == 0) QSKIP("root writes into any folder");
+#endif
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
         QVERIFY(QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
         path = dir.filePath(QStringLiteral("locked/รายรับ.xls"));

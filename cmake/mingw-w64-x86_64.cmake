@@ -1,0 +1,21 @@
+# Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (POSIX threads) compilers.
+# CMAKE_FIND_ROOT_PATH names the folders that hold the Windows builds of the libraries
+# (Qt, the MariaDB client library, QtKeychain); programs always come from the build machine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TAMSARON_MINGW_TRIPLET x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TAMSARON_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TAMSARON_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${TAMSARON_MINGW_TRIPLET}-windres)
+set(CMAKE_AR ${TAMSARON_MINGW_TRIPLET}-gcc-ar-posix CACHE FILEPATH "")
+set(CMAKE_RANLIB ${TAMSARON_MINGW_TRIPLET}-gcc-ranlib-posix CACHE FILEPATH "")
+
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${TAMSARON_MINGW_TRIPLET})
+if(DEFINED ENV{TAMSARON_WINDOWS_PREFIX})
+  list(APPEND CMAKE_FIND_ROOT_PATH $ENV{TAMSARON_WINDOWS_PREFIX})
+endif()
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# Builds Tamsaron for 64-bit Windows on Debian 12 and writes dist/Tamsaron-<version>-setup.exe.
+#
+# Qt (qtbase), the MariaDB client library and QtKeychain are cross-built once from Debian's own
+# source packages into ${XDG_CACHE_HOME:-$HOME/.cache}/tamsaron-windows; later runs reuse them and
+# only rebuild the program. TAMSARON_BUILD_JOBS caps the parallel compile jobs (default: every core).
+#   scripts/windows/build.sh           everything, then the setup program
+#   scripts/windows/build.sh --deps    only the cross-built libraries
+set -euo pipefail
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/common.sh"
+
+# What the cross build needs besides the Linux build's own packages (Qt's host tools among them).
+WIN_PACKAGES=(cmake ninja-build dpkg-dev xz-utils g++-mingw-w64-x86-64-posix mingw-w64-tools
+              binutils-mingw-w64-x86-64 wine wine64 nsis)
+
+JOBS="${TAMSARON_BUILD_JOBS:-$(nproc)}"
+SRC="$CACHE/src"          # downloaded and unpacked source packages
+WORK="$CACHE/build"       # their build folders
+TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
+
+say() { printf '\n== %s (%s)\n' "$*" "$(date -u +%H:%M:%S)"; }
+
+# Source packages come from the archive the machine already uses: a deb-src entry is derived
+# from its existing deb entry when there is none.
+ensure_deb_src() {
+  if grep -qsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/*; then
+    return 0
+  fi
+  local entry
+  entry="$(grep -lsE '^Types:.*\bdeb\b' /etc/apt/sources.list.d/*.sources | head -n1 || true)"
+  if [ -n "$entry" ]; then
+    sed -E 's/^Types:.*/Types: deb-src/' "$entry" | as_root tee /etc/apt/sources.list.d/tamsaron-deb-src.sources >/dev/null
+  elif [ -f /etc/apt/sources.list ]; then
+    sed -nE 's/^deb (.*)/deb-src \1/p' /etc/apt/sources.list | as_root tee /etc/apt/sources.list.d/tamsaron-deb-src.list >/dev/null
+  else
+    echo "No apt source entry to derive a deb-src entry from." >&2; exit 1
+  fi
+  as_root apt-get update -q
+}
+
+# fetch PACKAGE: downloads Debian's source package into $SRC once.
+fetch() {
+  local pkg="$1"
+  if ! ls "$SRC/${pkg}"_*.dsc >/dev/null 2>&1; then
+    ensure_deb_src
+    # The newest version the archive lists first; an older one when its files are not there.
+    local ver
+    for ver in $(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -rV | uniq); do
+      (cd "$SRC" && apt-get source --download-only -q "$pkg=$ver") && return 0
+      rm -f "$SRC/${pkg}"_*.dsc
+    done
+    echo "Debian's source package $pkg could not be downloaded." >&2; exit 1
+  fi
+}
+
+# unpack_debian PACKAGE DIR: the source with Debian's patches applied.
+unpack_debian() {
+  local pkg="$1" dir="$2"
+  if [ ! -d "$dir" ]; then
+    (cd "$SRC" && dpkg-source --no-check -x "$(ls "${pkg}"_*.dsc | head -n1)" "$dir" >/dev/null)
+  fi
+}
+
+cmake_cross() {
+  cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" "$@"
+}
+
+# The authentication plugins a MySQL 8 or MariaDB server may ask for are built into the library:
+# the program ships no plugin folder. Clear-text passwords and the interactive dialog stay out.
+build_mariadb_client() {
+  [ -f "$PREFIX/.mariadb-client-2" ] && return 0
+  say "MariaDB client library"
+  fetch mariadb
+  local tarball dir
+  tarball="$(ls "$SRC"/mariadb_*.orig.tar.gz | head -n1)"
+  dir="$(basename "$tarball" .orig.tar.gz)"; dir="${dir/_/-}"
+  [ -d "$SRC/$dir/libmariadb" ] || tar xzf "$tarball" -C "$SRC" "$dir/libmariadb"
+  rm -rf "$WORK/libmariadb"
+  cmake_cross -S "$SRC/$dir/libmariadb" -B "$WORK/libmariadb" \
+    -DWITH_SSL=SCHANNEL -DWITH_UNIT_TESTS=OFF -DWITH_CURL=OFF -DWITH_EXTERNAL_ZLIB=OFF \
+    -DCLIENT_PLUGIN_CACHING_SHA2_PASSWORD=STATIC -DCLIENT_PLUGIN_SHA256_PASSWORD=STATIC \
+    -DCLIENT_PLUGIN_CLIENT_ED25519=STATIC -DCLIENT_PLUGIN_DIALOG=OFF \
+    -DCLIENT_PLUGIN_MYSQL_CLEAR_PASSWORD=OFF -DCLIENT_PLUGIN_PVIO_SHMEM=OFF
+  cmake --build "$WORK/libmariadb" -j"$JOBS"
+  cmake --install "$WORK/libmariadb" >/dev/null
+  touch "$PREFIX/.mariadb-client-2"
+}
+
+# Debian's qtbase has no Wintab headers (not free software): the Windows platform plugin is
+# built without its Wintab tablet support, and the Direct2D platform plugin (the same files) not
+# at all. Tablets still work through the Windows pointer API.
+patch_qtbase() {
+  local q="$1"
+  [ -f "$q/.tamsaron-patched" ] && return 0
+  sed -i '/qwindowstabletsupport\.cpp/d' "$q/src/plugins/platforms/windows/CMakeLists.txt"
+  sed -i 's/^\( *\)add_subdirectory(direct2d)/\1# add_subdirectory(direct2d)/' "$q/src/plugins/platforms/CMakeLists.txt"
+  sed -i '/#include "qwindowstabletsupport.h"/d' "$q/src/plugins/platforms/windows/qwindowspointerhandler.cpp"
+  sed -i 's/QT_CONFIG(tabletevent)/0/' "$q/src/plugins/platforms/windows/qwindowscontext.cpp"
+  touch "$q/.tamsaron-patched"
+}
+
+build_qt() {
+  [ -f "$PREFIX/.qtbase" ] && return 0
+  say "Qt (qtbase) for Windows"
+  fetch qt6-base
+  local q="$SRC/qtbase"
+  unpack_debian qt6-base "$q"
+  patch_qtbase "$q"
+  rm -rf "$WORK/qtbase"
+  cmake_cross -S "$q" -B "$WORK/qtbase" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DFEATURE_dbus=OFF -DFEATURE_sql_sqlite=OFF -DFEATURE_sql_odbc=OFF -DFEATURE_sql_psql=OFF \
+    -DFEATURE_sql_mysql=ON -DMySQL_INCLUDE_DIR="$PREFIX/include/mariadb" \
+    -DMySQL_LIBRARY="$PREFIX/lib/mariadb/liblibmariadb.dll.a"
+  cmake --build "$WORK/qtbase" -j"$JOBS"
+  cmake --install "$WORK/qtbase" >/dev/null
+  touch "$PREFIX/.qtbase"
+}
+
+# The program, its bench and the test programs that need no database server, with the CMake
+# files of the Linux build. Tools the build runs (the icon writer) run under Wine.
+build_program() {
+  say "Tamsaron for Windows"
+  cmake -G Ninja -S "$ROOT" -B "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$PREFIX" -DTAMSARON_WERROR=ON \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/windows/wine-run.sh" >/dev/null
+  cmake --build "$WIN_BUILD" -j"$JOBS" --target tamsaron tamsaron-bench tst_money tst_xls
+}
+
+# dll_imports FILE: the DLL names FILE imports, lower-cased.
+dll_imports() {
+  x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z'
+}
+
+# find_dll NAME: the DLL of that name among the build's, or nothing for Windows' own.
+find_dll() {
+  local d f
+  while read -r d; do
+    for f in "$d"/*.dll; do
+      [ "$(basename "$f" | tr 'A-Z' 'a-z')" = "$1" ] && { echo "$f"; return 0; }
+    done
+  done < <(windows_dll_dirs)
+  return 0
+}
+
+# The installation folder: the program, the Qt plugins it loads, and every DLL these import
+# that Windows does not bring, found by following the imports.
+stage() {
+  STAGE="$WIN_BUILD/stage"
+  rm -rf "$STAGE"
+  mkdir -p "$STAGE/platforms" "$STAGE/styles"
+  cp "$WIN_BUILD/app/tamsaron.exe" "$STAGE/"
+  cp "$PREFIX/plugins/platforms/qwindows.dll" "$STAGE/platforms/"
+  cp "$PREFIX/plugins/styles/qwindowsvistastyle.dll" "$STAGE/styles/"
+  if dll_imports "$STAGE/tamsaron.exe" | grep -qx 'qt6sql.dll'; then
+    # The data layer still opens its session through Qt's MySQL driver.
+    mkdir -p "$STAGE/sqldrivers"
+    cp "$PREFIX/plugins/sqldrivers/qsqlmysql.dll" "$STAGE/sqldrivers/"
+  fi
+  local queue seen="" f name dll
+  mapfile -t queue < <(find "$STAGE" -name '*.exe' -o -name '*.dll')
+  while [ ${#queue[@]} -gt 0 ]; do
+    f="${queue[0]}"; queue=("${queue[@]:1}")
+    for name in $(dll_imports "$f"); do
+      case " $seen " in *" $name "*) continue ;; esac
+      seen="$seen $name"
+      dll="$(find_dll "$name")"
+      [ -n "$dll" ] || continue
+      cp "$dll" "$STAGE/"
+      queue+=("$STAGE/$(basename "$dll")")
+    done
+  done
+  x86_64-w64-mingw32-strip --strip-unneeded "$STAGE"/*.dll "$STAGE"/*/*.dll "$STAGE/tamsaron.exe"
+}
+
+# The setup program, listing exactly the staged files to install and, in reverse, to remove.
+setup_program() {
+  say "Setup program"
+  local version files unfiles
+  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$WIN_BUILD/CMakeCache.txt")"
+  files="$WIN_BUILD/setup-files.nsh"; unfiles="$WIN_BUILD/setup-unfiles.nsh"
+  (cd "$STAGE" && find . -type d | sort | sed 's|^\./\?||' | while read -r d; do
+     printf 'SetOutPath "$INSTDIR%s"\n' "${d:+\\${d//\//\\}}"
+     find "./$d" -maxdepth 1 -type f | sort | while read -r f; do
+       printf 'File "%s"\n' "$STAGE/${f#./}"
+     done
+   done) >"$files"
+  (cd "$STAGE" && find . -type f | sort | sed 's|^\./||; s|/|\\|g; s|.*|Delete "$INSTDIR\\&"|'
+   find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|.*|RMDir "$INSTDIR\\&"|') >"$unfiles"
+  mkdir -p "$ROOT/dist"
+  local out="$ROOT/dist/Tamsaron-$version-setup.exe"
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$STAGE" -DFILES="$files" \
+    -DUNFILES="$unfiles" -DICON="$(ls "$WIN_BUILD"/app/icons/tamsaron.ico)" -DOUTFILE="$out" \
+    "$ROOT/scripts/windows/tamsaron.nsi"
+  echo "Wrote $out ($(du -h "$out" | cut -f1); installs $(du -sh "$STAGE" | cut -f1))"
+}
+
+mkdir -p "$SRC" "$WORK" "$PREFIX"
+install_packages "${WIN_PACKAGES[@]}"
+build_mariadb_client
+build_qt
+[ "${1:-}" = "--deps" ] && exit 0
+build_program
+stage
+setup_program
