@@ -8,6 +8,12 @@ PACKAGES=(cmake g++ make clang clang-format qt6-base-dev qt6-base-dev-tools libm
           mariadb-server mariadb-client fonts-thai-tlwg
           python3 python3-xlrd libreoffice-calc-nogui gnumeric poppler-utils)
 
+# What scripts/windows/build.sh needs besides those (cross compilers, Wine, NSIS), and what its
+# smoke test under Wine needs on top. Neither list is part of ./test.
+WINDOWS_PACKAGES=(ninja-build dpkg-dev xz-utils g++-mingw-w64-x86-64-posix mingw-w64-tools
+                  binutils-mingw-w64-x86-64 wine wine64 nsis)
+WINDOWS_SMOKE_PACKAGES=(wine wine64 xvfb openbox xdotool imagemagick locales)
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }

@@ -9,10 +9,6 @@
 set -euo pipefail
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/common.sh"
 
-# What the cross build needs besides the Linux build's own packages (Qt's host tools among them).
-WIN_PACKAGES=(cmake ninja-build dpkg-dev xz-utils g++-mingw-w64-x86-64-posix mingw-w64-tools
-              binutils-mingw-w64-x86-64 wine wine64 nsis)
-
 JOBS="${TAMSARON_BUILD_JOBS:-$(nproc)}"
 SRC="$CACHE/src"          # downloaded and unpacked source packages
 WORK="$CACHE/build"       # their build folders
@@ -199,7 +195,8 @@ setup_program() {
 }
 
 mkdir -p "$SRC" "$WORK" "$PREFIX"
-install_packages "${WIN_PACKAGES[@]}"
+# The Linux build's packages bring Qt's host tools (moc, rcc, uic) and the Linux readers.
+install_packages "${PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 build_mariadb_client
 build_qt
 [ "${1:-}" = "--deps" ] && exit 0

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# The Windows smoke test: installs dist/Tamsaron-<version>-setup.exe silently into a fresh Wine
+# prefix under a private Xvfb display, starts a private MariaDB on a loopback port with the
+# sample data, writes the program's settings into the prefix's %APPDATA%, starts the installed
+# tamsaron.exe in Thai (LANG=th_TH.UTF-8), drives its windows from outside by their titles with
+# xdotool, and checks that the launcher, the project list and an export work. Screenshots and
+# logs go to build-windows/smoke/ (TAMSARON_SMOKE_OUT). It stops everything it started.
+#   TAMSARON_SMOKE_DISPLAY  the X display to use (default :14)
+#   TAMSARON_SMOKE_KEEP=1   keep the Wine prefix and the database for a look afterwards
+set -euo pipefail
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/common.sh"
+
+install_packages "${WINDOWS_SMOKE_PACKAGES[@]}"
+
+VERSION="$(sed -n 's/^project(Tamsaron VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")"
+SETUP="$ROOT/dist/Tamsaron-$VERSION-setup.exe"
+OUT="${TAMSARON_SMOKE_OUT:-$WIN_BUILD/smoke}"
+DISP="${TAMSARON_SMOKE_DISPLAY:-:14}"
+[ -f "$SETUP" ] || { echo "No $SETUP: run scripts/windows/build.sh first." >&2; exit 1; }
+
+WORK="$(mktemp -d /tmp/tamsaron-smoke.XXXXXX)"
+rm -rf "$OUT"; mkdir -p "$OUT"
+XVFB_PID="" WM_PID="" APP_PID="" DB_STARTED=""
+failures=0
+
+step() { printf '== %s\n' "$*"; }
+pass() { printf 'PASS %s\n' "$*"; }
+fail() { printf 'FAIL %s\n' "$*"; failures=$((failures + 1)); }
+shot() { import -display "$DISP" -window root "$OUT/$1.png" && echo "     screenshot $OUT/$1.png"; }
+
+cleanup() {
+  set +e
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "$DB_STARTED" ] && db_stop "$WORK/db" "$WORK/mysqld.sock"
+  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  if [ "${TAMSARON_SMOKE_KEEP:-}" = 1 ]; then echo "Kept $WORK"; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+
+# wait_window TITLE SECONDS: the id of the visible window with exactly that title.
+wait_window() {
+  local id="" i
+  for i in $(seq 1 $(($2 * 4))); do
+    id="$(DISPLAY="$DISP" xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1 || true)"
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.25
+  done
+  return 1
+}
+
+press() { DISPLAY="$DISP" xdotool windowactivate --sync "$1" 2>/dev/null || true; DISPLAY="$DISP" xdotool key --delay 150 "${@:2}"; }
+
+# Thai as the program's locale: Wine takes it from LANG. The locale is compiled into the work
+# folder when the system has not generated it, so nothing outside changes.
+export LANG=th_TH.UTF-8 LC_ALL=th_TH.UTF-8
+if ! locale -a 2>/dev/null | grep -qix 'th_TH\.utf-\?8'; then
+  localedef -i th_TH -f UTF-8 "$WORK/locale/th_TH.UTF-8" 2>/dev/null || mkdir -p "$WORK/locale"
+  export LOCPATH="$WORK/locale"
+fi
+
+step "display $DISP"
+Xvfb "$DISP" -screen 0 1366x768x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for i in $(seq 1 50); do DISPLAY="$DISP" xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+DISPLAY="$DISP" openbox >"$OUT/openbox.log" 2>&1 &
+WM_PID=$!
+export DISPLAY="$DISP"
+
+step "database server with the sample data"
+db_init "$WORK/db"
+PORT="$(free_port)"
+db_start "$WORK/db" "$WORK/mysqld.sock" "$PORT"
+DB_STARTED=1
+admin() { mariadb --no-defaults --socket="$WORK/mysqld.sock" -uroot --default-character-set=utf8mb4 "$@"; }
+admin -e "create database tamsaron character set utf8mb4 collate utf8mb4_unicode_ci"
+admin tamsaron <"$ROOT/data/schema.sql"
+admin tamsaron <"$ROOT/data/sample.sql"
+PASSWORD="$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')"
+admin -e "create user 'apps'@'127.0.0.1' identified by '$PASSWORD';
+          grant select, insert, update, delete on tamsaron.* to 'apps'@'127.0.0.1'"
+PROJECTS="$(admin -N tamsaron -e 'select count(*) from projects')"
+echo "     port $PORT, $PROJECTS sample projects"
+
+step "silent install into a fresh Wine prefix"
+t0=$(date +%s)
+wine_prefix "$WORK/wine"
+echo "     prefix ready in $(($(date +%s) - t0)) s"
+wine "$SETUP" /S >"$OUT/setup.log" 2>&1 || true
+wineserver -w
+PF="$WINEPREFIX/drive_c/Program Files/Tamsaron"
+MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tamsaron"
+if [ -f "$PF/tamsaron.exe" ]; then pass "installed into C:\\Program Files\\Tamsaron:"; else fail "no tamsaron.exe in $PF"; fi
+(cd "$PF" 2>/dev/null && find . -type f | sort | sed 's/^\.\//       /')
+if [ -f "$MENU/ระบบงาน Tamsaron.lnk" ]; then pass "Start-menu entry"; else fail "no Start-menu entry in $MENU"; fi
+
+step "settings in %APPDATA%\\Tamsaron"
+APPDATA_W="$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')"
+APPDATA_U="$(winepath -u "$APPDATA_W" 2>/dev/null)"
+mkdir -p "$APPDATA_U/Tamsaron"
+printf '[client]\npassword=%s\n' "$PASSWORD" >"$APPDATA_U/Tamsaron/client.cnf"
+printf '[connection]\r\nserver=127.0.0.1\r\nport=%s\r\ndatabase=tamsaron\r\nusername=apps\r\noption_file=%s\r\n' \
+  "$PORT" "$(printf '%s\\Tamsaron\\client.cnf' "$APPDATA_W" | sed 's/\\/\\\\/g')" >"$APPDATA_U/Tamsaron/tamsaron.ini"
+echo "     $APPDATA_W\\Tamsaron\\tamsaron.ini"
+
+step "the program in Thai"
+mkdir -p "$WORK/export"
+(cd "$WORK/export" && exec wine "C:\\Program Files\\Tamsaron\\tamsaron.exe") >"$OUT/tamsaron.log" 2>&1 &
+APP_PID=$!
+if MAIN="$(wait_window "ระบบงาน Tamsaron" 60)"; then
+  sleep 1; pass "launcher window \"ระบบงาน Tamsaron\""; shot 1-launcher
+else
+  shot 1-no-launcher; fail "no launcher window within 60 s"; exit 1
+fi
+
+# The project tile has the focus when the launcher opens.
+press "$MAIN" space
+if LIST="$(wait_window "รายละเอียดโครงการ" 30)"; then
+  sleep 1; pass "project tile opens \"รายละเอียดโครงการ\""; shot 2-projects
+else
+  shot 2-no-projects; fail "the project tile opened no \"รายละเอียดโครงการ\" window"; exit 1
+fi
+
+step "export"
+press "$LIST" ctrl+e
+if SAVE="$(wait_window "บันทึกเป็น" 20)"; then
+  sleep 1; shot 3-save-dialog
+  press "$SAVE" ctrl+a
+  DISPLAY="$DISP" xdotool type --delay 40 'projects.xls'
+  press "$SAVE" Return
+else
+  shot 3-no-save-dialog; fail "no save dialog \"บันทึกเป็น\""
+fi
+XLS="$WORK/export/projects.xls"
+for i in $(seq 1 40); do [ -s "$XLS" ] && break; sleep 0.25; done
+sleep 1; shot 4-after-export
+if [ -s "$XLS" ]; then
+  cp "$XLS" "$OUT/"
+  rows="$(python3 "$ROOT/tests/xls_check.py" dump "$XLS" | python3 -c '
+import json, sys
+book = json.load(sys.stdin)
+if book["problems"]: sys.exit("problems: %s" % book["problems"])
+print(len(book["sheets"][0]["rows"]) - 1)')" && [ "$rows" = "$PROJECTS" ] &&
+    pass "export wrote $(du -h "$XLS" | cut -f1) projects.xls that xlrd reads: $rows projects" ||
+    fail "the exported workbook did not read back with $PROJECTS projects (${rows:-nothing})"
+else
+  fail "no projects.xls written"
+fi
+
+step "closing"
+press "$LIST" Escape
+sleep 1
+press "$MAIN" alt+F4
+for i in $(seq 1 40); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.25; done
+if kill -0 "$APP_PID" 2>/dev/null; then fail "the program did not exit"; else pass "the program exited"; APP_PID=""; fi
+
+# Test programs that need no database server, under the same Wine.
+for t in tst_money tst_xls; do
+  exe="$WIN_BUILD/tests/$t.exe"
+  [ -f "$exe" ] || continue
+  step "$t under Wine"
+  if TAMSARON_WINE_PREFIX="$WINEPREFIX" QT_QPA_PLATFORM=offscreen TAMSARON_SOURCE_DIR="$ROOT" \
+       timeout 300 "$ROOT/scripts/windows/wine-run.sh" "$exe" ${TST_ARGS[$t]:-} >"$OUT/$t.log" 2>&1; then
+    pass "$t: $(grep -E '^Totals' "$OUT/$t.log")"
+  else
+    fail "$t: $(grep -E '^Totals' "$OUT/$t.log" || echo 'did not finish'), see $OUT/$t.log"
+  fi
+done
+
+[ "$failures" -eq 0 ] && echo "Windows smoke test passed." || { echo "$failures check(s) failed."; exit 1; }
