@@ -77,7 +77,7 @@ build_mariadb_client() {
     -DWITH_SSL=SCHANNEL -DWITH_UNIT_TESTS=OFF -DWITH_CURL=OFF -DWITH_EXTERNAL_ZLIB=OFF \
     -DCLIENT_PLUGIN_CACHING_SHA2_PASSWORD=STATIC -DCLIENT_PLUGIN_SHA256_PASSWORD=STATIC \
     -DCLIENT_PLUGIN_CLIENT_ED25519=STATIC -DCLIENT_PLUGIN_DIALOG=OFF \
-    -DCLIENT_PLUGIN_MYSQL_CLEAR_PASSWORD=OFF -DCLIENT_PLUGIN_PVIO_SHMEM=OFF
+    -DCLIENT_PLUGIN_MYSQL_CLEAR_PASSWORD=OFF
   cmake --build "$WORK/libmariadb" -j"$JOBS"
   cmake --install "$WORK/libmariadb" >/dev/null
   touch "$PREFIX/.mariadb-client-2"
@@ -91,7 +91,7 @@ patch_qtbase() {
   [ -f "$q/.tamsaron-patched" ] && return 0
   sed -i '/qwindowstabletsupport\.cpp/d' "$q/src/plugins/platforms/windows/CMakeLists.txt"
   sed -i 's/^\( *\)add_subdirectory(direct2d)/\1# add_subdirectory(direct2d)/' "$q/src/plugins/platforms/CMakeLists.txt"
-  sed -i '/#include "qwindowstabletsupport.h"/d' "$q/src/plugins/platforms/windows/qwindowspointerhandler.cpp"
+  sed -i '/# *include "qwindowstabletsupport.h"/d' "$q/src/plugins/platforms/windows/qwindowspointerhandler.cpp"
   sed -i 's/QT_CONFIG(tabletevent)/0/' "$q/src/plugins/platforms/windows/qwindowscontext.cpp"
   touch "$q/.tamsaron-patched"
 }
@@ -103,7 +103,6 @@ build_qt() {
   local q="$SRC/qtbase"
   unpack_debian qt6-base "$q"
   patch_qtbase "$q"
-  rm -rf "$WORK/qtbase"
   cmake_cross -S "$q" -B "$WORK/qtbase" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
