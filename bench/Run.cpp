@@ -368,6 +368,7 @@ void openAdmin(Connection &c, const BenchOptions &o)
     c.open();
 }
 
+#ifdef Q_OS_LINUX // the probe's figures come from Linux's /proc
 MemoryFigures probeMemory(const BenchOptions &o, const QString &selfPath, const QString &database,
                           const SeedPlan &plan)
 {
@@ -399,6 +400,7 @@ MemoryFigures probeMemory(const BenchOptions &o, const QString &selfPath, const 
     m.trimmedKiB = match.captured(5).toLongLong();
     return m;
 }
+#endif
 
 // What every step of the run shares, and what it reports.
 struct RunState
