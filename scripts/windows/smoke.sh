@@ -54,11 +54,12 @@ press() { DISPLAY="$DISP" xdotool windowactivate --sync "$1" 2>/dev/null || true
 
 # Thai as the program's locale: Wine takes it from LANG. The locale is compiled into the work
 # folder when the system has not generated it, so nothing outside changes.
-export LANG=th_TH.UTF-8 LC_ALL=th_TH.UTF-8
 if ! locale -a 2>/dev/null | grep -qix 'th_TH\.utf-\?8'; then
-  localedef -i th_TH -f UTF-8 "$WORK/locale/th_TH.UTF-8" 2>/dev/null || mkdir -p "$WORK/locale"
+  mkdir -p "$WORK/locale"
+  localedef -i th_TH -f UTF-8 "$WORK/locale/th_TH.UTF-8" >/dev/null 2>&1 || true
   export LOCPATH="$WORK/locale"
 fi
+export LANG=th_TH.UTF-8 LC_ALL=th_TH.UTF-8
 
 step "display $DISP"
 Xvfb "$DISP" -screen 0 1366x768x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
@@ -92,7 +93,7 @@ wineserver -w
 PF="$WINEPREFIX/drive_c/Program Files/Tamsaron"
 MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tamsaron"
 if [ -f "$PF/tamsaron.exe" ]; then pass "installed into C:\\Program Files\\Tamsaron:"; else fail "no tamsaron.exe in $PF"; fi
-(cd "$PF" 2>/dev/null && find . -type f | sort | sed 's/^\.\//       /')
+(cd "$PF" 2>/dev/null && find . -type f | sort | sed 's/^\.\//       /') || true
 if [ -f "$MENU/ระบบงาน Tamsaron.lnk" ]; then pass "Start-menu entry"; else fail "no Start-menu entry in $MENU"; fi
 
 step "settings in %APPDATA%\\Tamsaron"

@@ -5,12 +5,13 @@
 ;   ICON      the program's icon (.ico)
 ;   OUTFILE   the setup program to write
 Unicode true
+; A 64-bit setup program for a 64-bit program: it runs where the program runs.
+Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !define APPNAME "Tamsaron"
 !define APPNAME_TH "ระบบงาน Tamsaron"
@@ -52,14 +53,7 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${APPNAME} Setup"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 
-LangString NEEDS64 ${LANG_THAI} "${APPNAME} ต้องใช้ Windows รุ่น 64 บิต"
-LangString NEEDS64 ${LANG_ENGLISH} "${APPNAME} needs a 64-bit edition of Windows."
-
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "$(NEEDS64)" /SD IDOK
-    Abort
-  ${EndIf}
   SetRegView 64
   SetShellVarContext all
   !insertmacro MUI_LANGDLL_DISPLAY
