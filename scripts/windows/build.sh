@@ -96,6 +96,8 @@ patch_qtbase() {
   touch "$q/.tamsaron-patched"
 }
 
+# Core, Gui, Widgets, PrintSupport and Test with the Windows platform plugin and style; the
+# program talks to the server through the client library alone, so no Qt SQL and no network.
 build_qt() {
   [ -f "$PREFIX/.qtbase" ] && return 0
   say "Qt (qtbase) for Windows"
@@ -106,23 +108,24 @@ build_qt() {
   cmake_cross -S "$q" -B "$WORK/qtbase" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-    -DFEATURE_dbus=OFF -DFEATURE_sql_sqlite=OFF -DFEATURE_sql_odbc=OFF -DFEATURE_sql_psql=OFF \
-    -DFEATURE_sql_mysql=ON -DMySQL_INCLUDE_DIR="$PREFIX/include/mariadb" \
-    -DMySQL_LIBRARY="$PREFIX/lib/mariadb/liblibmariadb.dll.a"
+    -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_concurrent=OFF \
+    -DFEATURE_xml=OFF
   cmake --build "$WORK/qtbase" -j"$JOBS"
   cmake --install "$WORK/qtbase" >/dev/null
   touch "$PREFIX/.qtbase"
 }
 
-# The program, its bench and the test programs that need no database server, with the CMake
+# The program, its bench and the money test program (it needs no database server), with the CMake
 # files of the Linux build. Tools the build runs (the icon writer) run under Wine.
 build_program() {
   say "Tamsaron for Windows"
   cmake -G Ninja -S "$ROOT" -B "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$PREFIX" -DTAMSARON_WERROR=ON \
+    -DTAMSARON_MARIADB_LIBRARY="$PREFIX/lib/mariadb/liblibmariadb.dll.a" \
+    -DTAMSARON_MARIADB_INCLUDE_DIR="$PREFIX/include/mariadb" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/windows/wine-run.sh" >/dev/null
-  cmake --build "$WIN_BUILD" -j"$JOBS" --target tamsaron tamsaron-bench tst_money tst_xls
+  cmake --build "$WIN_BUILD" -j"$JOBS" --target tamsaron tamsaron-bench tst_money
 }
 
 # dll_imports FILE: the DLL names FILE imports, lower-cased.
@@ -150,11 +153,6 @@ stage() {
   cp "$WIN_BUILD/app/tamsaron.exe" "$STAGE/"
   cp "$PREFIX/plugins/platforms/qwindows.dll" "$STAGE/platforms/"
   cp "$PREFIX/plugins/styles/qwindowsvistastyle.dll" "$STAGE/styles/"
-  if dll_imports "$STAGE/tamsaron.exe" | grep -qx 'qt6sql.dll'; then
-    # The data layer still opens its session through Qt's MySQL driver.
-    mkdir -p "$STAGE/sqldrivers"
-    cp "$PREFIX/plugins/sqldrivers/qsqlmysql.dll" "$STAGE/sqldrivers/"
-  fi
   local queue seen="" f name dll
   mapfile -t queue < <(find "$STAGE" -name '*.exe' -o -name '*.dll')
   while [ ${#queue[@]} -gt 0 ]; do

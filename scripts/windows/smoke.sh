@@ -59,7 +59,10 @@ if ! locale -a 2>/dev/null | grep -qix 'th_TH\.utf-\?8'; then
   localedef -i th_TH -f UTF-8 "$WORK/locale/th_TH.UTF-8" >/dev/null 2>&1 || true
   export LOCPATH="$WORK/locale"
 fi
-export LANG=th_TH.UTF-8 LC_ALL=th_TH.UTF-8
+export LANG=th_TH.UTF-8 LC_ALL=th_TH.UTF-8 2>/dev/null
+# Under X, Wine would route keys through the Thai locale's X input method, which swallows the
+# keys xdotool sends; Windows has no such layer.
+export XMODIFIERS=@im=none
 
 step "display $DISP"
 Xvfb "$DISP" -screen 0 1366x768x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
@@ -81,8 +84,8 @@ admin tamsaron <"$ROOT/data/sample.sql"
 PASSWORD="$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')"
 admin -e "create user 'apps'@'127.0.0.1' identified by '$PASSWORD';
           grant select, insert, update, delete on tamsaron.* to 'apps'@'127.0.0.1'"
-PROJECTS="$(admin -N tamsaron -e 'select count(*) from projects')"
-echo "     port $PORT, $PROJECTS sample projects"
+PROJECTS="$(admin -N tamsaron -e 'select count(*) from projects where closed_project = 0')"
+echo "     port $PORT, $PROJECTS open sample projects"
 
 step "silent install into a fresh Wine prefix"
 t0=$(date +%s)
@@ -124,7 +127,8 @@ else
 fi
 
 step "export"
-press "$LIST" ctrl+e
+# The grid has the focus; four tabs on, past add, edit and delete, is the export button.
+press "$LIST" Tab Tab Tab Tab space
 if SAVE="$(wait_window "บันทึกเป็น" 20)"; then
   sleep 1; shot 3-save-dialog
   press "$SAVE" ctrl+a
@@ -138,13 +142,21 @@ for i in $(seq 1 40); do [ -s "$XLS" ] && break; sleep 0.25; done
 sleep 1; shot 4-after-export
 if [ -s "$XLS" ]; then
   cp "$XLS" "$OUT/"
-  rows="$(python3 "$ROOT/tests/xls_check.py" dump "$XLS" | python3 -c '
+  codes="$(admin -N tamsaron -e 'select project_code from projects where closed_project = 0' | LC_ALL=C sort)"
+  # The workbook's project codes, found by their column's caption, against the database's.
+  got="$(/usr/bin/python3 "$ROOT/tests/xls_check.py" dump "$XLS" | /usr/bin/python3 -c '
 import json, sys
 book = json.load(sys.stdin)
 if book["problems"]: sys.exit("problems: %s" % book["problems"])
-print(len(book["sheets"][0]["rows"]) - 1)')" && [ "$rows" = "$PROJECTS" ] &&
-    pass "export wrote $(du -h "$XLS" | cut -f1) projects.xls that xlrd reads: $rows projects" ||
-    fail "the exported workbook did not read back with $PROJECTS projects (${rows:-nothing})"
+rows = book["sheets"][0]["rows"]
+header = [cell[1] for cell in rows["0"]]  # a cell is [type, value, format]
+col = header.index("รหัสโครงการ")
+print("\n".join(rows[k][col][1] for k in rows if k != "0"))' | LC_ALL=C sort)" || true
+  if [ -n "$got" ] && [ "$got" = "$codes" ]; then
+    pass "export wrote projects.xls ($(du -h "$XLS" | cut -f1)); xlrd reads the $PROJECTS open projects:" $got
+  else
+    fail "the exported workbook did not read back with the open projects: got '${got//$'\n'/ }', want '${codes//$'\n'/ }'"
+  fi
 else
   fail "no projects.xls written"
 fi
@@ -156,17 +168,18 @@ press "$MAIN" alt+F4
 for i in $(seq 1 40); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.25; done
 if kill -0 "$APP_PID" 2>/dev/null; then fail "the program did not exit"; else pass "the program exited"; APP_PID=""; fi
 
-# Test programs that need no database server, under the same Wine.
-for t in tst_money tst_xls; do
-  exe="$WIN_BUILD/tests/$t.exe"
-  [ -f "$exe" ] || continue
-  step "$t under Wine"
-  if TAMSARON_WINE_PREFIX="$WINEPREFIX" QT_QPA_PLATFORM=offscreen TAMSARON_SOURCE_DIR="$ROOT" \
-       timeout 300 "$ROOT/scripts/windows/wine-run.sh" "$exe" ${TST_ARGS[$t]:-} >"$OUT/$t.log" 2>&1; then
-    pass "$t: $(grep -E '^Totals' "$OUT/$t.log")"
-  else
-    fail "$t: $(grep -E '^Totals' "$OUT/$t.log" || echo 'did not finish'), see $OUT/$t.log"
-  fi
-done
+# The money test program under the same Wine. (tst_xls cannot run there: it reads its files
+# back through Linux's python3, and a Windows program can start that under Wine but not wait
+# for it.)
+step "tst_money under Wine"
+if [ -f "$WIN_BUILD/tests/tst_money.exe" ]; then
+  TAMSARON_WINE_PREFIX="$WINEPREFIX" QT_QPA_PLATFORM=offscreen timeout 300 \
+    "$ROOT/scripts/windows/wine-run.sh" "$WIN_BUILD/tests/tst_money.exe" \
+    -o "$(winepath -w "$OUT/tst_money.txt")",txt >/dev/null 2>&1 &&
+    pass "tst_money: $(grep -E '^Totals' "$OUT/tst_money.txt")" ||
+    fail "tst_money: $(grep -E '^Totals' "$OUT/tst_money.txt" 2>/dev/null || echo 'did not finish'), see $OUT/tst_money.txt"
+else
+  fail "no $WIN_BUILD/tests/tst_money.exe: run scripts/windows/build.sh first"
+fi
 
 [ "$failures" -eq 0 ] && echo "Windows smoke test passed." || { echo "$failures check(s) failed."; exit 1; }
