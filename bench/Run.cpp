@@ -3,6 +3,7 @@
 #include "DBModule.h"
 #include "Errors.h"
 #include "ExportBench.h"
+#include "PdfBench.h"
 #include "Scenes.h"
 #include "Seed.h"
 #include "SqlText.h"
@@ -693,6 +694,34 @@ void stepWindowExport(RunState &r)
                    .arg(thousands(QFileInfo(xlsPath).size() / 1024), thousands(csvBytes / 1024));
 }
 
+// The PDF of a ledger through the program's painting routine, against drawing its cell texts
+// into a PDF writer with no layout.
+void stepPdf(RunState &r)
+{
+    std::fprintf(stderr, "run: pdf\n");
+    QTemporaryDir dir;
+    if (!dir.isValid()) throw AppError(QStringLiteral("cannot make a temporary folder"));
+    const int rows = 10000 / r.scale;
+    const Report report = ledgerReport(generateLedgerRows(rows));
+    const QString ourPath = dir.filePath(QStringLiteral("ledger.pdf"));
+    const QString floorPath = dir.filePath(QStringLiteral("floor.pdf"));
+    const auto [ours, floor] = measurePair(
+        qMin(r.runs, 5), [&] { writeLedgerPdf(report, ourPath); },
+        [&] { writeLedgerPdfFloor(report, floorPath); });
+    Line l;
+    l.measure = QStringLiteral("PDF of a ledger, %1 rows").arg(thousands(rows));
+    l.ours = ms(ours);
+    l.peer = QStringLiteral("`drawText` of the same cells into a `QPdfWriter`, no layout (floor)");
+    l.peerValue = ms(floor);
+    l.ratio = ratioText(ours.median / floor.median);
+    l.target = QStringLiteral("≤ 2x");
+    l.met = yesNo(ours.median <= 2 * floor.median);
+    r.lines << l;
+    r.notes << QStringLiteral("The ledger's PDF is %1 KiB, the floor's %2 KiB.")
+                   .arg(thousands(QFileInfo(ourPath).size() / 1024),
+                        thousands(QFileInfo(floorPath).size() / 1024));
+}
+
 void stepExportMemory(RunState &r)
 {
 #ifdef Q_OS_LINUX
@@ -942,6 +971,7 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         if (r.wanted("export")) stepWindowExport(r);
     }
     if (r.wanted("export")) stepExportMemory(r);
+    if (r.wanted("pdf")) stepPdf(r);
     if (r.wanted("memory") && LedgerScene::available()) stepLedgerMemory(r);
     printReport(r, started, serverVersion, seedSeconds);
     return 0;

@@ -1,0 +1,67 @@
+#include "PdfBench.h"
+
+#include "DateText.h"
+#include "Errors.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+
+Report ledgerReport(const QVector<LedgerRow> &rows)
+{
+    Report report;
+    report.title = QStringLiteral("รายละเอียดการับเงิน");
+    report.headings = {QStringLiteral("เลขที่โครงการ B-0001"), QStringLiteral("โครงการทดสอบ")};
+    report.columns = {{QStringLiteral("รหัส"), -1, 100, Qt::AlignLeft},
+                      {QStringLiteral("วันที่รับ"), -1, 108, Qt::AlignLeft},
+                      {QStringLiteral("โครงการ"), -1, 426, Qt::AlignLeft},
+                      {QStringLiteral("ยอดเงินรับ"), -1, 142, Qt::AlignRight},
+                      {QStringLiteral("ผู้บันทึก"), -1, 128, Qt::AlignLeft}};
+    Money total;
+    report.rows.reserve(rows.size());
+    for (const LedgerRow &r : rows) {
+        report.rows.append({QString::number(r.id), DateText::format(r.date), r.project,
+                            r.amount.roundedToSatang().toDisplayString(), r.user});
+        total += r.amount;
+    }
+    report.footer = {QString(), QString(), QString(), total.roundedToSatang().toDisplayString(), QString()};
+    return report;
+}
+
+void writeLedgerPdf(const Report &report, const QString &path)
+{
+    ReportPrint::savePdf(report, path);
+}
+
+void writeLedgerPdfFloor(const Report &report, const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setPageLayout(ReportPrint::pageLayout(report));
+    QPainter p;
+    if (!p.begin(&writer)) throw AppError(QStringLiteral("cannot write %1").arg(path));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(ReportPrint::BodyPoints);
+    p.setFont(font);
+    const QFontMetricsF m(font, &writer);
+    const qreal rowHeight = m.height() * 1.2;
+    QVector<qreal> x;
+    int total = 0;
+    for (const ReportColumn &c : report.columns)
+        total += c.width;
+    qreal at = 0;
+    for (const ReportColumn &c : report.columns) {
+        x.append(at);
+        at += writer.width() * qreal(c.width) / total;
+    }
+    qreal y = m.ascent();
+    for (const QStringList &row : report.rows) {
+        if (y + rowHeight > writer.height()) {
+            writer.newPage();
+            y = m.ascent();
+        }
+        for (int c = 0; c < row.size() && c < x.size(); ++c)
+            p.drawText(QPointF(x[c], y), row[c]);
+        y += rowHeight;
+    }
+    if (!p.end()) throw AppError(QStringLiteral("cannot write %1").arg(path));
+}
