@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
 
 namespace GridExport {
 
@@ -73,6 +75,20 @@ SaveRequest pdfSaveRequest(const QString &proposedName)
     return r;
 }
 
+// Qt's file dialog keeps its history and last folder in the toolkit's own settings file
+// (QtProject.conf in the user's settings folder) and cannot be told not to. The program keeps no
+// files but its own settings, so the toolkit's go to a folder of this run, removed at its end.
+void keepNoDialogHistory()
+{
+    static QTemporaryDir folder;
+    static const bool redirected = [] {
+        if (folder.isValid())
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+        return folder.isValid();
+    }();
+    Q_UNUSED(redirected);
+}
+
 QString askSavePath(QWidget *parent, const QString &proposedName)
 {
     return askSavePath(parent, saveRequest(proposedName));
@@ -84,6 +100,7 @@ QString askSavePath(QWidget *parent, const SaveRequest &r)
     if (hook()) {
         path = hook()(parent, r);
     } else {
+        keepNoDialogHistory();
         QFileDialog dialog(parent, r.title, r.directory, r.filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <mysql.h>
 
@@ -203,7 +204,11 @@ void Connection::open()
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const QByteArray host = orNull(m_host);
     const QByteArray user = orNull(m_user);
-    const QByteArray password = orNull(m_password);
+    QByteArray password = orNull(m_password);
+    // The client library keeps its own copy; this one is not left behind in freed memory.
+    const auto wipe = qScopeGuard([&password] {
+        if (!password.isNull()) std::fill(password.begin(), password.end(), '\0');
+    });
     const QByteArray database = orNull(m_database);
     const QByteArray socket = orNull(m_socket);
     // Matched rows count for updates, so an unchanged save is not "row not found".

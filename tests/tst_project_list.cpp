@@ -6,6 +6,7 @@
 #include "GridExport.h"
 #include "MainU.h"
 #include "Messages.h"
+#include "ModalDriver.h"
 #include "Money.h"
 #include "MoneyTotal.h"
 #include "ProjectU.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,7 +117,15 @@ class TestProjectList : public QObject
         return f;
     }
 
+    QTemporaryDir m_config;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The user's settings folder is one of the test's own.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
     void init()
     {
         m_db = TestDb::freshDatabase();
@@ -607,6 +618,31 @@ private Q_SLOTS:
         QCOMPARE(asked, 1);
         QVERIFY(rec.shown().isEmpty());
         QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    // The real save dialog, cancelled: no file appears in the user's settings folder (the
+    // toolkit's dialog history included), and nothing is written.
+    void saveDialogLeavesNoFiles()
+    {
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        const QString toolkit = QDir(config).filePath(QStringLiteral("QtProject.conf"));
+        QFile::remove(toolkit);
+        const QStringList before = QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        GridExport::setSaveDialogHook(nullptr);
+        bool seen = false;
+        {
+            auto f = shown();
+            whenModal<QFileDialog>([&](QFileDialog &d) {
+                seen = true;
+                d.reject();
+            });
+            Msg::Recorder rec;
+            entry(*f, "MnExport")->click();
+            QVERIFY(rec.shown().isEmpty());
+        }
+        QVERIFY(seen);
+        QVERIFY(!QFile::exists(toolkit));
+        QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
 
     void exportFailureIsReported()
