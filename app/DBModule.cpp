@@ -1,5 +1,11 @@
 #include "DBModule.h"
 
+#include "SchemaCheck.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 TDataModule1 *DataModule1 = nullptr;
 
 TDataModule1::TDataModule1(const ConnectionConfig &config, QObject *parent)
@@ -13,6 +19,7 @@ TDataModule1::TDataModule1(const ConnectionConfig &config, QObject *parent)
     c.setPassword(config.password);
     c.setDatabase(config.database);
     c.open();
+    SchemaCheck::require(c, schemaFileLocation());
     if (!DataModule1) DataModule1 = this;
 }
 
@@ -25,6 +32,9 @@ bool TDataModule1::Login()
 {
     try {
         Connection &c = *UniConnection1;
+        c.setHost(configured.server);
+        c.setPort(configured.port);
+        c.setSocket(configured.socket);
         c.setUsername(configured.username);
         c.setPassword(configured.password);
         c.setDatabase(configured.database);
@@ -33,4 +43,13 @@ bool TDataModule1::Login()
     } catch (...) {
         return false;
     }
+}
+
+QString schemaFileLocation()
+{
+    const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                              QStringLiteral(TAMSARON_SCHEMA_FROM_BINDIR));
+    if (!QCoreApplication::applicationDirPath().isEmpty() && QFileInfo::exists(installed))
+        return QDir::toNativeSeparators(installed);
+    return QStringLiteral("data/schema.sql");
 }

@@ -13,13 +13,16 @@ class TDataModule1 : public QObject
 {
     Q_OBJECT
 public:
-    // Opens the connection with the configured settings. Throws DbError when it cannot.
+    // Opens the connection with the configured settings and checks that the database holds the
+    // program's tables. Throws DbError when it cannot connect, AppError when tables or columns
+    // are missing.
     explicit TDataModule1(const ConnectionConfig &config, QObject *parent = nullptr);
     ~TDataModule1() override;
 
-    // Assigns the configured user name, password and database to the connection and opens it
-    // when it is not open. A value equal to the current one keeps an open connection; a changed
-    // user name or password closes it first; a changed database switches. Returns false when
+    // Assigns the configured server, port, user name, password and database to the connection
+    // and opens it when it is not open. A value equal to the current one keeps an open
+    // connection; a changed server, port, user name or password closes it first; a changed
+    // database switches. Returns false when
     // connecting failed; the error itself is not shown.
     bool Login();
 
@@ -33,3 +36,8 @@ public:
 };
 
 extern TDataModule1 *DataModule1;
+
+// The file an administrator loads to create the program's tables, as a message names it: the
+// installed copy under share/tamsaron/ when the program runs from an installation, otherwise
+// data/schema.sql of a checkout.
+QString schemaFileLocation();

@@ -1,6 +1,8 @@
 #include "MainU.h"
 
 #include "CategoryU.h"
+#include "ConnectionDialog.h"
+#include "CredentialStore.h"
 #include "DBModule.h"
 #include "ErrorReport.h"
 #include "Errors.h"
@@ -13,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <algorithm>
 
@@ -175,6 +178,13 @@ void TileLauncher::addTile(TileButton *tile)
     arrange();
 }
 
+void TileLauncher::setCornerWidget(QWidget *widget)
+{
+    m_corner = widget;
+    widget->setParent(this);
+    arrange();
+}
+
 void TileLauncher::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -189,6 +199,11 @@ void TileLauncher::arrange()
     m_title->adjustSize();
     m_title->move(margin, margin / 2);
     const int top = m_title->geometry().bottom() + margin / 2;
+    if (m_corner) {
+        m_corner->adjustSize();
+        m_corner->move(width() - margin - m_corner->width(),
+                       m_title->geometry().center().y() - m_corner->height() / 2);
+    }
 
     struct Cell
     {
@@ -259,7 +274,9 @@ void TileLauncher::arrange()
 // ---------------------------------------------------------------------------------------------
 // Main window
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
+    : QMainWindow(parent), m_ownStore(store ? nullptr : new SystemCredentialStore),
+      m_store(store ? store : m_ownStore.get())
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("ระบบงาน Tamsaron"));
@@ -290,16 +307,27 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
                                 TileLauncher::defaultTileColor(), 3);
     m_launcher->addTile(MnCategory);
 
+    BtnConnection = new QPushButton(QStringLiteral("ตั้งค่าการเชื่อมต่อ"));
+    BtnConnection->setObjectName(QStringLiteral("BtnConnection"));
+    BtnConnection->setAccessibleName(BtnConnection->text());
+    BtnConnection->setAutoDefault(false);
+    BtnConnection->setCursor(Qt::PointingHandCursor);
+    m_launcher->setCornerWidget(BtnConnection);
+
     setTabOrder(BtnProject, BtnReceive);
     setTabOrder(BtnReceive, BtnPayment);
     setTabOrder(BtnPayment, MnCategory);
+    setTabOrder(MnCategory, BtnConnection);
     BtnProject->setFocus();
 
     connect(BtnProject, &QAbstractButton::clicked, this, &TMainForm::BtnProjectClick);
     connect(BtnReceive, &QAbstractButton::clicked, this, &TMainForm::BtnReceiveClick);
     connect(BtnPayment, &QAbstractButton::clicked, this, &TMainForm::BtnPaymentClick);
     connect(MnCategory, &QAbstractButton::clicked, this, &TMainForm::MnCategoryClick);
+    connect(BtnConnection, &QAbstractButton::clicked, this, &TMainForm::BtnConnectionClick);
 }
+
+TMainForm::~TMainForm() = default;
 
 void TMainForm::showEvent(QShowEvent *event)
 {
@@ -350,5 +378,17 @@ void TMainForm::MnCategoryClick()
         // A fresh list each time.
         TCategoryForm form(dataModule(), this);
         form.exec();
+    });
+}
+
+void TMainForm::BtnConnectionClick()
+{
+    guarded(this, [&] {
+        TDataModule1 &module = dataModule();
+        ConnectionDialog dialog(module.configured, *m_store, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+        module.configured = dialog.saved();
+        if (!module.Login())
+            throw AppError(QStringLiteral("เชื่อมต่อฐานข้อมูลด้วยค่าที่บันทึกไม่ได้ โปรดตรวจการตั้งค่าอีกครั้ง"));
     });
 }

@@ -5,7 +5,11 @@
 #include <QList>
 #include <QMainWindow>
 
+#include <memory>
+
+class CredentialStore;
 class QLabel;
+class QPushButton;
 
 // One tile of the launcher: a real push button (keyboard, accessibility) painted as a coloured
 // square with a 64 x 64 picture and its text.
@@ -49,6 +53,9 @@ public:
     void addTile(TileButton *tile);
 
     QList<QList<TileButton *>> groups() const { return m_groups; }
+    // A small widget kept in the top right corner, away from the tiles.
+    void setCornerWidget(QWidget *widget);
+    QWidget *cornerWidget() const { return m_corner; }
     QLabel *titleLabel() const { return m_title; }
 
     // The tile colour and text colour the launcher gives a tile without colours of its own.
@@ -62,6 +69,7 @@ private:
     void arrange();
 
     QLabel *m_title;
+    QWidget *m_corner = nullptr;
     QList<QList<TileButton *>> m_groups;
 };
 
@@ -72,7 +80,9 @@ class TMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget *parent = nullptr);
+    // The connection button keeps passwords in the given store (the system's when none is given).
+    explicit TMainForm(QWidget *parent = nullptr, CredentialStore *store = nullptr);
+    ~TMainForm() override;
 
     TileLauncher *launcher() const { return m_launcher; }
 
@@ -81,6 +91,9 @@ public Q_SLOTS:
     void BtnReceiveClick();
     void BtnPaymentClick();
     void MnCategoryClick();
+    // Opens the connection dialog filled with the settings in use; what it saves is used at
+    // once, through Login (a changed server, port, user or password opens a new session).
+    void BtnConnectionClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -95,5 +108,8 @@ private:
     TileButton *BtnReceive;
     TileButton *BtnPayment;
     TileButton *MnCategory;
+    QPushButton *BtnConnection;
+    std::unique_ptr<CredentialStore> m_ownStore;
+    CredentialStore *m_store;
     bool m_shown = false;
 };

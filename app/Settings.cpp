@@ -1,10 +1,14 @@
 #include "Settings.h"
 
+#include "CredentialStore.h"
 #include "Errors.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
+
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -145,9 +149,111 @@ ConnectionConfig loadConnectionConfig(QSettings &s)
     return c;
 }
 
+namespace {
+
+QSettings *userSettings()
+{
+    return new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tamsaron"),
+                         QStringLiteral("tamsaron"));
+}
+
+// A value as the MySQL client reads it back (see optionValue): in double quotes, with the
+// characters that would end or change it escaped.
+QString quotedOptionValue(const QString &value)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '"':
+            out += QStringLiteral("\\\"");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\b':
+            out += QStringLiteral("\\b");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+} // namespace
+
 ConnectionConfig loadConnectionConfig()
 {
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tamsaron"),
-                QStringLiteral("tamsaron"));
-    return loadConnectionConfig(s);
+    std::unique_ptr<QSettings> s(userSettings());
+    return loadConnectionConfig(*s);
+}
+
+QString settingsFilePath()
+{
+    std::unique_ptr<QSettings> s(userSettings());
+    return s->fileName();
+}
+
+bool settingsFileExists()
+{
+    return QFileInfo::exists(settingsFilePath());
+}
+
+void saveConnectionConfig(QSettings &s, const ConnectionConfig &c)
+{
+    s.beginGroup(QStringLiteral("connection"));
+    s.setValue(QStringLiteral("server"), c.server);
+    s.setValue(QStringLiteral("port"), c.port);
+    s.setValue(QStringLiteral("database"), c.database);
+    s.setValue(QStringLiteral("username"), c.username);
+    for (const auto &[key, value] : {std::pair{QStringLiteral("socket"), c.socket},
+                                     std::pair{QStringLiteral("option_file"), c.optionFile}}) {
+        if (value.isEmpty())
+            s.remove(key);
+        else
+            s.setValue(key, value);
+    }
+    s.endGroup();
+    s.sync();
+    if (s.status() != QSettings::NoError)
+        throw AppError(QStringLiteral("บันทึกไฟล์ตั้งค่า %1 ไม่ได้").arg(s.fileName()));
+}
+
+QString credentialKey(const ConnectionConfig &c)
+{
+    return QStringLiteral("%1@%2:%3").arg(c.username, c.server).arg(c.port);
+}
+
+void takeStoredPassword(ConnectionConfig &c, CredentialStore &store)
+{
+    if (!c.optionFile.isEmpty()) return;
+    const CredentialStore::Result r = store.read(credentialKey(c));
+    c.password = r.status == CredentialStore::Status::Ok ? r.password : QString();
+}
+
+void writeOptionFile(const QString &path, const QString &password)
+{
+    const auto failed = [&](const QString &why) {
+        return AppError(QStringLiteral("เขียนไฟล์รหัสผ่าน %1 ไม่ได้: %2").arg(path, why));
+    };
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) throw failed(f.errorString());
+    // Owner-only before a byte of the password is written, whatever the umask.
+    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) throw failed(f.errorString());
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::fstat(f.handle(), &st) != 0 || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        throw failed(QStringLiteral("ตั้งสิทธิ์ให้เจ้าของอ่านได้คนเดียวไม่ได้"));
+#endif
+    const QByteArray text = "[client]\npassword=" + quotedOptionValue(password).toUtf8() + "\n";
+    if (f.write(text) != text.size() || !f.commit()) throw failed(f.errorString());
 }

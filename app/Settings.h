@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class CredentialStore;
 class QSettings;
 
 // Where and as whom the program connects. The password is never stored in the settings: it is
@@ -25,6 +26,27 @@ struct ConnectionConfig
 // and what is wrong with it.
 ConnectionConfig loadConnectionConfig();
 ConnectionConfig loadConnectionConfig(QSettings &settings);
+
+// The per-user settings file (which need not exist).
+QString settingsFilePath();
+bool settingsFileExists();
+
+// Writes the [connection] group: server, port, database, username, and socket and option_file
+// when set (removed when not). Never the password.
+void saveConnectionConfig(QSettings &settings, const ConnectionConfig &config);
+
+// The key of a connection's password in the credential store: "user@server:port".
+QString credentialKey(const ConnectionConfig &config);
+
+// Without an option file, the password the credential store keeps for the connection; with
+// none kept, or no store to ask, the password stays empty and the connection is tried without
+// one. An option file, when named, wins and the store is not asked.
+void takeStoredPassword(ConnectionConfig &config, CredentialStore &store);
+
+// Writes a MySQL client option file holding only `password` in its `[client]` group, readable
+// and writable by its owner alone from its creation on, replacing any file there at once.
+// Throws AppError naming the file.
+void writeOptionFile(const QString &path, const QString &password);
 
 // The `password` of the `[client]` group of a MySQL client option file. The file must exist, be
 // readable and (on Unix) be readable by its owner alone. Throws AppError.

@@ -1,14 +1,45 @@
 #include "Startup.h"
 
+#include "ConnectionDialog.h"
+#include "CredentialStore.h"
 #include "DBModule.h"
 #include "ErrorReport.h"
 #include "Icons.h"
 #include "MainU.h"
+#include "Messages.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <memory>
+#include <optional>
 
-int runTamsaron(const std::function<ConnectionConfig()> &settings)
+namespace {
+
+// What the dialog is filled with after a failed start: the settings as far as they can be read.
+ConnectionConfig settingsToFill(CredentialStore &store)
+{
+    ConnectionConfig c;
+    try {
+        QSettings s(settingsFilePath(), QSettings::IniFormat);
+        c = loadConnectionConfig(s);
+        takeStoredPassword(c, store);
+    } catch (...) {
+        QSettings s(settingsFilePath(), QSettings::IniFormat);
+        s.beginGroup(QStringLiteral("connection"));
+        c.server = s.value(QStringLiteral("server"), c.server).toString();
+        c.database = s.value(QStringLiteral("database"), c.database).toString();
+        c.username = s.value(QStringLiteral("username"), c.username).toString();
+        c.socket = s.value(QStringLiteral("socket")).toString();
+        c.optionFile = s.value(QStringLiteral("option_file")).toString();
+        const int port = s.value(QStringLiteral("port")).toInt();
+        if (port > 0 && port < 65536) c.port = port;
+    }
+    return c;
+}
+
+} // namespace
+
+int runTamsaron(const std::function<ConnectionConfig()> &settings, CredentialStore *store)
 {
     // The application's title is its name: message boxes carry it. No display name is set, so
     // window captions stay exactly as each window gives them.
@@ -19,12 +50,43 @@ int runTamsaron(const std::function<ConnectionConfig()> &settings)
     QApplication::setWindowIcon(Icons::application());
     QGuiApplication::setDesktopFileName(QStringLiteral("tamsaron"));
 
-    auto mainForm = std::make_unique<TMainForm>();
+    SystemCredentialStore systemStore;
+    CredentialStore &credentials = store ? *store : systemStore;
+    const auto configured = [&] {
+        if (settings) return settings();
+        ConnectionConfig c = loadConnectionConfig();
+        takeStoredPassword(c, credentials);
+        return c;
+    };
+
+    auto mainForm = std::make_unique<TMainForm>(nullptr, &credentials);
+    std::optional<ConnectionConfig> chosen;
+    if (!settings && !settingsFileExists()) {
+        ConnectionDialog first(ConnectionConfig{}, credentials);
+        if (first.exec() != QDialog::Accepted) return 1;
+        chosen = first.saved();
+    }
     std::unique_ptr<TDataModule1> module;
-    const bool started = guarded(nullptr, [&] {
-        module = std::make_unique<TDataModule1>(settings ? settings() : loadConnectionConfig());
-    });
-    if (!started) return 1;
+    for (;;) {
+        try {
+            module = std::make_unique<TDataModule1>(chosen ? *chosen : configured());
+            break;
+        } catch (...) {
+            const QString why = currentErrorMessage(std::current_exception());
+            if (!Msg::ask(nullptr, why + QStringLiteral("\n\nเปิดหน้าตั้งค่าการเชื่อมต่อหรือไม่?"), Msg::Icon::Error))
+                return 1;
+            ConnectionConfig fill = chosen ? *chosen : settingsToFill(credentials);
+            if (settings && !chosen) {
+                try {
+                    fill = settings();
+                } catch (...) {
+                }
+            }
+            ConnectionDialog again(fill, credentials);
+            if (again.exec() != QDialog::Accepted) return 1;
+            chosen = again.saved();
+        }
+    }
     mainForm->showMaximized();
     const int status = QApplication::exec();
     mainForm.reset();

@@ -53,6 +53,16 @@ bool ask(QWidget *parent, const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
+bool ask(QWidget *parent, const QString &text, Icon icon)
+{
+    if (icon == Icon::Confirmation) return ask(parent, text);
+    if (responder()) return responder()({text, icon}) == Answer::Yes;
+    QMessageBox box(boxIcon(icon), QApplication::applicationDisplayName(), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 Recorder::Recorder()
 {
     setTestResponder([this](const Shown &s) {

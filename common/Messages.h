@@ -17,6 +17,8 @@ enum class Answer { Ok, Yes, No };
 void show(QWidget *parent, const QString &text, Icon icon);
 // A confirmation box with Yes and No; true on Yes.
 bool ask(QWidget *parent, const QString &text);
+// The same with another icon, for a question that follows an error or a warning.
+bool ask(QWidget *parent, const QString &text, Icon icon);
 
 struct Shown
 {

@@ -158,11 +158,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         tile(form, "BtnProject")->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), tile(form, "BtnProject"));
-        const char *order[] = {"BtnReceive", "BtnPayment", "MnCategory", "BtnProject"};
+        // the connection button in its corner comes after the tiles
+        const char *order[] = {"BtnReceive", "BtnPayment", "MnCategory", "BtnConnection", "BtnProject"};
         for (const char *name : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), tile(form, name));
+            QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(name));
         }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BtnConnection"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), tile(form, "MnCategory"));
     }

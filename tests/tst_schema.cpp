@@ -1,3 +1,6 @@
+#include "Connection.h"
+#include "Errors.h"
+#include "SchemaCheck.h"
 #include "TestDb.h"
 
 #include <QFile>
@@ -186,6 +189,77 @@ private Q_SLOTS:
         QVERIFY(TestDb::scalar(m_db,
                                QStringLiteral("select count(*) from receive where receive_date = curdate()"))
                     .toInt() > 0);
+    }
+
+    // The check knows exactly the columns data/schema.sql creates, no more and no fewer.
+    void checkMatchesTheSchemaFile()
+    {
+        QStringList known;
+        for (const SchemaCheck::Table &t : SchemaCheck::expected())
+            for (const QString &c : t.columns)
+                known << t.name + QLatin1Char('.') + c;
+        QStringList created = TestDb::rows(
+            m_db,
+            QStringLiteral("select concat(table_name, '.', column_name) from information_schema.columns "
+                           "where table_schema = '%1'")
+                .arg(m_db));
+        known.sort();
+        created.sort();
+        QCOMPARE(known, created);
+        Connection c;
+        TestDb::configure(c, m_db);
+        QVERIFY(SchemaCheck::missing(c).isEmpty());
+        SchemaCheck::require(c, QStringLiteral("data/schema.sql"));
+    }
+
+    // A database short of tables or columns is named in one message with what it lacks and the
+    // file that creates them; the program runs no DDL itself.
+    void checkNamesWhatIsMissing_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<QStringList>("says");
+        QTest::newRow("empty database")
+            << "drop table payments, receive, projects, category, payment_type"
+            << QStringList{"projects", "receive", "payments", "category", "payment_type"}
+            << QStringList{"ยังไม่มีตารางของโปรแกรมเลย", "projects", "payment_type"};
+        QTest::newRow("a table") << "drop table category" << QStringList{"category"}
+                                 << QStringList{"ไม่มีตาราง category"};
+        QTest::newRow("a column") << "alter table payments drop column draw_ref_no"
+                                  << QStringList{"payments.draw_ref_no"}
+                                  << QStringList{"ไม่มีคอลัมน์ payments.draw_ref_no"};
+        QTest::newRow("a table and a column")
+            << "drop table payment_type; alter table projects drop column closed_project"
+            << QStringList{"projects.closed_project", "payment_type"}
+            << QStringList{"ไม่มีตาราง payment_type", "ไม่มีคอลัมน์ projects.closed_project"};
+        QTest::newRow("another database's tables only")
+            << "drop table payments, receive, projects, category, payment_type; create table customers (id "
+               "int)"
+            << QStringList{"projects", "receive", "payments", "category", "payment_type"}
+            << QStringList{"ยังไม่มีตารางของโปรแกรมเลย"};
+    }
+    void checkNamesWhatIsMissing()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, missing);
+        QFETCH(QStringList, says);
+        for (const QString &stmt : sql.split(QLatin1Char(';')))
+            TestDb::exec(m_db, stmt);
+        Connection c;
+        TestDb::configure(c, m_db);
+        QCOMPARE(SchemaCheck::missing(c), missing);
+        const QString file = QStringLiteral("/usr/share/tamsaron/schema.sql");
+        try {
+            SchemaCheck::require(c, file);
+            QFAIL("no error for a database without the program's tables");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("ฐานข้อมูล ") + m_db), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(file), qPrintable(e.message()));
+            for (const QString &s : says)
+                QVERIFY2(e.message().contains(s), qPrintable(e.message()));
+        }
+        // nothing was created or changed by the check
+        QCOMPARE(SchemaCheck::missing(c), missing);
     }
 };
 

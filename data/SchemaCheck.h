@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Connection;
+
+// The tables and columns the program's statements read and write, and a check that a database
+// has them. The program never creates them itself: data/schema.sql does.
+namespace SchemaCheck {
+
+struct Table
+{
+    QString name;
+    QStringList columns;
+};
+const QList<Table> &expected();
+
+// What the connected database lacks, in the order of expected(): a table's name when the whole
+// table is missing, "table.column" for a column of a table that exists. Empty when nothing is.
+// One statement against information_schema. Throws DbError.
+QStringList missing(Connection &connection);
+
+// Throws AppError naming the database, what is missing and the file that creates it
+// (schemaFile) when missing() finds anything.
+void require(Connection &connection, const QString &schemaFile);
+
+} // namespace SchemaCheck
