@@ -86,10 +86,21 @@ public:
         while (!m_locked && t.elapsed() < 10000)
             QThread::msleep(5);
     }
-    ~LockAndKill() { m_thread.join(); }
-    bool killed() const { return m_killed; }
+    ~LockAndKill() { finish(); }
+    // Waits for the other client to be done: the victim's statement can fail before the
+    // thread has heard back from its kill, so the answer is only final once it has ended.
+    bool killed()
+    {
+        finish();
+        return m_killed;
+    }
 
 private:
+    void finish()
+    {
+        if (m_thread.joinable()) m_thread.join();
+    }
+
     std::atomic<bool> m_locked{false};
     std::atomic<bool> m_killed{false};
     std::thread m_thread;
