@@ -4,9 +4,9 @@
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build, the program and the tests need.
-PACKAGES=(cmake g++ make clang clang-format qt6-base-dev qt6-base-dev-tools libmariadb-dev pkgconf libgl1-mesa-dev
+PACKAGES=(cmake g++ make clang clang-format qt6-base-dev qt6-base-dev-tools qtkeychain-qt6-dev libmariadb-dev pkgconf libgl1-mesa-dev
           mariadb-server mariadb-client fonts-thai-tlwg
-          python3 python3-xlrd libreoffice-calc-nogui gnumeric poppler-utils)
+          python3 python3-xlrd libreoffice-calc-nogui gnumeric poppler-utils dpkg-dev file)
 
 # What scripts/windows/build.sh needs besides those (cross compilers, Wine, NSIS), and what its
 # smoke test under Wine needs on top. Neither list is part of ./test.
