@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -120,6 +121,73 @@ void drawDisabledAsNormal(QWidget *input)
     input->setProperty("plainText", true);
 }
 
+int codePoints(QStringView text)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++n) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+    }
+    return n;
+}
+
+namespace {
+
+// The longest start of the text that ends at a character boundary at or after `from` and has at
+// most `limit` code points; -1 when none does.
+qsizetype fittingEnd(const QString &text, qsizetype from, qsizetype to, int limit)
+{
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    qsizetype best = from == 0 ? 0 : -1;
+    int count = 0;
+    qsizetype previous = 0;
+    for (qsizetype b = boundaries.toNextBoundary(); b != -1 && b <= to; b = boundaries.toNextBoundary()) {
+        count += codePoints(QStringView(text).mid(previous, b - previous));
+        previous = b;
+        if (count > limit) break;
+        if (b >= from) best = b;
+    }
+    return best;
+}
+
+} // namespace
+
+QString fitEdit(const QString &before, const QString &edited, int limit, int *cursor)
+{
+    *cursor = int(edited.size());
+    if (limit <= 0 || codePoints(edited) <= limit) return edited;
+    // What stayed in front of and behind the change.
+    const qsizetype shorter = qMin(before.size(), edited.size());
+    qsizetype head = 0;
+    while (head < shorter && before[head] == edited[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == edited[edited.size() - 1 - tail])
+        ++tail;
+    const QString kept = edited.right(tail);
+    const int room = limit - codePoints(kept);
+    const qsizetype end = room < 0 ? -1 : fittingEnd(edited, head, edited.size() - tail, room);
+    if (end < 0 && codePoints(before) <= limit) {
+        // Nothing of the change fits (a mark typed after the last letter that fits): the text
+        // stays as it was.
+        *cursor = int(head);
+        return before;
+    }
+    if (end < 0) {
+        // Even the text around the change is too long (one loaded longer than its field): the
+        // whole text is cut from the end.
+        const qsizetype whole = fittingEnd(edited, 0, edited.size(), limit);
+        *cursor = int(whole);
+        return edited.left(whole);
+    }
+    *cursor = int(end);
+    return edited.left(end) + kept;
+}
+
+QString textCutMessage(int limit)
+{
+    return QStringLiteral("ข้อความยาวเกิน %1 ตัวอักษร ส่วนที่เกินถูกตัดออกแล้ว").arg(limit);
+}
+
 void finishEditingAll(QWidget *root)
 {
     const auto widgets = root->findChildren<QWidget *>();
@@ -136,8 +204,30 @@ void finishEditingAll(QWidget *root)
 DbTextEdit::DbTextEdit(QWidget *parent)
     : QLineEdit(parent), m_link(this, [this](const QVariant &v) { load(v); })
 {
-    connect(this, &QLineEdit::textEdited, this,
-            [this](const QString &t) { m_link.store(t.isEmpty() ? QVariant() : QVariant(t)); });
+    connect(this, &QLineEdit::textEdited, this, &DbTextEdit::onEdited);
+}
+
+namespace {
+// Near the input, above it, so that it covers neither the buttons below nor the next click.
+void showNotice(QWidget *input, const QString &text)
+{
+    QToolTip::showText(input->mapToGlobal(QPoint(0, -input->height())), text, input);
+}
+} // namespace
+
+void DbTextEdit::onEdited(const QString &t)
+{
+    const int size = m_link.fieldSize();
+    QString fitted = t;
+    if (size > 0 && Inputs::codePoints(t) > size) {
+        int cursor = 0;
+        fitted = Inputs::fitEdit(m_shown, t, size, &cursor);
+        setText(fitted);
+        setCursorPosition(cursor);
+        showNotice(this, Inputs::textCutMessage(size));
+    }
+    m_shown = fitted;
+    m_link.store(fitted.isEmpty() ? QVariant() : QVariant(fitted));
 }
 
 void DbTextEdit::bind(Dataset *dataset, const QString &field)
@@ -147,9 +237,8 @@ void DbTextEdit::bind(Dataset *dataset, const QString &field)
 
 void DbTextEdit::load(const QVariant &value)
 {
-    const int size = m_link.fieldSize();
-    setMaxLength(size > 0 ? size : 32767);
     setText(value.isNull() ? QString() : value.toString());
+    m_shown = text();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -158,7 +247,6 @@ void DbTextEdit::load(const QVariant &value)
 DbMemo::DbMemo(QWidget *parent) : QPlainTextEdit(parent), m_link(this, [this](const QVariant &v) { load(v); })
 {
     setTabChangesFocus(true);
-    connect(document(), &QTextDocument::contentsChange, this, &DbMemo::onContentsChange);
     connect(this, &QPlainTextEdit::textChanged, this, &DbMemo::onTextChanged);
 }
 
@@ -169,9 +257,11 @@ void DbMemo::bind(Dataset *dataset, const QString &field)
 
 void DbMemo::setText(const QString &text)
 {
+    int cursor = 0;
     m_loading = true;
-    setPlainText(m_maxLength > 0 ? text.left(m_maxLength) : text);
+    setPlainText(Inputs::fitEdit(QString(), text, m_maxLength, &cursor));
     m_loading = false;
+    m_shown = toPlainText();
 }
 
 void DbMemo::load(const QVariant &value)
@@ -180,38 +270,24 @@ void DbMemo::load(const QVariant &value)
     setText(value.isNull() ? QString() : value.toString());
 }
 
-void DbMemo::onContentsChange(int position, int, int added)
-{
-    m_lastPosition = position;
-    m_lastAdded = added;
-}
-
 void DbMemo::onTextChanged()
 {
     if (m_loading) return;
     QString t = toPlainText();
-    if (m_maxLength > 0 && t.size() > m_maxLength) {
-        // Drop the end of what was just typed or pasted, so the rest of the text stays put.
-        const int excess = int(t.size()) - m_maxLength;
-        // The document may count its own block separator among what was added.
-        const int end = qMin(m_lastPosition + m_lastAdded, int(t.size()));
-        const int from = qMax(qMin(m_lastPosition, end), end - excess);
+    if (m_maxLength > 0 && Inputs::codePoints(t) > m_maxLength) {
+        // Only the end of what was just typed or pasted goes, so the rest of the text stays put.
+        int cursor = 0;
+        t = Inputs::fitEdit(m_shown, t, m_maxLength, &cursor);
         m_loading = true;
         QTextCursor c(document());
-        c.setPosition(from);
-        c.setPosition(qMin(end, from + excess), QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-        // Anything still beyond the limit (an odd edit) goes from the end.
-        t = toPlainText();
-        if (t.size() > m_maxLength) {
-            c.setPosition(m_maxLength);
-            c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            c.removeSelectedText();
-        }
+        c.select(QTextCursor::Document);
+        c.insertText(t);
         m_loading = false;
+        c.setPosition(cursor);
         setTextCursor(c);
-        t = toPlainText();
+        showNotice(this, Inputs::textCutMessage(m_maxLength));
     }
+    m_shown = t;
     m_link.store(t.isEmpty() ? QVariant() : QVariant(t));
 }
 

@@ -78,9 +78,21 @@ void skipChecksOnLeaving(QWidget *button);
 // The caption of an input: its accessible name, else the text of the label it is the buddy of
 // (without the mnemonic mark and a trailing colon).
 QString captionOf(const QWidget *input);
+
+// Text limits count characters as the database does: code points of utf8mb4, a Thai mark or an
+// emoji being one each. Text is cut only between two characters as shown (never inside a
+// surrogate pair or a letter with its marks).
+int codePoints(QStringView text);
+// `edited` is `before` with something typed or pasted. When it holds more than `limit` code
+// points, the added part is cut to fit and the rest stays as it was; *cursor is set to the end
+// of what was kept. Returns `edited` itself when it fits.
+QString fitEdit(const QString &before, const QString &edited, int limit, int *cursor);
+// Said when typed or pasted text was cut to fit its field.
+QString textCutMessage(int limit);
 } // namespace Inputs
 
-// Single-line text; at most the field's size in characters.
+// Single-line text; at most the field's size in characters, counted as the database counts
+// them; text cut to fit says so.
 class DbTextEdit : public QLineEdit, public BoundInput
 {
     Q_OBJECT
@@ -89,12 +101,18 @@ public:
     void bind(Dataset *dataset, const QString &field) override;
     QString fieldName() const override { return m_link.field(); }
 
+    // The field's size in characters (code points); 0 when it has none.
+    int maxLength() const { return m_link.fieldSize(); }
+
 private:
     void load(const QVariant &value);
+    void onEdited(const QString &text);
     FieldLink m_link;
+    QString m_shown; // the text before the edit being handled
 };
 
-// Multi-line text; at most the field's size in characters, also while typing and pasting.
+// Multi-line text; at most the field's size in characters as the database counts them, also
+// while typing and pasting; text cut to fit says so.
 class DbMemo : public QPlainTextEdit, public BoundInput
 {
     Q_OBJECT
@@ -111,13 +129,11 @@ public:
 
 private:
     void load(const QVariant &value);
-    void onContentsChange(int position, int removed, int added);
     void onTextChanged();
 
     FieldLink m_link;
     int m_maxLength = 0;
-    int m_lastPosition = 0;
-    int m_lastAdded = 0;
+    QString m_shown; // the text before the change being handled
     bool m_loading = false;
 };
 

@@ -228,6 +228,78 @@ private Q_SLOTS:
         QVERIFY(m_ds->fieldValue(QStringLiteral("pay_to")).isNull());
     }
 
+    // Limits count characters as the database does (code points): 200 emoji fit a 255-character
+    // field whole, and a text cut to fit is cut between characters as shown, never inside an
+    // emoji's surrogate pair or a Thai letter with its marks, and says so.
+    void limitsCountCharactersAsTheDatabase_data()
+    {
+        QTest::addColumn<bool>("memo");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("stored");
+        const QString smile = QStringLiteral("\U0001F600");
+        const QString flag = QStringLiteral("\U0001F1F9\U0001F1ED"); // two code points, one character
+        const QString thai = QStringLiteral("กี้");                    // three code points, one character
+        auto times = [](const QString &s, int n) { return s.repeated(n); };
+        QTest::newRow("200 emoji fit 255")
+            << true << QString() << 0 << times(smile, 200) << times(smile, 200);
+        QTest::newRow("300 emoji cut to 255")
+            << true << QString() << 0 << times(smile, 300) << times(smile, 255);
+        QTest::newRow("a and 30 emoji fit 100")
+            << false << QString() << 0 << QStringLiteral("a") + times(smile, 30)
+            << QStringLiteral("a") + times(smile, 30);
+        QTest::newRow("a and 120 emoji cut to 100")
+            << false << QString() << 0 << QStringLiteral("a") + times(smile, 120)
+            << QStringLiteral("a") + times(smile, 99);
+        QTest::newRow("a Thai letter and its marks stay whole")
+            << false << QString(98, QLatin1Char('x')) << 98 << thai << QString(98, QLatin1Char('x'));
+        QTest::newRow("a flag stays whole")
+            << false << QString(99, QLatin1Char('x')) << 99 << flag << QString(99, QLatin1Char('x'));
+        QTest::newRow("pasted into the middle, the end stays")
+            << false << QString(90, QLatin1Char('a')) + QStringLiteral("end") << 90 << times(smile, 20)
+            << QString(90, QLatin1Char('a')) + times(smile, 7) + QStringLiteral("end");
+        QTest::newRow("memo: Thai letters with marks")
+            << true << QString(250, QLatin1Char('x')) << 250 << times(thai, 3)
+            << QString(250, QLatin1Char('x')) + thai;
+    }
+    void limitsCountCharactersAsTheDatabase()
+    {
+        QFETCH(bool, memo);
+        QFETCH(QString, before);
+        QFETCH(int, position);
+        QFETCH(QString, pasted);
+        QFETCH(QString, stored);
+        const QString field = memo ? QStringLiteral("pay_detail") : QStringLiteral("pay_to");
+        const int size = memo ? 255 : 100;
+        m_ds->setFieldValue(field, before.isEmpty() ? QVariant() : QVariant(before));
+        DbTextEdit line;
+        DbMemo text;
+        QWidget &w = memo ? static_cast<QWidget &>(text) : static_cast<QWidget &>(line);
+        line.bind(memo ? nullptr : m_ds.get(), field);
+        text.bind(memo ? m_ds.get() : nullptr, field);
+        showFocused(w);
+        QToolTip::hideText();
+        QApplication::clipboard()->setText(pasted);
+        if (memo) {
+            QTextCursor c = text.textCursor();
+            c.setPosition(position);
+            text.setTextCursor(c);
+            text.paste();
+        } else {
+            line.setCursorPosition(position);
+            line.paste();
+        }
+        QCOMPARE(memo ? text.text() : line.text(), stored);
+        QCOMPARE(m_ds->fieldValue(field).toString(), stored);
+        const bool cut = stored != before.left(position) + pasted + before.mid(position);
+        QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(),
+                 cut ? QStringLiteral("ข้อความยาวเกิน %1 ตัวอักษร ส่วนที่เกินถูกตัดออกแล้ว").arg(size) : QString());
+        // The database takes what the input holds, whole.
+        m_ds->setFieldValue(QStringLiteral("project_id"), 1);
+        QVERIFY(Inputs::codePoints(stored) <= size);
+    }
+
     void memoStopsAtTheColumnSize_data()
     {
         QTest::addColumn<int>("start");    // characters already there
