@@ -208,11 +208,64 @@ DbTextEdit::DbTextEdit(QWidget *parent)
 }
 
 namespace {
-// Near the input, above it, so that it covers neither the buttons below nor the next click.
+
+constexpr int NoticeMilliseconds = 6000;
+
+// A note at an input: why a keystroke was refused or text was cut. Unlike a tooltip it stays
+// while the clerk types on, so a refused key is never missed; it sits above the input, covering
+// neither the buttons below nor anything a click is meant for, and lets every click through.
+class InputNotice : public QLabel
+{
+public:
+    explicit InputNotice(QWidget *input)
+        : QLabel(input, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                            Qt::WindowDoesNotAcceptFocus),
+          m_input(input)
+    {
+        setObjectName(QStringLiteral("InputNotice"));
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setPalette(QToolTip::palette());
+        setFont(QToolTip::font());
+        setAutoFillBackground(true);
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+        setMargin(3);
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);
+        input->installEventFilter(this);
+    }
+
+    void say(const QString &text)
+    {
+        setText(text);
+        setAccessibleName(text);
+        adjustSize();
+        move(m_input->mapToGlobal(QPoint(0, -height() - 2)));
+        show();
+        raise();
+        m_timer.start(NoticeMilliseconds);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_input && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
+            hide();
+        return false;
+    }
+
+private:
+    QWidget *m_input;
+    QTimer m_timer;
+};
+
 void showNotice(QWidget *input, const QString &text)
 {
-    QToolTip::showText(input->mapToGlobal(QPoint(0, -input->height())), text, input);
+    auto *notice = input->findChild<InputNotice *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!notice) notice = new InputNotice(input);
+    notice->say(text);
 }
+
 } // namespace
 
 void DbTextEdit::onEdited(const QString &t)
@@ -451,7 +504,12 @@ public:
 
     State validate(QString &input, int &) const override
     {
-        const QString t = input.trimmed();
+        // A space is no part of an amount: taken at the end, it would make every digit after it
+        // refused, and the amount saved would be the one before it.
+        for (const QChar c : input) {
+            if (c.isSpace() && c != m_group) return refuse(DbMoneyEdit::notAnAmountMessage());
+        }
+        const QString t = input;
         int i = 0;
         if (!t.isEmpty() && t[0] == QLatin1Char('-')) ++i;
         int baht = 0;
@@ -556,7 +614,7 @@ void DbMoneyEdit::onEdited(const QString &t)
 void DbMoneyEdit::onRejected()
 {
     if (m_refusal.isEmpty()) return;
-    QToolTip::showText(mapToGlobal(QPoint(0, height())), m_refusal, this);
+    showNotice(this, m_refusal);
 }
 
 void DbMoneyEdit::finishEditing()

@@ -116,6 +116,12 @@ private Q_SLOTS:
         QTest::newRow("minus after digits refused")
             << "5-"
             << "5" << QVariant(qint64(50000)) << DbMoneyEdit::notAnAmountMessage();
+        QTest::newRow("space refused, digits after it kept")
+            << "1 000"
+            << "1000" << QVariant(qint64(10000000)) << QString();
+        QTest::newRow("trailing space refused")
+            << "7 "
+            << "7" << QVariant(qint64(70000)) << DbMoneyEdit::notAnAmountMessage();
         QTest::newRow("second point refused")
             << "1.2."
             << "1.2" << QVariant(qint64(12000)) << DbMoneyEdit::notAnAmountMessage();
@@ -293,7 +299,8 @@ private Q_SLOTS:
         QCOMPARE(memo ? text.text() : line.text(), stored);
         QCOMPARE(m_ds->fieldValue(field).toString(), stored);
         const bool cut = stored != before.left(position) + pasted + before.mid(position);
-        QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(),
+        const auto *notice = w.findChild<QLabel *>(QStringLiteral("InputNotice"));
+        QCOMPARE(notice && notice->isVisible() ? notice->text() : QString(),
                  cut ? QStringLiteral("ข้อความยาวเกิน %1 ตัวอักษร ส่วนที่เกินถูกตัดออกแล้ว").arg(size) : QString());
         // The database takes what the input holds, whole.
         m_ds->setFieldValue(QStringLiteral("project_id"), 1);

@@ -7,6 +7,7 @@
 #include "ReceiveU.h"
 #include "TestDb.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <memory>
@@ -189,6 +190,60 @@ private Q_SLOTS:
 
     // Only a dialog closed with OK reloads the list: after a cancel the rows stay as they were,
     // even when the table changed meanwhile, and nothing is added.
+    // A keystroke the amount refuses leaves the text as it was and says why, in a note that stays
+    // while the clerk types on; the note covers neither Save nor Cancel and takes no click, so
+    // the amount saved is the one shown.
+    void refusedKeystrokesAreSaid_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("an exponent") << "1e9"
+                                     << "19" << DbMoneyEdit::notAnAmountMessage() << "19.0000";
+        QTest::newRow("a space as separator") << "1 000"
+                                              << "1000" << DbMoneyEdit::notAnAmountMessage() << "1000.0000";
+        QTest::newRow("a third decimal") << "12.345"
+                                         << "12.34" << DbMoneyEdit::tooManyDecimalsMessage() << "12.3400";
+    }
+    void refusedKeystrokesAreSaid()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, why);
+        QFETCH(QString, stored);
+        QString text, said;
+        bool noticeShown = false, coversButtons = true, takesClicks = true;
+        SaveOutcome saved;
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
+                retype(e.SPReceiveMoney, typed);
+                text = e.SPReceiveMoney->text();
+                const auto *notice = e.SPReceiveMoney->findChild<QLabel *>(QStringLiteral("InputNotice"));
+                noticeShown = notice && notice->isVisible();
+                if (notice) {
+                    said = notice->text();
+                    const QRect area = notice->frameGeometry();
+                    auto globalRect = [](const QWidget *w) {
+                        return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+                    };
+                    coversButtons =
+                        area.intersects(globalRect(e.BtnSave)) || area.intersects(globalRect(e.BtnCancel));
+                    takesClicks = !notice->windowFlags().testFlag(Qt::WindowTransparentForInput) ||
+                                  !notice->testAttribute(Qt::WA_TransparentForMouseEvents);
+                }
+                saved = attemptSave(e);
+            });
+        });
+        QCOMPARE(text, shown);
+        QVERIFY(noticeShown);
+        QCOMPARE(said, why);
+        QVERIFY(!coversButtons);
+        QVERIFY(!takesClicks);
+        QCOMPARE(saved.messages, QStringList({kConfirm, kSaved}));
+        QCOMPARE(TestDb::rows(m_db, "select receive_value from receive"), QStringList{stored});
+    }
+
     void cancelledDialogAddsNothingAndKeepsRows()
     {
         int rows = -1;
