@@ -10,15 +10,19 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -451,6 +455,57 @@ void DbDateEdit::keyPressEvent(QKeyEvent *event)
     QLineEdit::keyPressEvent(event);
 }
 
+namespace {
+
+// The calendar's own bar shows the month in Thai and the year as dates are shown (BE under a Thai
+// locale), which QCalendarWidget's year box cannot do: previous month, month, year, next month.
+QWidget *calendarBar(QCalendarWidget *calendar, QWidget *parent)
+{
+    auto *bar = new QWidget(parent);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(2, 2, 2, 2);
+    auto *previous = new QToolButton(bar);
+    previous->setArrowType(Qt::LeftArrow);
+    previous->setAccessibleName(QStringLiteral("เดือนก่อนหน้า"));
+    previous->setToolTip(previous->accessibleName());
+    auto *month = new QComboBox(bar);
+    month->setObjectName(QStringLiteral("calendarMonth"));
+    month->setAccessibleName(QStringLiteral("เดือน"));
+    for (int m = 1; m <= 12; ++m)
+        month->addItem(DateText::monthName(m), m);
+    auto *year = new QSpinBox(bar);
+    year->setObjectName(QStringLiteral("calendarYear"));
+    year->setAccessibleName(QStringLiteral("ปี"));
+    year->setRange(DateText::shownYear(DateText::firstDate().year()),
+                   DateText::shownYear(DateText::lastDate().year()));
+    auto *next = new QToolButton(bar);
+    next->setArrowType(Qt::RightArrow);
+    next->setAccessibleName(QStringLiteral("เดือนถัดไป"));
+    next->setToolTip(next->accessibleName());
+    row->addWidget(previous);
+    row->addWidget(month, 1);
+    row->addWidget(year);
+    row->addWidget(next);
+
+    const int offset = DateText::shownYear(0);
+    auto show = [=](int y, int m) {
+        const QSignalBlocker b1(month), b2(year);
+        month->setCurrentIndex(m - 1);
+        year->setValue(y + offset);
+    };
+    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, bar, show);
+    QObject::connect(month, &QComboBox::activated, calendar,
+                     [=](int index) { calendar->setCurrentPage(calendar->yearShown(), index + 1); });
+    QObject::connect(year, &QSpinBox::valueChanged, calendar,
+                     [=](int y) { calendar->setCurrentPage(y - offset, calendar->monthShown()); });
+    QObject::connect(previous, &QToolButton::clicked, calendar, &QCalendarWidget::showPreviousMonth);
+    QObject::connect(next, &QToolButton::clicked, calendar, &QCalendarWidget::showNextMonth);
+    show(calendar->yearShown(), calendar->monthShown());
+    return bar;
+}
+
+} // namespace
+
 void DbDateEdit::showCalendar()
 {
     if (!m_popup) {
@@ -458,9 +513,15 @@ void DbDateEdit::showCalendar()
         m_popup->setFrameShape(QFrame::Box);
         auto *lay = new QVBoxLayout(m_popup);
         lay->setContentsMargins(1, 1, 1, 1);
+        lay->setSpacing(0);
         m_calendar = new QCalendarWidget(m_popup);
         m_calendar->setObjectName(QStringLiteral("calendar"));
         m_calendar->setGridVisible(true);
+        // Thai day names whatever the system's locale: the interface is Thai.
+        m_calendar->setLocale(QLocale(QLocale::Thai, QLocale::Thailand));
+        m_calendar->setNavigationBarVisible(false);
+        m_calendar->setDateRange(DateText::firstDate(), DateText::lastDate());
+        lay->addWidget(calendarBar(m_calendar, m_popup));
         lay->addWidget(m_calendar);
         auto pick = [this](const QDate &d) {
             m_popup->hide();

@@ -9,9 +9,12 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -468,6 +471,44 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.calendar()->isVisible());
         QCOMPARE(w.date(), QDate(2026, 7, 9));
         QCOMPARE(m_ds->fieldValue(QStringLiteral("pay_date")).toDate(), QDate(2026, 7, 9));
+    }
+
+    // The calendar's bar names the month in Thai and shows the year as dates are shown.
+    void calendarBarShowsTheShownYear_data()
+    {
+        QTest::addColumn<bool>("thai");
+        QTest::addColumn<int>("year"); // shown for 2026
+        QTest::newRow("Thai locale: BE") << true << 2569;
+        QTest::newRow("C locale: CE") << false << 2026;
+    }
+    void calendarBarShowsTheShownYear()
+    {
+        QFETCH(bool, thai);
+        QFETCH(int, year);
+        if (thai) QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        DbDateEdit w;
+        w.bind(m_ds.get(), QStringLiteral("pay_date"));
+        w.setDate(QDate(2026, 12, 20));
+        QCOMPARE(w.text(), thai ? QStringLiteral("20/12/2569") : QStringLiteral("20/12/2026"));
+        showFocused(w);
+        QTest::keyClick(&w, Qt::Key_F4);
+        QTRY_VERIFY(w.calendar() && w.calendar()->isVisible());
+        auto *month = w.calendar()->parentWidget()->findChild<QComboBox *>(QStringLiteral("calendarMonth"));
+        auto *shownYear = w.calendar()->parentWidget()->findChild<QSpinBox *>(QStringLiteral("calendarYear"));
+        QVERIFY(month && shownYear);
+        QCOMPARE(month->currentText(), QStringLiteral("ธันวาคม"));
+        QCOMPARE(shownYear->value(), year);
+        w.calendar()->showNextMonth();
+        QCOMPARE(month->currentText(), QStringLiteral("มกราคม"));
+        QCOMPARE(shownYear->value(), year + 1);
+        // Typing a year into the bar turns the page to it.
+        shownYear->setValue(year + 3);
+        QCOMPARE(w.calendar()->yearShown(), 2029);
+        month->setCurrentIndex(4);
+        Q_EMIT month->activated(4);
+        QCOMPARE(w.calendar()->monthShown(), 5);
+        QCOMPARE(w.calendar()->locale().language(), QLocale::Thai);
     }
 
     void pickList_data()
