@@ -5,10 +5,12 @@
 #include "TableModel.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QTableView>
+#include <QToolTip>
 
 FooterRow::FooterRow(QTableView *view, GridFilter *filter, TableModel *model, QWidget *parent)
     : QWidget(parent), m_view(view), m_filter(filter), m_model(model)
@@ -87,6 +89,33 @@ QString FooterRow::text(int column) const
     return sum(column).toDisplayString();
 }
 
+int FooterRow::viewportOrigin() const
+{
+    // Column x positions are relative to the view's viewport; where it starts in ours.
+    return m_view->viewport()->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
+}
+
+int FooterRow::columnAt(const QPoint &pos) const
+{
+    const int x = pos.x() - viewportOrigin();
+    if (x < 0 || !rect().contains(pos)) return -1;
+    return m_view->horizontalHeader()->logicalIndexAt(x);
+}
+
+bool FooterRow::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString t = text(columnAt(help->pos()));
+        if (t.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), t, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 QSize FooterRow::sizeHint() const
 {
     return QSize(100, fontMetrics().height() + 8);
@@ -103,9 +132,7 @@ void FooterRow::paintEvent(QPaintEvent *)
     };
     drawCell(rect(), QString());
 
-    // Column x positions are relative to the view's viewport; find where it starts in ours.
-    const int originX =
-        m_view->viewport()->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
+    const int originX = viewportOrigin();
     p.setClipRect(QRect(originX, 0, qMax(0, width() - originX), height()));
     QStringList described;
     for (int c = 0; c < header->count(); ++c) {

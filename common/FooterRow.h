@@ -28,16 +28,21 @@ public:
     MoneyTotal sum(int column) const;
     // The shown text under a column (empty where nothing is summed).
     QString text(int column) const;
+    // The grid column under a point of the footer, or -1.
+    int columnAt(const QPoint &pos) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A total shows in full in its tooltip, as a data cell does.
+    bool event(QEvent *event) override;
 
 private:
     void invalidate();
     void compute() const;
+    int viewportOrigin() const;
 
     QTableView *m_view;
     GridFilter *m_filter;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -57,6 +58,7 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         --m_busy;
         applyWidths();
+        fitWidths();
         syncFocus(false);
     });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { --m_busy; });
@@ -223,6 +225,31 @@ void Grid::applyWidths()
     }
     for (int c = 0; c < cols.size(); ++c)
         m_header->resizeSection(c, w[c]);
+}
+
+void Grid::fitWidths()
+{
+    const QList<GridColumn> &cols = m_model->columns();
+    if (cols.isEmpty() || m_header->count() != cols.size()) return;
+    // The look's fonts come with polishing.
+    m_view->ensurePolished();
+    m_header->ensurePolished();
+    m_footer->ensurePolished();
+    const QFontMetrics cellFont(m_view->font());
+    const QFontMetrics headerFont(m_header->font());
+    const QFontMetrics footerFont(m_footer->font());
+    // The item delegate's text margin on each side, and a little air.
+    const int cellMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 4;
+    const int headerMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_header) + 4;
+    for (int c = 0; c < cols.size(); ++c) {
+        if (m_model->fieldType(c) == FieldType::Text || m_header->isSectionHidden(c)) continue;
+        int need = headerFont.horizontalAdvance(m_model->caption(c)) + headerMargin;
+        const QString widest = m_model->widestText(c);
+        if (!widest.isEmpty()) need = qMax(need, cellFont.horizontalAdvance(widest) + cellMargin);
+        if (m_footer->hasSum(c))
+            need = qMax(need, footerFont.horizontalAdvance(m_footer->text(c)) + cellMargin);
+        if (need > m_header->sectionSize(c)) m_header->resizeSection(c, need);
+    }
 }
 
 void Grid::setFooterSums(const QStringList &fields)

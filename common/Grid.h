@@ -36,6 +36,9 @@ public:
     Kind kind() const;
     // Bands only count for a banded grid. Column widths follow the columns and bands: a band
     // with a width scales its columns to fill it; without one it is as wide as its columns.
+    // After each load an id, date or money column grows (never shrinks) to show its caption,
+    // its widest value and its footer total in full; text columns keep their width and show
+    // their full text in a tooltip.
     void setColumns(const QList<GridColumn> &columns, const QList<GridBand> &bands = {});
     // The fields whose Money values the footer sums.
     void setFooterSums(const QStringList &fields);
@@ -72,6 +75,7 @@ protected:
 private:
     void updateRowHeight();
     void applyWidths();
+    void fitWidths();
     void rememberWidths();
     void syncFocus(bool keepViewCurrent);
     void focusShown(const QModelIndex &proxyIndex);

@@ -141,6 +141,54 @@ QString TableModel::format(const QVariant &raw, FieldType type) const
     return raw.toString();
 }
 
+QString TableModel::widestText(int column) const
+{
+    const int d = datasetColumn(column);
+    if (d < 0 || !m_dataset) return QString();
+    const FieldType type = fieldType(column);
+    const int rows = m_dataset->rowCount();
+    switch (type) {
+    case FieldType::Money:
+    case FieldType::Integer:
+    case FieldType::BigInt: {
+        // The longest text belongs to the largest or the smallest value.
+        qint64 high = 0;
+        qint64 low = 0;
+        bool any = false;
+        const bool money = type == FieldType::Money;
+        for (int r = 0; r < rows; ++r) {
+            const QVariant &v = m_dataset->value(r, d);
+            if (v.isNull()) continue;
+            const qint64 x = money ? static_cast<const Money *>(v.constData())->units() : v.toLongLong();
+            high = any ? qMax(high, x) : x;
+            low = any ? qMin(low, x) : x;
+            any = true;
+        }
+        if (!any) return QString();
+        const QString a =
+            money ? format(QVariant::fromValue(Money::fromUnits(high)), type) : QString::number(high);
+        const QString b =
+            money ? format(QVariant::fromValue(Money::fromUnits(low)), type) : QString::number(low);
+        return b.size() > a.size() ? b : a;
+    }
+    case FieldType::Date: {
+        // Day and month of two digits make the longest text; the year's digits are as many for
+        // every date kept.
+        QDate latest;
+        for (int r = 0; r < rows; ++r) {
+            const QVariant &v = m_dataset->value(r, d);
+            if (v.isNull()) continue;
+            const QDate date = v.toDate();
+            if (!latest.isValid() || date > latest) latest = date;
+        }
+        return latest.isValid() ? DateText::format(QDate(latest.year(), 12, 28), m_locale) : QString();
+    }
+    case FieldType::Text:
+        break;
+    }
+    return QString();
+}
+
 QString TableModel::displayText(int row, int column) const
 {
     return format(rawValue(row, column), fieldType(column));

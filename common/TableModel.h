@@ -58,6 +58,10 @@ public:
     QVariant rawValue(int row, int column) const;
     QString displayText(int row, int column) const;
     QString format(const QVariant &raw, FieldType type) const;
+    // A shown text of the column at least as wide as any of its values' (for ids, dates and
+    // money; empty for text and for a column without values). Found from the typed values
+    // without formatting each: the value of the most digits, the date of the longest text.
+    QString widestText(int column) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -14,9 +14,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <memory>
 
 namespace {
@@ -138,6 +141,95 @@ private Q_SLOTS:
         QCOMPARE(i.data(TableModel::RawRole).toDate(), QDate(2024, 3, 10));
     }
 
+    // After a load no id, date or money cell, caption or total is cut: their columns grow to
+    // them; text columns keep their width.
+    void columnsFitTheirValues_data()
+    {
+        QTest::addColumn<QString>("change"); // SQL run before the load
+        QTest::addColumn<bool>("thai");
+        QTest::newRow("fixture") << QString() << false;
+        QTest::newRow("fourteen-digit amount")
+            << "update projects set project_value = 99999999999999.99 where project_id = 1" << false;
+        QTest::newRow("fourteen negative digits")
+            << "update projects set project_value = -99999999999999.99 where project_id = 2" << false;
+        QTest::newRow("large id") << "update projects set project_id = 1234567890 where project_id = 5"
+                                  << false;
+        QTest::newRow("Thai locale, BE dates")
+            << "update projects set start_date = '2026-12-28' where project_id = 3" << true;
+    }
+    void columnsFitTheirValues()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, thai);
+        if (!change.isEmpty()) TestDb::exec(m_db, change);
+        if (thai) QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        m_grid->show();
+        const int name = model()->columnOf(QStringLiteral("project_name"));
+        const int nameWidth = m_grid->header()->sectionSize(name);
+        m_ds->open();
+        QStyle *st = m_grid->style();
+        const int cellMargin =
+            2 * (st->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid->view()) + 1);
+        const int headerMargin = 2 * st->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_grid->header());
+        const QFontMetrics cells(m_grid->view()->font());
+        const QFontMetrics captions(m_grid->header()->font());
+        for (int c = 0; c < model()->columnCount(); ++c) {
+            if (model()->fieldType(c) == FieldType::Text) continue;
+            const int room = m_grid->header()->sectionSize(c);
+            for (int r = 0; r < model()->rowCount(); ++r) {
+                const QString t = model()->displayText(r, c);
+                QVERIFY2(cells.horizontalAdvance(t) + cellMargin <= room, qPrintable(t));
+            }
+            QVERIFY(captions.horizontalAdvance(model()->caption(c)) + headerMargin <= room);
+            if (footer()->hasSum(c)) {
+                const QString total = footer()->text(c);
+                QVERIFY2(captions.horizontalAdvance(total) + headerMargin <= room, qPrintable(total));
+                QVERIFY2(QFontMetrics(footer()->font()).horizontalAdvance(total) + headerMargin <= room,
+                         qPrintable(total));
+            }
+        }
+        QCOMPARE(m_grid->header()->sectionSize(name), nameWidth);
+    }
+
+    // Widths grow, never shrink; the user still resizes any column, and a reload keeps a wider one.
+    void fittedColumnsStillResize()
+    {
+        const int value = valueColumn();
+        m_grid->header()->resizeSection(value, 400);
+        m_ds->open();
+        QCOMPARE(m_grid->header()->sectionSize(value), 400);
+        QCOMPARE(m_grid->header()->sectionResizeMode(value), QHeaderView::Interactive);
+        m_grid->header()->resizeSection(value, 30);
+        QCOMPARE(m_grid->header()->sectionSize(value), 30);
+    }
+
+    void footerTotalInItsTooltip()
+    {
+        TestDb::exec(m_db, "update projects set project_value = 99999999999999.99 where project_id = 1");
+        m_ds->open();
+        m_grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+        const int value = valueColumn();
+        const int origin = m_grid->view()->viewport()->mapTo(m_grid.get(), QPoint(0, 0)).x() -
+                           footer()->mapTo(m_grid.get(), QPoint(0, 0)).x();
+        const QPoint at(origin + m_grid->header()->sectionViewportPosition(value) + 5,
+                        footer()->height() / 2);
+        QCOMPARE(footer()->columnAt(at), value);
+        QHelpEvent help(QEvent::ToolTip, at, footer()->mapToGlobal(at));
+        QApplication::sendEvent(footer(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("99,999,999,999,746.75"));
+        QToolTip::hideText();
+        // Where nothing is summed there is no tip.
+        const QPoint name(
+            at.x() - m_grid->header()->sectionViewportPosition(value) +
+                m_grid->header()->sectionViewportPosition(model()->columnOf(QStringLiteral("project_name"))),
+            at.y());
+        QCOMPARE(footer()->columnAt(name), model()->columnOf(QStringLiteral("project_name")));
+        QVERIFY(footer()->text(footer()->columnAt(name)).isEmpty());
+    }
+
     void roles_data()
     {
         QTest::addColumn<int>("row");
@@ -242,21 +334,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("width");
-        QTest::newRow("band width over its one column") << 0 << 25;
-        QTest::newRow("band shared in proportion") << 1 << 91;
-        QTest::newRow("the last column takes the rest") << 2 << 46;
-        QTest::newRow("band without width takes its column's") << 3 << 96;
-        QTest::newRow("default width") << 4 << Grid::DefaultColumnWidth;
-        QTest::newRow("own width") << 5 << 30;
+        QTest::addColumn<bool>("grown"); // wider than given, to show its band's caption in full
+        QTest::newRow("band width over its one column") << 0 << 25 << true;
+        QTest::newRow("band shared in proportion") << 1 << 91 << false;
+        QTest::newRow("the last column takes the rest") << 2 << 46 << false;
+        QTest::newRow("band without width takes its column's") << 3 << 96 << false;
+        QTest::newRow("default width") << 4 << Grid::DefaultColumnWidth << false;
+        QTest::newRow("own width") << 5 << 30 << false;
     }
     void columnWidths()
     {
         QFETCH(int, column);
         QFETCH(int, width);
-        QCOMPARE(m_grid->header()->sectionSize(column), width);
+        QFETCH(bool, grown);
+        const int shown = m_grid->header()->sectionSize(column);
+        if (grown)
+            QVERIFY2(shown > width, qPrintable(QString::number(shown)));
+        else
+            QCOMPARE(shown, width);
         // A reload keeps them.
         m_ds->refresh();
-        QCOMPARE(m_grid->header()->sectionSize(column), width);
+        QCOMPARE(m_grid->header()->sectionSize(column), shown);
     }
 
     void footerSums_data()
