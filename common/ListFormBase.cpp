@@ -14,12 +14,14 @@
 #include <QDate>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -366,9 +368,19 @@ void TListForm::showEvent(QShowEvent *event)
     m_shown = true;
     if (QScreen *s = screen()) {
         const QRect screenArea = s->availableGeometry();
-        QRect frame = frameGeometry();
+        // A window larger than the screen's free area is made to fit it, frame included, so no
+        // edge (the footer, the scroll bar) lies off the screen.
+        QSize frameExtra = frameGeometry().size() - geometry().size();
+        if (frameExtra.isEmpty() && isWindow() &&
+            QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            // Before the window manager has framed it: allow for a title bar and borders.
+            const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+            frameExtra = QSize(8, title + 8);
+        }
+        const QSize room = screenArea.size() - frameExtra;
+        if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
+        QRect frame(QPoint(0, 0), size() + frameExtra);
         frame.moveCenter(screenArea.center());
-        // A window larger than the screen keeps its title bar reachable.
         move(QPoint(qMax(frame.left(), screenArea.left()), qMax(frame.top(), screenArea.top())));
     }
     m_main->resizeDocks({m_dock}, {ToolPanelWidth}, Qt::Horizontal);

@@ -27,6 +27,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -133,6 +135,53 @@ private Q_SLOTS:
             TestDb::exec(m_db, statement);
         m_module = std::make_unique<TDataModule1>(TestDb::rootConfig(m_db));
     }
+
+    // Floating the tool panel and docking it again leaves the rows scrollable sideways.
+    void redockedPanelKeepsTheScrollBar()
+    {
+        auto f = shown();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        // Narrow enough that the columns need the scroll bar.
+        f->resize(f->width() - 500, f->height());
+        QTest::qWait(50);
+        auto *bar = f->findChild<QScrollBar *>(QStringLiteral("GridHorizontalScrollBar"));
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        const int before = bar->height();
+        QVERIFY(before > 0);
+        auto *dock = f->findChild<QDockWidget *>(QStringLiteral("ToolPanel"));
+        dock->setFloating(true);
+        QTest::qWait(50);
+        // A floating panel made taller than the list by the user.
+        dock->resize(300, 900);
+        QTest::qWait(50);
+        dock->setFloating(false);
+        QTest::qWait(50);
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->height(), before);
+        QVERIFY(bar->maximum() > 0);
+    }
+    // The list is larger than the test screen: it opens fitted to the free area, centred.
+    void windowFitsTheScreen()
+    {
+        auto f = shown();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        const QRect area = f->screen()->availableGeometry();
+        QVERIFY(area.width() < 1225 || area.height() < 754);
+        QVERIFY2(area.contains(f->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                   .arg(f->frameGeometry().x())
+                                                                   .arg(f->frameGeometry().y())
+                                                                   .arg(f->frameGeometry().width())
+                                                                   .arg(f->frameGeometry().height())));
+        const QSize frame = f->frameGeometry().size() - f->size();
+        QCOMPARE(f->size(), QSize(1225, 754).boundedTo(area.size() - frame));
+        QVERIFY(qAbs(f->frameGeometry().center().x() - area.center().x()) <= 1);
+        QVERIFY(qAbs(f->frameGeometry().center().y() - area.center().y()) <= 1);
+        // The footer and the scroll bar under the rows are on the screen.
+        auto *bar = f->findChild<QScrollBar *>(QStringLiteral("GridHorizontalScrollBar"));
+        QTRY_VERIFY(bar->isVisible() && bar->height() > 0);
+    }
+
     void cleanup()
     {
         GridExport::setSaveDialogHook(nullptr);
@@ -230,8 +279,15 @@ private Q_SLOTS:
         BandedHeader *h = grid(*f)->header();
         QCOMPARE(h->bandCaption(c), band);
         QCOMPARE(grid(*f)->model()->columns()[c].caption, caption);
-        QCOMPARE(h->sectionSize(c), width);
-        QCOMPARE(h->bandRect(c).width(), bandWidth);
+        // Text columns keep their width; ids, dates and amounts start at it and grow to show their
+        // caption, values and total in full, their band with them.
+        if (grid(*f)->model()->fieldType(c) == FieldType::Text) {
+            QCOMPARE(h->sectionSize(c), width);
+            QCOMPARE(h->bandRect(c).width(), bandWidth);
+        } else {
+            QVERIFY(h->sectionSize(c) >= width);
+            QVERIFY(h->bandRect(c).width() >= qMax(bandWidth, h->sectionSize(c)));
+        }
         // Bands with captioned columns take the top row; the others span the whole header.
         const int full = h->viewport()->height();
         QCOMPARE(h->bandRect(c).height(), caption.isEmpty() ? full : full / 2);
