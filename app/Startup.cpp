@@ -7,6 +7,7 @@
 #include "Icons.h"
 #include "MainU.h"
 #include "Messages.h"
+#include "Translation.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -45,6 +46,7 @@ int runTamsaron(const std::function<ConnectionConfig()> &settings, CredentialSto
     // window captions stay exactly as each window gives them.
     QApplication::setOrganizationName(QStringLiteral("Tamsaron"));
     QApplication::setApplicationName(QStringLiteral("Tamsaron"));
+    Translation::installQtThai();
     // Every window carries the program's picture; the desktop matches its windows to the
     // installed tamsaron.desktop entry.
     QApplication::setWindowIcon(Icons::application());
