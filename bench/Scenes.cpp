@@ -72,7 +72,7 @@ bool saveScreenshot(QWidget *window, const QString &path)
 
 namespace {
 
-// Counts the paints and update requests the application delivers.
+// Counts the paints and update requests the application delivers while it lives.
 class PaintWatch : public QObject
 {
 public:
@@ -90,28 +90,28 @@ protected:
     }
 };
 
-} // namespace
-
-void settle(QWidget *window)
+// Runs the event loop until a pass of processEvents() delivers no paint and no update request,
+// and at least one paint came after `since` (the watch's paints before the step, which may
+// itself paint at once): the window's picture is complete. Throws after 60 s.
+void settle(QWidget *window, const PaintWatch &watch, int since)
 {
-    PaintWatch watch;
     QElapsedTimer t;
     t.start();
     for (;;) {
         const int before = watch.paints + watch.requests;
         QApplication::processEvents();
-        if (watch.paints > 0 && watch.paints + watch.requests == before) return;
+        if (watch.paints > since && watch.paints + watch.requests == before) return;
         if (t.elapsed() > 60000)
             throw AppError(QStringLiteral("%1 was not painted within 60 s").arg(window->objectName()));
     }
 }
 
-namespace {
-
 // The window's time since `t` started, once its picture is complete, and the rows it shows.
-template <class Form> WindowOpen completed(const QElapsedTimer &t, Form &form, Messages &messages)
+template <class Form>
+WindowOpen completed(const QElapsedTimer &t, Form &form, const PaintWatch &watch, int since,
+                     Messages &messages)
 {
-    settle(&form);
+    settle(&form, watch, since);
     WindowOpen w;
     w.ms = t.nsecsElapsed() / 1e6;
     w.rows = form.grid()->shownRowCount();
@@ -124,11 +124,12 @@ template <class Form> WindowOpen completed(const QElapsedTimer &t, Form &form, M
 WindowOpen openOverview(TDataModule1 &dataModule)
 {
     Messages messages;
+    PaintWatch watch;
     QElapsedTimer t;
     t.start();
     TProjectForm form(dataModule);
     form.show(); // FormShow opens the list
-    return completed(t, form, messages);
+    return completed(t, form, watch, 0, messages);
 }
 
 struct OverviewScene::Impl
@@ -232,8 +233,9 @@ QString LedgerScene::footerText() const
 
 int LedgerScene::filter(const QString &text)
 {
+    PaintWatch watch;
     d->form.grid()->applySearch(text); // what Enter in the search panel does at once
-    settle(&d->form);
+    settle(&d->form, watch, -1);       // a pass that changes nothing shown paints nothing
     d->messages.check();
     return d->form.grid()->shownRowCount();
 }
@@ -287,17 +289,19 @@ void LedgerScene::exportCsv(const QStringList &paths, int perFile)
 WindowOpen openLedger(TDataModule1 &dataModule, int projectId, const QDate &from, const QDate &to)
 {
     Messages messages;
+    PaintWatch watch;
     QElapsedTimer t;
     t.start();
     TReceiveForm form(dataModule);
     form.receive_project_id = projectId;
     form.openProjectHeader();
     form.show(); // FormShow lists today's receipts
-    settle(&form);
+    settle(&form, watch, 0);
     dataModule.DateForm = QDateTime(from, QTime(12, 0));
     dataModule.DateTo = QDateTime(to, QTime(12, 0));
+    const int since = watch.paints;
     form.Load_Data();
-    return completed(t, form, messages);
+    return completed(t, form, watch, since, messages);
 }
 
 QWidget *LedgerScene::window() const

@@ -17,10 +17,6 @@ class TDataModule1;
 // Saves a picture of a window to path (PNG); false when it could not be written.
 bool saveScreenshot(QWidget *window, const QString &path);
 
-// Runs the event loop until a pass of processEvents() delivers no paint and no update request,
-// after at least one paint: the window's picture is complete. Throws after 60 s.
-void settle(QWidget *window);
-
 // What a user waits for when a window opens: from building it to its first complete picture with
 // its rows.
 struct WindowOpen

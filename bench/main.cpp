@@ -51,6 +51,7 @@ int main(int argc, char **argv)
     // The grid is measured without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
     try {
         QStringList args = app.arguments();
         args.removeFirst();
