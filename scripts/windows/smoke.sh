@@ -168,6 +168,21 @@ press "$MAIN" alt+F4
 for i in $(seq 1 40); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.25; done
 if kill -0 "$APP_PID" 2>/dev/null; then fail "the program did not exit"; else pass "the program exited"; APP_PID=""; fi
 
+step "silent uninstall"
+wine "$PF/uninstall.exe" /S >>"$OUT/setup.log" 2>&1 || true
+wineserver -w
+for i in $(seq 1 40); do [ -e "$PF/tamsaron.exe" ] || break; sleep 0.25; done
+if [ -e "$PF" ] || [ -e "$MENU" ]; then
+  fail "the uninstaller left $(cd "$WINEPREFIX/drive_c" && find "Program Files/Tamsaron" "ProgramData/Microsoft/Windows/Start Menu/Programs/Tamsaron" 2>/dev/null | tr '\n' ' ')"
+else
+  pass "the uninstaller removed the program folder and the Start-menu entry"
+fi
+if [ -f "$APPDATA_U/Tamsaron/tamsaron.ini" ] && [ -f "$APPDATA_U/Tamsaron/client.cnf" ]; then
+  pass "the user's settings in %APPDATA%\\Tamsaron stay"
+else
+  fail "the uninstaller touched the user's settings in %APPDATA%\\Tamsaron"
+fi
+
 # The money test program under the same Wine. (tst_xls cannot run there: it reads its files
 # back through Linux's python3, and a Windows program can start that under Wine but not wait
 # for it.)
