@@ -17,7 +17,7 @@ RequestExecutionLevel admin
 !define APPNAME_TH "ระบบงาน Tamsaron"
 !define UNINSTKEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamsaron"
 
-Name "${APPNAME_TH} ${VERSION}"
+Name "$(PRODUCT)"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${APPNAME}"
 InstallDirRegKey HKLM "${UNINSTKEY}" "InstallLocation"
@@ -41,6 +41,10 @@ InstallDirRegKey HKLM "${UNINSTKEY}" "InstallLocation"
 !insertmacro MUI_LANGUAGE "Thai"
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_RESERVEFILE_LANGDLL
+
+; The program's name on the pages: Thai in Thai, the Latin name in English.
+LangString PRODUCT ${LANG_THAI} "${APPNAME_TH} ${VERSION}"
+LangString PRODUCT ${LANG_ENGLISH} "${APPNAME} ${VERSION}"
 
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"
