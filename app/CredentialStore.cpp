@@ -1,5 +1,82 @@
 #include "CredentialStore.h"
 
+#ifdef Q_OS_WIN
+// Windows: the Credential Manager's own calls, one generic credential a key.
+#include <qt_windows.h>
+#include <wincred.h>
+
+#include <cstring>
+
+namespace {
+
+// The credential's target name, as the Credential Manager lists it: "Tamsaron/<key>".
+std::wstring target(const QString &key)
+{
+    return (QStringLiteral("Tamsaron/") + key).toStdWString();
+}
+
+CredentialStore::Result outcome(DWORD error)
+{
+    CredentialStore::Result r;
+    switch (error) {
+    case ERROR_SUCCESS:
+        r.status = CredentialStore::Status::Ok;
+        return r;
+    case ERROR_NOT_FOUND:
+        r.status = CredentialStore::Status::NotFound;
+        break;
+    case ERROR_NO_SUCH_LOGON_SESSION: // a session without a user profile keeps no credentials
+        r.status = CredentialStore::Status::Unavailable;
+        break;
+    default:
+        r.status = CredentialStore::Status::Failed;
+        break;
+    }
+    r.error = qt_error_string(int(error));
+    return r;
+}
+
+} // namespace
+
+CredentialStore::Result SystemCredentialStore::read(const QString &key)
+{
+    PCREDENTIALW cred = nullptr;
+    if (!CredReadW(target(key).c_str(), CRED_TYPE_GENERIC, 0, &cred)) return outcome(GetLastError());
+    Result r = outcome(ERROR_SUCCESS);
+    r.password = QString::fromWCharArray(reinterpret_cast<const wchar_t *>(cred->CredentialBlob),
+                                         int(cred->CredentialBlobSize / sizeof(wchar_t)));
+    SecureZeroMemory(cred->CredentialBlob, cred->CredentialBlobSize);
+    CredFree(cred);
+    return r;
+}
+
+CredentialStore::Result SystemCredentialStore::write(const QString &key, const QString &password)
+{
+    std::wstring name = target(key);
+    std::wstring secret = password.toStdWString();
+    CREDENTIALW cred;
+    std::memset(&cred, 0, sizeof cred);
+    cred.Type = CRED_TYPE_GENERIC;
+    cred.TargetName = name.data();
+    cred.CredentialBlobSize = DWORD(secret.size() * sizeof(wchar_t));
+    cred.CredentialBlob = reinterpret_cast<LPBYTE>(secret.data());
+    // Kept for this user on this computer; it does not travel with a roaming profile.
+    cred.Persist = CRED_PERSIST_LOCAL_MACHINE;
+    const bool ok = CredWriteW(&cred, 0);
+    const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    SecureZeroMemory(secret.data(), secret.size() * sizeof(wchar_t));
+    return outcome(error);
+}
+
+CredentialStore::Result SystemCredentialStore::remove(const QString &key)
+{
+    if (CredDeleteW(target(key).c_str(), CRED_TYPE_GENERIC, 0)) return outcome(ERROR_SUCCESS);
+    const DWORD error = GetLastError();
+    return outcome(error == ERROR_NOT_FOUND ? ERROR_SUCCESS : error);
+}
+
+#else
+// Elsewhere: QtKeychain, over the Secret Service, KWallet or the macOS Keychain.
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
@@ -69,3 +146,5 @@ CredentialStore::Result SystemCredentialStore::remove(const QString &key)
     if (r.status == Status::NotFound) r = Result{Status::Ok, {}, {}};
     return r;
 }
+
+#endif

@@ -28,7 +28,8 @@ public:
     virtual Result remove(const QString &key) = 0;
 };
 
-// The operating system's store, through QtKeychain. Never falls back to a file of its own.
+// The operating system's store: the Credential Manager's own calls on Windows, QtKeychain
+// elsewhere. Never falls back to a file of its own.
 class SystemCredentialStore : public CredentialStore
 {
 public:

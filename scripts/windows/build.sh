@@ -115,7 +115,7 @@ build_qt() {
   touch "$PREFIX/.qtbase"
 }
 
-# The program, its bench and the money test program (it needs no database server), with the CMake
+# The program, its bench and the test programs that need no database server, with the CMake
 # files of the Linux build. Tools the build runs (the icon writer) run under Wine.
 build_program() {
   say "Tamsaron for Windows"
@@ -125,7 +125,7 @@ build_program() {
     -DTAMSARON_MARIADB_INCLUDE_DIR="$PREFIX/include/mariadb" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/windows/wine-run.sh" >/dev/null
-  cmake --build "$WIN_BUILD" -j"$JOBS" --target tamsaron tamsaron-bench tst_money
+  cmake --build "$WIN_BUILD" -j"$JOBS" --target tamsaron tamsaron-bench tst_money tst_credentials
 }
 
 # dll_imports FILE: the DLL names FILE imports, lower-cased.
@@ -150,7 +150,7 @@ stage() {
   STAGE="$WIN_BUILD/stage"
   rm -rf "$STAGE"
   mkdir -p "$STAGE/platforms" "$STAGE/styles"
-  cp "$WIN_BUILD/app/tamsaron.exe" "$STAGE/"
+  cp "$WIN_BUILD/app/tamsaron.exe" "$ROOT/data/schema.sql" "$STAGE/"
   cp "$PREFIX/plugins/platforms/qwindows.dll" "$STAGE/platforms/"
   cp "$PREFIX/plugins/styles/qwindowsvistastyle.dll" "$STAGE/styles/"
   local queue seen="" f name dll

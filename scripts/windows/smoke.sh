@@ -183,18 +183,21 @@ else
   fail "the uninstaller touched the user's settings in %APPDATA%\\Tamsaron"
 fi
 
-# The money test program under the same Wine. (tst_xls cannot run there: it reads its files
-# back through Linux's python3, and a Windows program can start that under Wine but not wait
-# for it.)
-step "tst_money under Wine"
-if [ -f "$WIN_BUILD/tests/tst_money.exe" ]; then
-  TAMSARON_WINE_PREFIX="$WINEPREFIX" QT_QPA_PLATFORM=offscreen timeout 300 \
-    "$ROOT/scripts/windows/wine-run.sh" "$WIN_BUILD/tests/tst_money.exe" \
-    -o "$(winepath -w "$OUT/tst_money.txt")",txt >/dev/null 2>&1 &&
-    pass "tst_money: $(grep -E '^Totals' "$OUT/tst_money.txt")" ||
-    fail "tst_money: $(grep -E '^Totals' "$OUT/tst_money.txt" 2>/dev/null || echo 'did not finish'), see $OUT/tst_money.txt"
-else
-  fail "no $WIN_BUILD/tests/tst_money.exe: run scripts/windows/build.sh first"
-fi
+# Test programs that need no database server, under the same Wine: money and the Credential
+# Manager behind the password store. (tst_xls cannot run there: it reads its files back through
+# Linux's python3, which a Windows program can start under Wine but not wait for.)
+for t in tst_money tst_credentials; do
+  step "$t under Wine"
+  if [ ! -f "$WIN_BUILD/tests/$t.exe" ]; then
+    fail "no $WIN_BUILD/tests/$t.exe: run scripts/windows/build.sh first"; continue
+  fi
+  if TAMSARON_WINE_PREFIX="$WINEPREFIX" QT_QPA_PLATFORM=offscreen timeout 300 \
+       "$ROOT/scripts/windows/wine-run.sh" "$WIN_BUILD/tests/$t.exe" \
+       -o "$(winepath -w "$OUT/$t.txt")",txt >/dev/null 2>&1; then
+    pass "$t: $(grep -E '^Totals' "$OUT/$t.txt")"
+  else
+    fail "$t: $(grep -E '^Totals' "$OUT/$t.txt" 2>/dev/null || echo 'did not finish'), see $OUT/$t.txt"
+  fi
+done
 
 [ "$failures" -eq 0 ] && echo "Windows smoke test passed." || { echo "$failures check(s) failed."; exit 1; }
