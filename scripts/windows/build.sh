@@ -113,6 +113,7 @@ build_qt() {
   cmake --build "$WORK/qtbase" -j"$JOBS"
   cmake --install "$WORK/qtbase" >/dev/null
   touch "$PREFIX/.qtbase"
+  rm -rf "$WORK/qtbase" # 1.9 GB of objects no later run reads
 }
 
 # The program, its bench and the test programs that need no database server, with the CMake
