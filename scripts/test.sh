@@ -44,5 +44,13 @@ if [ "${TAMSARON_SKIP_ASAN:-0}" != 1 ]; then
   echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   (cd "$ASAN_BUILD" && ctest --output-on-failure -j"$JOBS" "$@") || status=1
 fi
+# The drills log one line each (name, faults injected, rows checked, rows lost or doubled).
+if [ -s "$TMP/drills.log" ]; then
+  awk '{ n++; f += $2; r += $3; l += $4 }
+       END { printf "== drills: %d run, %d faults injected, %d rows checked, %d rows lost or doubled\n", n, f, r, l;
+             exit l > 0 }' "$TMP/drills.log" || status=1
+else
+  echo "== drills: none run"
+fi
 [ $format_status -eq 0 ] || { echo "== the format check failed (see above)" >&2; status=1; }
 exit $status

@@ -2,6 +2,7 @@
 // saved is lost or doubled by what the other does.
 #include "DBModule.h"
 #include "Dataset.h"
+#include "DrillLog.h"
 #include "EditFormBase.h"
 #include "Errors.h"
 #include "Inputs.h"
@@ -192,6 +193,7 @@ private Q_SLOTS:
             QCOMPARE(TestDb::rows(m_db, "select receive_text, receive_value from receive"),
                      QStringList{QStringLiteral("edited|100.0000")});
         }
+        DrillLog::record("two clients: a change saved meanwhile", 1, 1, 0);
     }
 
     // One clerk deletes a receipt the other still lists: deleting it again says it was gone
@@ -241,6 +243,7 @@ private Q_SLOTS:
         QCOMPARE(TestDb::rows(m_db, "select receive_id, receive_value from receive"),
                  QStringList{QStringLiteral("%1|200.0000").arg(kept)});
         Q_UNUSED(dialogOpen);
+        DrillLog::record("two clients: deleted meanwhile", 1, 2, 0);
     }
 
     // An edit dialog already open when the other clerk deletes the receipt: the save is refused
@@ -269,6 +272,7 @@ private Q_SLOTS:
         QVERIFY(a.stillOpen);
         QCOMPARE(amount, Money::fromBaht(300).toDisplayString());
         QCOMPARE(count(m_db, QString()), 0);
+        DrillLog::record("two clients: deleted while the dialog is open", 1, 1, 0);
     }
 
     // Both clerks add a receipt at the same time: two rows, two keys, each clerk holding its own.
@@ -300,6 +304,7 @@ private Q_SLOTS:
             TestDb::rows(m_db, QStringLiteral("select receive_id, receive_value from receive order by 1")),
             QStringList(
                 {QStringLiteral("%1|1.0000").arg(ka.toInt()), QStringLiteral("%1|2.0000").arg(kb.toInt())}));
+        DrillLog::record("two clients: both insert at once", 1, 2, 0);
     }
 
     // A save cut off after it was sent: the server may or may not have the receipt. The dialog
@@ -342,6 +347,7 @@ private Q_SLOTS:
         QVERIFY(!stillOpen);
         QVERIFY(count(m_db, QString()) <= 1);
         QCOMPARE(listed, TestDb::rows(m_db, QStringLiteral("select receive_id from receive")));
+        DrillLog::record("session killed during a save", 1, 1, qMax(0, count(m_db, QString()) - 1));
     }
 
 private:

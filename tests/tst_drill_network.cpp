@@ -1,0 +1,213 @@
+// The program against a network that fails: a proxy of the test's own between it and the test
+// server cuts a session after a write went out, before a write is prepared, in the middle of a
+// long result, or stops answering. Each case checks what the table holds afterwards.
+#include "DBModule.h"
+#include "Dataset.h"
+#include "DrillLog.h"
+#include "EditFormBase.h"
+#include "Errors.h"
+#include "Inputs.h"
+#include "LedgerDriver.h"
+#include "LedgerFixture.h"
+#include "ReceiveEditU.h"
+#include "ReceiveU.h"
+#include "TcpProxy.h"
+#include "TestDb.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <memory>
+
+using namespace LedgerFixture;
+using namespace LedgerDriver;
+
+namespace {
+
+const QString kConfirm = QStringLiteral("ยืนยันการบันทึก");
+const QString kSaved = QStringLiteral("บันทึกสำเร็จ");
+const QString kUser = QStringLiteral("drill_clerk");
+const QString kPassword = QStringLiteral("Drill-pw-7c1e94");
+
+int receipts(const QString &db)
+{
+    return TestDb::scalar(db, QStringLiteral("select count(*) from receive")).toInt();
+}
+
+QStringList listedIds(TReceiveForm &f)
+{
+    QStringList out;
+    Dataset *d = f.dataset();
+    for (int r = 0; r < d->rowCount(); ++r)
+        out << d->value(r, d->indexOf(QStringLiteral("receive_id"))).toString();
+    return out;
+}
+
+} // namespace
+
+class TestDrillNetwork : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { TestDb::createUser(kUser, kPassword); }
+    void init()
+    {
+        m_db = TestDb::freshDatabase();
+        m_project = addProject(m_db, QStringLiteral("N-01"), QStringLiteral("งานถนน"));
+        m_proxy = std::make_unique<TcpProxy>(TestDb::port());
+        ConnectionConfig c;
+        c.server = QStringLiteral("127.0.0.1");
+        c.port = m_proxy->port();
+        c.username = kUser;
+        c.password = kPassword;
+        c.database = m_db;
+        m_module = std::make_unique<TDataModule1>(c);
+    }
+    void cleanup()
+    {
+        m_module.reset();
+        m_proxy.reset();
+        // The password is never in what the program wrote out, nor where others see a process.
+        for (const char *file : {"/proc/self/cmdline", "/proc/self/environ"}) {
+            QFile f(QString::fromLatin1(file));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(!f.readAll().contains(kPassword.toUtf8()));
+        }
+        const QStringList processes = TestDb::rows(
+            m_db, QStringLiteral("select coalesce(info, '') from information_schema.processlist"));
+        QVERIFY(!processes.join(QLatin1Char('\n')).contains(kPassword));
+    }
+
+    // The session is cut right after the insert went to the server: the server has the receipt,
+    // the program cannot know. The dialog says so and closes without sending it again, the
+    // ledger is read again and lists the one receipt the table holds.
+    void cutAfterTheWriteWasSent()
+    {
+        QStringList messages;
+        bool stillOpen = true;
+        QStringList listed;
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
+                retype(e.SPReceiveMoney, QStringLiteral("1500"));
+                m_proxy->arm(TcpProxy::Fault::CutAfterWriteSent, "insert");
+                Msg::Recorder rec;
+                QTest::mouseClick(e.BtnSave, Qt::LeftButton);
+                stillOpen = e.isVisible();
+                if (stillOpen) {
+                    // What a clerk does next when the dialog stays: Save again.
+                    QTest::mouseClick(e.BtnSave, Qt::LeftButton);
+                    e.reject();
+                }
+                messages = rec.texts();
+            });
+            listed = listedIds(f);
+        });
+        QVERIFY(m_proxy->fired());
+        QVERIFY(!stillOpen);
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(messages[1].endsWith(TEditForm::unknownOutcomeNote()), qPrintable(messages[1]));
+        const int stored = receipts(m_db);
+        QCOMPARE(stored, 1);
+        QCOMPARE(listed, TestDb::rows(m_db, QStringLiteral("select receive_id from receive")));
+        DrillLog::record("network: cut after the write was sent", 1, stored, qAbs(stored - 1));
+    }
+
+    // The session is cut where the insert would be prepared, after the check that the session
+    // is alive: it never ran, so it goes once on a new session. One receipt.
+    void cutBeforeTheWriteRan()
+    {
+        SaveOutcome saved;
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
+                retype(e.SPReceiveMoney, QStringLiteral("250"));
+                m_proxy->arm(TcpProxy::Fault::CutOnPrepare, "insert");
+                saved = attemptSave(e);
+            });
+        });
+        QVERIFY(m_proxy->fired());
+        QCOMPARE(saved.messages, QStringList({kConfirm, kSaved}));
+        const int stored = receipts(m_db);
+        QCOMPARE(stored, 1);
+        DrillLog::record("network: cut before the write ran", 1, stored, qAbs(stored - 1));
+    }
+
+    // A 100,000-row ledger cut in the middle of its result: read again once on a new session,
+    // every row there exactly once.
+    void resultCutMidStream_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("cut early") << qint64(4096);
+        QTest::newRow("cut in the middle") << qint64(2000000);
+    }
+    void resultCutMidStream()
+    {
+        QFETCH(qint64, bytes);
+        const int rows = 100000;
+        TestDb::exec(m_db, QStringLiteral(
+                               "insert into receive (project_id, receive_date, receive_value, receive_text) "
+                               "select %1, '2024-06-01', seq, concat('งวด ', seq) from seq_1_to_%2")
+                               .arg(m_project)
+                               .arg(rows));
+        Dataset ds(m_module->UniConnection1.get());
+        ds.setSql(
+            QStringLiteral("select * from receive r left join projects p on r.project_id = p.project_id "
+                           "where r.project_id = :pidx"));
+        ds.setParam(QStringLiteral("pidx"), m_project);
+        m_proxy->arm(TcpProxy::Fault::CutResultAfterBytes, QByteArray(), bytes);
+        ds.open();
+        QVERIFY(m_proxy->fired());
+        QCOMPARE(ds.rowCount(), rows);
+        QSet<int> ids;
+        for (int r = 0; r < ds.rowCount(); ++r)
+            ids.insert(ds.value(r, ds.indexOf(QStringLiteral("receive_id"))).toInt());
+        QCOMPARE(int(ids.size()), rows);
+        DrillLog::record("network: result cut mid-stream", 1, rows, qAbs(int(ids.size()) - rows));
+    }
+
+    // The network stops answering during a save: the dialog answers again within the read
+    // timeout with a message about the network, keeps its inputs and wrote nothing; once the
+    // network is back, one save writes one receipt.
+    void networkGoesSilent()
+    {
+        QStringList first;
+        qint64 waited = 0;
+        bool stillOpen = false;
+        QString amount;
+        SaveOutcome second;
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
+                retype(e.SPReceiveMoney, QStringLiteral("750"));
+                m_proxy->arm(TcpProxy::Fault::StopForwarding);
+                QElapsedTimer t;
+                t.start();
+                {
+                    Msg::Recorder rec;
+                    QTest::mouseClick(e.BtnSave, Qt::LeftButton);
+                    first = rec.texts();
+                }
+                waited = t.elapsed();
+                stillOpen = e.isVisible();
+                amount = e.SPReceiveMoney->text();
+                m_proxy->disarm();
+                if (stillOpen) second = attemptSave(e);
+            });
+        });
+        QVERIFY2(waited < (ServerWait::ReadSeconds + 6) * 1000, qPrintable(QString::number(waited)));
+        QCOMPARE(first.size(), 2);
+        QVERIFY2(first[1].contains(QStringLiteral("ไม่ตอบภายใน")), qPrintable(first[1]));
+        QVERIFY(stillOpen);
+        QCOMPARE(amount, Money::fromBaht(750).toDisplayString());
+        QCOMPARE(second.messages, QStringList({kConfirm, kSaved}));
+        const int stored = receipts(m_db);
+        QCOMPARE(stored, 1);
+        DrillLog::record("network: goes silent during a save", 1, stored, qAbs(stored - 1));
+    }
+
+private:
+    QString m_db;
+    std::unique_ptr<TcpProxy> m_proxy;
+    std::unique_ptr<TDataModule1> m_module;
+    qint32 m_project = 0;
+};
+
+QTEST_MAIN(TestDrillNetwork)
+#include "tst_drill_network.moc"
