@@ -348,6 +348,8 @@ void TListForm::printShown()
     printer.setDocName(shown.title);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("พิมพ์ - %1").arg(shown.title));
+    // Pages read better in a preview as large as the list.
+    preview.resize(size());
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [&shown](QPrinter *target) { ReportPrint::paint(shown, *target); });
     preview.exec();

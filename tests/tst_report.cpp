@@ -296,6 +296,22 @@ private Q_SLOTS:
             QVERIFY2(flags.match(line).captured(1) == QStringLiteral("yes"), qPrintable(fonts));
     }
 
+    // An empty list still prints its title and column header on one page.
+    void emptyList()
+    {
+        TCategoryForm f(*m_module);
+        f.show();
+        QCOMPARE(f.grid()->shownRowCount(), 0);
+        const QString path = answerSave(QStringLiteral("empty.pdf"));
+        Msg::Recorder rec;
+        entry(f, "MnPdf")->click();
+        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(pdfPages(path), 1);
+        QCOMPARE(readable(pdfText(path)),
+                 readable(QStringLiteral("CategoryForm พิมพ์วันที่ %1 รหัส ประเภท หน้า 1 / 1")
+                              .arg(DateText::longFormat(QDate::currentDate()))));
+    }
+
     // A ledger whose rows fill exactly one page prints on one page; one more row opens a second
     // page that repeats the column header and carries that row and the totals.
     void pageBreaks()
