@@ -21,26 +21,35 @@
 namespace {
 
 // A window that shows a message box during a measurement has failed: the bench stops with the
-// message instead of waiting for a person, or timing an error. One recorder answers for every
-// window of the run (a recorder's end would leave the others without one).
+// message instead of waiting for a person, or timing an error. One responder answers for every
+// window of the run (one that ended with its window would leave the others without one).
 class Messages
 {
 public:
-    Messages() { recorder(); }
+    Messages() { texts(); }
     void check()
     {
-        Msg::Recorder &r = recorder();
-        if (r.shown().isEmpty()) return;
-        const QString text = r.texts().join(QStringLiteral("; "));
-        r.clear();
+        QStringList &t = texts();
+        if (t.isEmpty()) return;
+        const QString text = t.join(QStringLiteral("; "));
+        t.clear();
         throw AppError(QStringLiteral("the window reported: %1").arg(text));
     }
 
 private:
-    static Msg::Recorder &recorder()
+    // Set once for the whole run; a question is answered No.
+    static QStringList &texts()
     {
-        static Msg::Recorder r;
-        return r;
+        static QStringList shown;
+        static const bool installed = [] {
+            Msg::setTestResponder([](const Msg::Shown &s) {
+                shown << s.text;
+                return Msg::Answer::No;
+            });
+            return true;
+        }();
+        Q_UNUSED(installed);
+        return shown;
     }
 };
 

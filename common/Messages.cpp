@@ -46,7 +46,7 @@ void show(QWidget *parent, const QString &text, Icon icon)
 
 bool ask(QWidget *parent, const QString &text)
 {
-    if (responder()) return responder()({text, Icon::Confirmation}) == Answer::Yes;
+    if (responder()) return responder()({text, Icon::Confirmation, true}) == Answer::Yes;
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
@@ -56,33 +56,11 @@ bool ask(QWidget *parent, const QString &text)
 bool ask(QWidget *parent, const QString &text, Icon icon)
 {
     if (icon == Icon::Confirmation) return ask(parent, text);
-    if (responder()) return responder()({text, icon}) == Answer::Yes;
+    if (responder()) return responder()({text, icon, true}) == Answer::Yes;
     QMessageBox box(boxIcon(icon), QApplication::applicationDisplayName(), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
-}
-
-Recorder::Recorder()
-{
-    setTestResponder([this](const Shown &s) {
-        m_shown.append(s);
-        if (s.icon != Icon::Confirmation) return Answer::Ok;
-        return m_answers.isEmpty() ? Answer::Yes : m_answers.takeFirst();
-    });
-}
-
-Recorder::~Recorder()
-{
-    setTestResponder(nullptr);
-}
-
-QStringList Recorder::texts() const
-{
-    QStringList out;
-    for (const auto &s : m_shown)
-        out << s.text;
-    return out;
 }
 
 } // namespace Msg

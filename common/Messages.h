@@ -24,28 +24,12 @@ struct Shown
 {
     QString text;
     Icon icon;
+    bool question = false; // asked with Yes and No
 };
 
 // While set, no box is shown: each message is passed to the responder, whose answer counts
 // (Yes or No for a question; ignored for OK boxes).
 using Responder = std::function<Answer(const Shown &)>;
 void setTestResponder(Responder responder);
-
-// A simple responder for tests: records every message and answers questions from a queue
-// (Yes when the queue is empty).
-class Recorder
-{
-public:
-    Recorder();
-    ~Recorder();
-    void answerNext(Answer a) { m_answers.append(a); }
-    const QList<Shown> &shown() const { return m_shown; }
-    QStringList texts() const;
-    void clear() { m_shown.clear(); }
-
-private:
-    QList<Shown> m_shown;
-    QList<Answer> m_answers;
-};
 
 } // namespace Msg

@@ -7,7 +7,7 @@
 #include "LedgerEditForm.h"
 #include "ListFormBase.h"
 #include "MainU.h"
-#include "Messages.h"
+#include "MessageRecorder.h"
 #include "ModalDriver.h"
 
 #include <QDateEdit>
@@ -26,6 +26,8 @@ inline void retype(QWidget *input, const QString &text)
     if (!text.isEmpty()) QTest::keyClicks(input, text);
 }
 
+// Each step below fails the test when the window it acts on never came up.
+
 // Opens the ledger of a project modally, runs the step inside it, then closes it.
 template <class L>
 void inLedger(TDataModule1 &dataModule, qint32 L::*projectId, qint32 project,
@@ -34,31 +36,34 @@ void inLedger(TDataModule1 &dataModule, qint32 L::*projectId, qint32 project,
     L ledger(dataModule);
     ledger.*projectId = project;
     ledger.openProjectHeader();
-    execDriven<L>(ledger, [&](L &l) {
+    const Driven d = execDriven<L>(ledger, [&](L &l) {
         step(l);
         l.close();
     });
+    QVERIFY2(d.ran, "the ledger's step did not run");
 }
 
 // Adds a record (or edits the focused one) through the ledger's dialog, acting on the dialog.
 template <class D, class L> void viaDialog(L &ledger, bool add, std::function<void(D &)> step)
 {
-    whenModal<D>(std::move(step));
+    const ModalStep s = whenModal<D>(std::move(step));
     if (add)
         ledger.ActAddExecute();
     else
         ledger.ActEditExecute();
+    QVERIFY2(s.ran(), "the edit dialog did not come up");
 }
 
 // Chooses a range in the ledger's date dialog.
 template <class L> void chooseRange(L &ledger, const QDate &from, const QDate &to)
 {
-    whenModal<TDateSearchForm>([from, to](TDateSearchForm &d) {
+    const ModalStep s = whenModal<TDateSearchForm>([from, to](TDateSearchForm &d) {
         d.DtpFrom->setDate(from);
         d.DtpTo->setDate(to);
         QTest::mouseClick(d.BtnOk, Qt::LeftButton);
     });
     ledger.action(TListForm::ActionKind::Search)->trigger();
+    QVERIFY2(s.ran(), "the date range dialog did not come up");
 }
 
 // The footer's total under a column.
@@ -67,7 +72,8 @@ inline MoneyTotal footerTotal(const TListForm &ledger, const QString &field)
     return ledger.grid()->footer()->sum(ledger.grid()->model()->columnOf(field));
 }
 
-// What one save attempt led to; a dialog left open is then cancelled.
+// What one save attempt led to, the confirmation answered Yes; a dialog left open is then
+// cancelled.
 struct SaveOutcome
 {
     QStringList messages;
@@ -79,6 +85,7 @@ inline SaveOutcome attemptSave(TLedgerEditForm &dialog, QWidget *enterIn = nullp
     SaveOutcome out;
     {
         Msg::Recorder rec;
+        rec.answerNext(Msg::Answer::Yes); // to "ยืนยันการบันทึก", should the checks let it come
         if (enterIn)
             QTest::keyClick(enterIn, Qt::Key_Return);
         else
@@ -106,21 +113,19 @@ QList<Msg::Shown> launch(void (TMainForm::*tile)(), qint32 project, std::functio
                          std::function<void()> beforeChoosing = {})
 {
     TMainForm main;
-    auto stop = std::make_shared<bool>(false);
-    whenModal<TFindProjectForm>([&](TFindProjectForm &c) {
+    ModalStep ledger; // the ledger may rightly not come (the step tells through inLedger)
+    const ModalStep chooser = whenModal<TFindProjectForm>([&](TFindProjectForm &c) {
         c.cxGrid1->setFocusedRow(c.QryProject->findKey(project));
         if (beforeChoosing) beforeChoosing();
-        whenModal<L>(
-            [&](L &l) {
-                inLedger(l);
-                l.close();
-            },
-            stop);
+        ledger = whenModal<L>([&](L &l) {
+            inLedger(l);
+            l.close();
+        });
         QTest::mouseClick(c.BtnOk, Qt::LeftButton);
     });
     Msg::Recorder rec;
     (main.*tile)();
-    *stop = true;
+    if (!chooser.ran()) QTest::qFail("the project chooser did not come up", __FILE__, __LINE__);
     return rec.shown();
 }
 

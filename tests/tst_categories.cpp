@@ -4,7 +4,8 @@
 #include "Grid.h"
 #include "Inputs.h"
 #include "MainU.h"
-#include "Messages.h"
+#include "MessageRecorder.h"
+#include "ModalDriver.h"
 #include "SearchPanel.h"
 #include "TestDb.h"
 
@@ -44,12 +45,9 @@ public:
 };
 
 // Runs body on the dialog the list opens modally, once it is up.
-template <class F> void onModalDialog(QObject *context, F body)
+template <class F> [[nodiscard]] ModalStep onModalDialog(F body)
 {
-    QTimer::singleShot(0, context, [body] {
-        QTRY_VERIFY(qobject_cast<TCategoryEditForm *>(QApplication::activeModalWidget()));
-        body(static_cast<TCategoryEditForm *>(QApplication::activeModalWidget()));
-    });
+    return whenModal<TCategoryEditForm>([body](TCategoryEditForm &d) { body(&d); });
 }
 
 } // namespace
@@ -149,6 +147,7 @@ private Q_SLOTS:
         QCOMPARE(d.TxtCategoryName->text(), QStringLiteral("ค่าขนส่ง"));
         show(d);
         Msg::Recorder rec;
+        rec.answerNext(Msg::Answer::Yes);
         QTest::mouseClick(d.BtnSave, Qt::LeftButton);
         QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
         QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -205,6 +204,7 @@ private Q_SLOTS:
         show(list);
         QVERIFY(list.grid()->setFocusedRow(list.QryCategory->findKey(3)));
         Msg::Recorder rec;
+        rec.answerNext(Msg::Answer::Yes);
         list.ActDeleteExecute();
         QCOMPARE(rec.texts(), (QStringList{QStringLiteral("ยืนยันการลบ"), QStringLiteral("ลบสำเร็จ")}));
         QCOMPARE(categories(), QStringList{QStringLiteral("4|ค่าวัสดุ")});
@@ -225,7 +225,8 @@ private Q_SLOTS:
         show(list);
         QCOMPARE(list.QryCategory->rowCount(), 0);
         Msg::Recorder rec;
-        onModalDialog(this, [&](TCategoryEditForm *d) {
+        rec.answerNext(Msg::Answer::Yes);
+        const ModalStep step = onModalDialog([&](TCategoryEditForm *d) {
             // Someone else adds one meanwhile: only a reload shows it.
             TestDb::exec(m_db, QStringLiteral("insert into category (category) values ('จากเครื่องอื่น')"));
             typeText(d->TxtCategoryName, QStringLiteral("ค่าเช่าเครื่องจักร"));
@@ -235,6 +236,7 @@ private Q_SLOTS:
                 d->BtnCancelClick();
         });
         list.ActAddExecute();
+        QVERIFY(step.ran());
         QCOMPARE(list.QryCategory->rowCount(), save ? 2 : 0);
         QCOMPARE(categories().size(), save ? 2 : 1);
     }
@@ -248,13 +250,15 @@ private Q_SLOTS:
         show(list);
         QVERIFY(list.grid()->setFocusedRow(list.QryCategory->findKey(2)));
         Msg::Recorder rec;
-        onModalDialog(this, [&](TCategoryEditForm *d) {
+        rec.answerNext(Msg::Answer::Yes);
+        const ModalStep step = onModalDialog([&](TCategoryEditForm *d) {
             QCOMPARE(d->TxtCategoryName->text(), QStringLiteral("ค่าน้ำมัน"));
             d->TxtCategoryName->selectAll();
             typeText(d->TxtCategoryName, QStringLiteral("ค่าน้ำมันเชื้อเพลิง"));
             QTest::keyClick(d->TxtCategoryName, Qt::Key_Return);
         });
         list.ActEditExecute();
+        QVERIFY(step.ran());
         QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
         QCOMPARE(categories(), (QStringList{QStringLiteral("1|ค่าแรง"), QStringLiteral("2|ค่าน้ำมันเชื้อเพลิง")}));
         const int row = list.QryCategory->findKey(2);

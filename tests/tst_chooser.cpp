@@ -33,11 +33,12 @@ private Q_SLOTS:
         m_module->DateTo = earlier;
         TDateSearchForm form(*m_module);
         QDate from, to;
-        execDriven<TDateSearchForm>(form, [&](TDateSearchForm &f) {
+        const Driven driven = execDriven<TDateSearchForm>(form, [&](TDateSearchForm &f) {
             from = f.DtpFrom->date();
             to = f.DtpTo->date();
             QTest::mouseClick(f.BtnCancel, Qt::LeftButton);
         });
+        QVERIFY(driven.ran);
         QCOMPARE(from, QDate::currentDate());
         QCOMPARE(to, QDate::currentDate());
     }
@@ -56,11 +57,12 @@ private Q_SLOTS:
         QFETCH(int, toDays);
         const QDate today = QDate::currentDate();
         TDateSearchForm form(*m_module);
-        const int result = execDriven<TDateSearchForm>(form, [&](TDateSearchForm &f) {
+        const auto [result, ran] = execDriven<TDateSearchForm>(form, [&](TDateSearchForm &f) {
             if (fromDays) f.DtpFrom->setDate(today.addDays(fromDays));
             if (toDays) f.DtpTo->setDate(today.addDays(toDays));
             QTest::mouseClick(f.BtnOk, Qt::LeftButton);
         });
+        QVERIFY(ran);
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(m_module->DateForm, today.addDays(fromDays).startOfDay());
         QCOMPARE(m_module->DateTo, today.addDays(toDays).startOfDay());
@@ -81,13 +83,14 @@ private Q_SLOTS:
         m_module->DateForm = from;
         m_module->DateTo = to;
         TDateSearchForm form(*m_module);
-        const int result = execDriven<TDateSearchForm>(form, [&](TDateSearchForm &f) {
+        const auto [result, ran] = execDriven<TDateSearchForm>(form, [&](TDateSearchForm &f) {
             f.DtpFrom->setDate(QDate(2025, 1, 1));
             if (byKey)
                 QTest::keyClick(&f, Qt::Key_Escape);
             else
                 QTest::mouseClick(f.BtnCancel, Qt::LeftButton);
         });
+        QVERIFY(ran);
         QCOMPARE(result, int(QDialog::Rejected));
         QCOMPARE(m_module->DateForm, from);
         QCOMPARE(m_module->DateTo, to);
@@ -103,7 +106,7 @@ private Q_SLOTS:
         addProject("D-400", "เขื่อนปิดแล้ว", 7);
         TFindProjectForm form(*m_module);
         QStringList running, all, again, statusAll;
-        execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
+        const Driven driven = execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
             running = column(f, "project_code");
             f.ChkShowAll->setChecked(true);
             all = column(f, "project_code");
@@ -112,6 +115,7 @@ private Q_SLOTS:
             again = column(f, "project_code");
             f.reject();
         });
+        QVERIFY(driven.ran);
         QCOMPARE(running, QStringList({"A-100", "C-300"}));
         QCOMPARE(all, QStringList({"A-100", "B-200", "C-300", "D-400"}));
         QCOMPARE(statusAll, QStringList({"กำลังดำเนินการ", "ปิดโครงการ", "กำลังดำเนินการ", "ปิดโครงการ"}));
@@ -126,13 +130,14 @@ private Q_SLOTS:
         addProject("C-300", "สาม", 0);
         TFindProjectForm form(*m_module);
         int atOpen = -1, afterToggle = -1;
-        execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
+        const Driven driven = execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
             atOpen = f.cxGrid1->focusedRow();
             QVERIFY(f.cxGrid1->setFocusedRow(1));
             f.ChkShowAll->setChecked(true);
             afterToggle = f.cxGrid1->focusedRow();
             f.reject();
         });
+        QVERIFY(driven.ran);
         QCOMPARE(atOpen, 0);
         QCOMPARE(afterToggle, 0);
     }
@@ -160,7 +165,7 @@ private Q_SLOTS:
         addProject("C-300", "สาม", 0);
         m_module->Project_selected = 777;
         TFindProjectForm form(*m_module);
-        const int result = execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
+        const auto [result, ran] = execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
             f.ChkShowAll->setChecked(showAll);
             QVERIFY(f.cxGrid1->setFocusedRow(1));
             if (how == "ok")
@@ -176,6 +181,7 @@ private Q_SLOTS:
                 QFAIL("the dialog did not close");
             }
         });
+        QVERIFY(ran);
         QCOMPARE(result, int(accepted ? QDialog::Accepted : QDialog::Rejected));
         const qint32 expected = accepted ? projectId(chosenCode) : 777;
         QCOMPARE(m_module->Project_selected, expected);
@@ -197,7 +203,7 @@ private Q_SLOTS:
         TFindProjectForm form(*m_module);
         bool stillOpen = false;
         int rows = -1;
-        const int result = execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
+        const auto [result, ran] = execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
             rows = f.QryProject->rowCount();
             if (byDoubleClick)
                 f.cxGrid1DBTableView1CellDblClick();
@@ -206,6 +212,7 @@ private Q_SLOTS:
             stillOpen = f.isVisible();
             f.reject();
         });
+        QVERIFY(ran);
         QCOMPARE(rows, 0);
         QVERIFY(stillOpen);
         QCOMPARE(result, int(QDialog::Rejected));

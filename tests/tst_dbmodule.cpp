@@ -1,7 +1,7 @@
 #include "DBModule.h"
 #include "Errors.h"
 #include "MainU.h"
-#include "Messages.h"
+#include "MessageRecorder.h"
 #include "Startup.h"
 #include "TestDb.h"
 

@@ -3,7 +3,7 @@
 #include "FooterRow.h"
 #include "Grid.h"
 #include "ListFormBase.h"
-#include "Messages.h"
+#include "MessageRecorder.h"
 #include "Money.h"
 #include "MoneyTotal.h"
 #include "SearchPanel.h"
@@ -527,6 +527,7 @@ private Q_SLOTS:
         RecordingList form(m_ds.get());
         form.grid()->applySearch(search);
         Msg::Recorder rec;
+        rec.answerNext(Msg::Answer::Yes);
         form.ActEditExecute();
         QCOMPARE(form.edited, acted.isNull() ? QList<QVariant>{} : QList<QVariant>{acted});
         form.ActDeleteExecute();

@@ -2,7 +2,7 @@
 #include "Icons.h"
 #include "Looks.h"
 #include "MainU.h"
-#include "Messages.h"
+#include "MessageRecorder.h"
 #include "TestDb.h"
 
 #include <QAccessible>

@@ -1,6 +1,7 @@
 #include "DBModule.h"
 #include "Inputs.h"
-#include "Messages.h"
+#include "MessageRecorder.h"
+#include "ModalDriver.h"
 #include "ProjectEditU.h"
 #include "ProjectU.h"
 #include "TestDb.h"
@@ -237,6 +238,7 @@ private Q_SLOTS:
         show(d);
         type(d, t);
         Msg::Recorder rec;
+        rec.answerNext(Msg::Answer::Yes);
         QTest::mouseClick(d.BtnSave, Qt::LeftButton);
         QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
         QCOMPARE(rec.shown().at(1).icon, Msg::Icon::Information);
@@ -261,6 +263,7 @@ private Q_SLOTS:
             show(d);
             type(d, t);
             Msg::Recorder rec;
+            rec.answerNext(Msg::Answer::Yes);
             d.BtnSaveClick();
             QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
         }
@@ -287,6 +290,7 @@ private Q_SLOTS:
         QCOMPARE(d.TxtReceiveValue->text(), QStringLiteral("55,000.50"));
         show(d);
         Msg::Recorder rec;
+        rec.answerNext(Msg::Answer::Yes);
         d.BtnSaveClick();
         QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
         QCOMPARE(d.result(), int(QDialog::Rejected));
@@ -308,6 +312,7 @@ private Q_SLOTS:
         d.TxtProjectValue->selectAll();
         QTest::keyClicks(d.TxtProjectValue, QStringLiteral("300000"));
         Msg::Recorder rec;
+        rec.answerNext(Msg::Answer::Yes);
         d.BtnSaveClick();
         QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
         QCOMPARE(TestDb::rows(m_db, QStringLiteral(
@@ -351,6 +356,7 @@ private Q_SLOTS:
         type(d, t);
         Msg::Recorder rec;
         rec.answerNext(Msg::Answer::No);
+        rec.answerNext(Msg::Answer::Yes);
         d.BtnSaveClick();
         QCOMPARE(rec.texts(), QStringList{kAsk});
         QVERIFY(d.isVisible());
@@ -394,6 +400,7 @@ private Q_SLOTS:
         show(d);
         type(d, t);
         Msg::Recorder rec;
+        rec.answerNext(Msg::Answer::Yes, 2);
         d.BtnSaveClick();
         QCOMPARE(rec.shown().size(), 2);
         QCOMPARE(rec.shown().at(0).text, kAsk);
@@ -429,6 +436,7 @@ private Q_SLOTS:
         show(d);
         type(d, t);
         Msg::Recorder rec;
+        rec.answerNext(Msg::Answer::Yes, 2);
         d.BtnSaveClick();
         QCOMPARE(rec.shown().size(), 2);
         QCOMPARE(rec.shown().at(1).icon, Msg::Icon::Error);
@@ -468,14 +476,15 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QCOMPARE(list.QryProject->rowCount(), 1);
         Msg::Recorder rec;
-        QTimer::singleShot(0, this, [&] {
-            QTRY_VERIFY(qobject_cast<TProjectEditForm *>(QApplication::activeModalWidget()));
-            auto *d = static_cast<TProjectEditForm *>(QApplication::activeModalWidget());
+        rec.answerNext(Msg::Answer::Yes, 2);
+        ModalStep step = whenModal<TProjectEditForm>([&](TProjectEditForm &dialog) {
+            auto *d = &dialog;
             QCOMPARE(d->QryProjectEdit->state(), Dataset::State::Insert);
             type(*d, Typed());
             d->BtnSaveClick();
         });
         list.ActAddExecute();
+        QVERIFY(step.ran());
         QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
         QCOMPARE(list.QryProject->rowCount(), 2);
 
@@ -483,9 +492,8 @@ private Q_SLOTS:
         list.QryProject->setCurrentRow(list.QryProject->findKey(first));
         QCOMPARE(list.grid()->focusedRow(), list.QryProject->findKey(first));
         rec.clear();
-        QTimer::singleShot(0, this, [&] {
-            QTRY_VERIFY(qobject_cast<TProjectEditForm *>(QApplication::activeModalWidget()));
-            auto *d = static_cast<TProjectEditForm *>(QApplication::activeModalWidget());
+        step = whenModal<TProjectEditForm>([&](TProjectEditForm &dialog) {
+            auto *d = &dialog;
             QCOMPARE(d->TxtProjectCode->text(), QStringLiteral("C-9"));
             d->TxtClient->setFocus();
             d->TxtClient->selectAll();
@@ -493,6 +501,7 @@ private Q_SLOTS:
             d->BtnSaveClick();
         });
         list.ActEditExecute();
+        QVERIFY(step.ran());
         QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
         const int row = list.QryProject->findKey(first);
         QCOMPARE(list.QryProject->currentRow(), row);
@@ -510,6 +519,7 @@ private Q_SLOTS:
         TProjectEditForm d(*m_module);
         QVERIFY(d.openNew());
         Msg::Recorder rec;
+        rec.answerNext(Msg::Answer::Yes);
         bool typed = false;
         QTimer::singleShot(0, this, [&] {
             QTRY_VERIFY(QApplication::activeModalWidget() == &d);

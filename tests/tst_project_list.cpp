@@ -5,7 +5,7 @@
 #include "Grid.h"
 #include "GridExport.h"
 #include "MainU.h"
-#include "Messages.h"
+#include "MessageRecorder.h"
 #include "ModalDriver.h"
 #include "Money.h"
 #include "MoneyTotal.h"
@@ -445,6 +445,7 @@ private Q_SLOTS:
         const int c = grid(*f)->model()->columnOf(field);
         QCOMPARE(grid(*f)->footer()->text(c), text);
         Msg::Recorder rec;
+        rec.answerNext(Msg::Answer::Yes);
         QVERIFY(grid(*f)->setFocusedRow(rowOf(*f, 1)));
         entry(*f, "MnDeleteProject")->click();
         QCOMPARE(grid(*f)->footer()->text(c), afterDeletingFirst);
@@ -461,6 +462,7 @@ private Q_SLOTS:
                                " '2024-01-01', '2024-02-01', 0, 0, 0, 0)"));
         QVERIFY(grid(*f)->setFocusedRow(rowOf(*f, 1)));
         Msg::Recorder rec;
+        rec.answerNext(Msg::Answer::Yes);
         entry(*f, "MnDeleteProject")->click();
         QCOMPARE(rec.texts(), (QStringList{QStringLiteral("ยืนยันการลบ"), QStringLiteral("ลบสำเร็จ")}));
         QCOMPARE(rec.shown()[0].icon, Msg::Icon::Confirmation);
@@ -498,6 +500,7 @@ private Q_SLOTS:
         QVERIFY(grid(*f)->setFocusedRow(rowOf(*f, 1)));
         const int c = column(*f, "project_value");
         Msg::Recorder rec;
+        rec.answerNext(Msg::Answer::Yes);
         f->ActDeleteExecute();
         QCOMPARE(rec.shown().size(), 2);
         QCOMPARE(rec.shown()[1].icon, Msg::Icon::Error);

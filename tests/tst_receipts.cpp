@@ -122,9 +122,10 @@ private Q_SLOTS:
         QStringList afterAdd;
         inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             chooseRange(f, today().addDays(-7), today());
-            whenModal<TDateSearchForm>(
+            const ModalStep cancel = whenModal<TDateSearchForm>(
                 [](TDateSearchForm &d) { QTest::mouseClick(d.BtnCancel, Qt::LeftButton); });
             f.MnSearchExecute();
+            QVERIFY(cancel.ran());
             viaDialog<TReceiveEditForm>(f, true, [](TReceiveEditForm &e) {
                 retype(e.SPReceiveMoney, "10");
                 attemptSave(e, e.SPReceiveMoney);
@@ -451,20 +452,14 @@ private Q_SLOTS:
     void cancellingTheChooserOpensNothing()
     {
         TMainForm main;
-        auto stop = std::make_shared<bool>(false);
-        bool opened = false;
-        whenModal<TFindProjectForm>(
+        const ModalStep cancel = whenModal<TFindProjectForm>(
             [](TFindProjectForm &c) { QTest::mouseClick(c.BtnCancel, Qt::LeftButton); });
-        whenModal<TReceiveForm>(
-            [&](TReceiveForm &l) {
-                opened = true;
-                l.close();
-            },
-            stop);
+        ModalStep ledger = whenModal<TReceiveForm>([](TReceiveForm &l) { l.close(); });
         Msg::Recorder rec;
         main.BtnReceiveClick();
-        *stop = true;
-        QVERIFY(!opened);
+        QVERIFY(cancel.ran());
+        ledger.stop();
+        QVERIFY(!ledger.ran());
         QVERIFY(rec.shown().isEmpty());
     }
 
