@@ -915,6 +915,7 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
     }
     struct Dropper
     {
+        Dropper(Connection &c, QString name, bool keep) : c(c), name(std::move(name)), keep(keep) {}
         Connection &c;
         QString name;
         bool keep;

@@ -119,7 +119,7 @@ void TEditForm::setCondition(const Condition &condition)
     m_query->setMacro(QStringLiteral("condition"), condition);
 }
 
-bool TEditForm::open(const Condition &condition, bool insert)
+bool TEditForm::openRow(const Condition &condition, bool insert)
 {
     QWidget *reportTo = parentWidget() ? parentWidget() : this;
     return guarded(reportTo, [&] {
@@ -139,12 +139,12 @@ bool TEditForm::open(const Condition &condition, bool insert)
 
 bool TEditForm::openNew()
 {
-    return open(Condition::none(), true);
+    return openRow(Condition::none(), true);
 }
 
 bool TEditForm::openExisting(qint32 id)
 {
-    return open(Condition::key(m_table, id), false);
+    return openRow(Condition::key(m_table, id), false);
 }
 
 void TEditForm::BtnSaveClick()

@@ -94,7 +94,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool open(const Condition &condition, bool insert);
+    bool openRow(const Condition &condition, bool insert);
     // A data layer message that names a bound field by its column, with the input's caption.
     QString withCaption(const QString &message) const;
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, starts a throwaway MariaDB, runs every
-# test through CTest, then again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the format, builds with GCC and warnings as errors, starts a
+# throwaway MariaDB, runs every test through CTest, then again in a clang build with
+# AddressSanitizer (leak detection on) and UndefinedBehaviorSanitizer.
 # The server is stopped whatever happens. Extra arguments go to ctest (for example -R tst_money).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -20,8 +21,12 @@ cmake --build "$BUILD" --target format-check || {
   echo "Some files differ from .clang-format; 'cmake --build $BUILD --target format' rewrites them." >&2
 }
 if [ "${TAMSARON_SKIP_ASAN:-0}" != 1 ]; then
-  echo "== sanitizer build"
-  BUILD_TYPE=Debug build "$ASAN_BUILD" -DTAMSARON_WERROR=ON -DTAMSARON_SANITIZE=ON
+  echo "== sanitizer build (clang)"
+  # A folder configured with another compiler starts afresh.
+  if [ -f "$ASAN_BUILD/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$ASAN_BUILD/CMakeCache.txt"; then
+    rm -rf "$ASAN_BUILD/CMakeCache.txt" "$ASAN_BUILD/CMakeFiles"
+  fi
+  BUILD_TYPE=Debug build "$ASAN_BUILD" -DCMAKE_CXX_COMPILER=clang++ -DTAMSARON_WERROR=ON -DTAMSARON_SANITIZE=ON
 fi
 
 TMP="$(mktemp -d /tmp/tamsaron-test.XXXXXX)"
@@ -41,7 +46,7 @@ status=0
 echo "== tests"
 (cd "$BUILD" && ctest --output-on-failure -j"$JOBS" "$@") || status=1
 if [ "${TAMSARON_SKIP_ASAN:-0}" != 1 ]; then
-  echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  echo "== tests under AddressSanitizer (with leak detection) and UndefinedBehaviorSanitizer"
   (cd "$ASAN_BUILD" && ctest --output-on-failure -j"$JOBS" "$@") || status=1
 fi
 # The drills log one line each (name, faults injected, rows checked, rows lost or doubled).

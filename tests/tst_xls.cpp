@@ -315,8 +315,9 @@ void TestXls::layout()
     // Every cell in a Thai-capable font with the Thai character set; the header in bold.
     const QJsonArray tahoma{QStringLiteral("Tahoma"), 0xDE, false};
     const QJsonArray tahomaBold{QStringLiteral("Tahoma"), 0xDE, true};
-    QCOMPARE(sheet.value("fonts").toArray(), QJsonArray{tahoma});
-    QCOMPARE(sheet.value("headerFonts").toArray(), QJsonArray{tahomaBold});
+    // A list of one font each: braces around a lone QJsonArray would copy it instead.
+    QCOMPARE(sheet.value("fonts").toArray(), QJsonArray{QJsonValue(tahoma)});
+    QCOMPARE(sheet.value("headerFonts").toArray(), QJsonArray{QJsonValue(tahomaBold)});
 }
 
 void TestXls::emptyTables_data()
