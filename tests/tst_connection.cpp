@@ -246,16 +246,27 @@ private Q_SLOTS:
         QCOMPARE(sessionId(c), before);
     }
 
-    // A Thai message raised by the server reaches the user readable, not as Latin-1 mojibake.
+    // A Thai message raised by the server reaches the user readable, not as Latin-1 mojibake,
+    // from a statement sent as it is and from one with a bound value alike.
+    void thaiServerMessagesAreReadable_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<Bindings>("bindings");
+        QTest::newRow("no value") << QStringLiteral("delete from category") << Bindings{};
+        QTest::newRow("bound value") << QStringLiteral("delete from category where category = :name")
+                                     << Bindings{{QStringLiteral("name"), QStringLiteral("ค่าแรงงาน")}};
+    }
     void thaiServerMessagesAreReadable()
     {
+        QFETCH(QString, sql);
+        QFETCH(Bindings, bindings);
         TestDb::exec(m_db, QStringLiteral("create trigger no_delete before delete on category for each row "
                                           "signal sqlstate '45000' set message_text = 'ลบหมวดหมู่นี้ไม่ได้'"));
         TestDb::exec(m_db, QStringLiteral("insert into category (category) values ('ค่าแรงงาน')"));
         Connection c;
         TestDb::configure(c, m_db);
         try {
-            c.exec(QStringLiteral("delete from category"), {}, Connection::Kind::Write);
+            c.exec(sql, bindings, Connection::Kind::Write);
             QFAIL("the trigger did not refuse the delete");
         } catch (const DbError &e) {
             QCOMPARE(e.message(), QStringLiteral("ลบหมวดหมู่นี้ไม่ได้"));
