@@ -2,7 +2,7 @@
 #include "Dataset.h"
 #include "DateText.h"
 #include "Inputs.h"
-#include "Messages.h"
+#include "MessageRecorder.h"
 #include "TestDb.h"
 
 #include <QAbstractItemView>

@@ -164,6 +164,7 @@ private Q_SLOTS:
                 if (otherFirst) b.post();
                 {
                     Msg::Recorder rec;
+                    rec.answerNext(Msg::Answer::Yes);
                     QTest::mouseClick(e.BtnSave, Qt::LeftButton);
                     a.messages = rec.texts();
                 }
@@ -218,13 +219,16 @@ private Q_SLOTS:
             m_other->exec(QStringLiteral("delete from receive where receive_id = :id"),
                           {{QStringLiteral("id"), gone}}, Connection::Kind::Write);
             Msg::Recorder rec;
+            rec.answerNext(Msg::Answer::Yes);
             if (viaEdit) {
-                viaDialog<TReceiveEditForm>(f, false, [&](TReceiveEditForm &e) {
+                const ModalStep edit = whenModal<TReceiveEditForm>([&](TReceiveEditForm &e) {
                     retype(e.SPReceiveMoney, QStringLiteral("300"));
                     QTest::mouseClick(e.BtnSave, Qt::LeftButton);
                     dialogOpen = e.isVisible();
                     if (dialogOpen) e.reject();
                 });
+                f.ActEditExecute();
+                QVERIFY2(!edit.ran(), "the dialog opened on a row that is gone");
             } else {
                 f.ActDeleteExecute();
             }
@@ -260,6 +264,7 @@ private Q_SLOTS:
                 m_other->exec(QStringLiteral("delete from receive"), {}, Connection::Kind::Write);
                 {
                     Msg::Recorder rec;
+                    rec.answerNext(Msg::Answer::Yes);
                     QTest::mouseClick(e.BtnSave, Qt::LeftButton);
                     a.messages = rec.texts();
                 }
@@ -324,6 +329,7 @@ private Q_SLOTS:
                 {
                     LockAndKill other(m_db, session);
                     Msg::Recorder rec;
+                    rec.answerNext(Msg::Answer::Yes);
                     QTest::mouseClick(e.BtnSave, Qt::LeftButton);
                     messages = rec.texts();
                     killed = other.killed();
@@ -332,6 +338,7 @@ private Q_SLOTS:
                 if (stillOpen) {
                     // What a clerk would do next: press Save again.
                     Msg::Recorder rec;
+                    rec.answerNext(Msg::Answer::Yes);
                     QTest::mouseClick(e.BtnSave, Qt::LeftButton);
                     e.reject();
                 }
