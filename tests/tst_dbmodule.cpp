@@ -207,6 +207,7 @@ private Q_SLOTS:
             };
         }
         Msg::Recorder shown;
+        shown.answerNext(Msg::Answer::No); // not to the connection dialog: the start ends here
         bool windowShown = false;
         // Should the event loop ever run, note any window and end it.
         QTimer probe;

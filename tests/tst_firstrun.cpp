@@ -379,7 +379,7 @@ private Q_SLOTS:
         Boxes boxes;
         bool dialogSeen = false;
         bool mainSeen = false;
-        whenModal<ConnectionDialog>([&](ConnectionDialog &d) {
+        const ModalStep step = whenModal<ConnectionDialog>([&](ConnectionDialog &d) {
             dialogSeen = !mainWindow();
             if (cancel) {
                 click(d, "BtnCancel");
@@ -391,6 +391,7 @@ private Q_SLOTS:
             click(d, "BtnOk");
         });
         const int status = runTamsaron({}, &store);
+        QVERIFY(step.ran());
         QVERIFY(dialogSeen);
         QVERIFY(boxes.shown.isEmpty());
         QVERIFY(!DataModule1);
@@ -418,7 +419,7 @@ private Q_SLOTS:
         boxes.answer = Msg::Answer::Yes;
         QStringList filled;
         bool mainSeen = false;
-        whenModal<ConnectionDialog>([&](ConnectionDialog &d) {
+        const ModalStep step = whenModal<ConnectionDialog>([&](ConnectionDialog &d) {
             filled << child<QLineEdit>(d, "EdServer")->text() << child<QSpinBox>(d, "EdPort")->text()
                    << child<QLineEdit>(d, "EdDatabase")->text() << child<QLineEdit>(d, "EdUser")->text();
             const ConnectionConfig c = tcp(Password);
@@ -427,6 +428,7 @@ private Q_SLOTS:
             click(d, "BtnOk");
         });
         const int status = runTamsaron({}, &store);
+        QVERIFY(step.ran());
         QCOMPARE(status, 0);
         QVERIFY(mainSeen);
         QCOMPARE(filled, (QStringList{"127.0.0.1", QString::number(TestDb::port()), m_db, User}));
@@ -530,7 +532,7 @@ private Q_SLOTS:
             for (TileButton *t : group)
                 QVERIFY(!t->geometry().intersects(button->geometry()));
         QString filledServer;
-        whenModal<ConnectionDialog>([&](ConnectionDialog &d) {
+        const ModalStep step = whenModal<ConnectionDialog>([&](ConnectionDialog &d) {
             filledServer = child<QLineEdit>(d, "EdServer")->text();
             const ConnectionConfig c = tcp(Password);
             fill(d, c.server, c.port, c.database, c.username, c.password, true);
@@ -538,6 +540,7 @@ private Q_SLOTS:
         });
         button->setFocus();
         QTest::keyClick(button, Qt::Key_Space);
+        QVERIFY(step.ran());
         QCOMPARE(filledServer, socketConfig.server);
         QVERIFY(boxes.shown.isEmpty());
         QCOMPARE(module.configured.server, QStringLiteral("127.0.0.1"));

@@ -691,12 +691,13 @@ private Q_SLOTS:
         bool seen = false;
         {
             auto f = shown();
-            whenModal<QFileDialog>([&](QFileDialog &d) {
+            const ModalStep step = whenModal<QFileDialog>([&](QFileDialog &d) {
                 seen = true;
                 d.reject();
             });
             Msg::Recorder rec;
             entry(*f, "MnExport")->click();
+            QVERIFY(step.ran());
             QVERIFY(rec.shown().isEmpty());
         }
         QVERIFY(seen);

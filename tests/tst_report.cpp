@@ -453,7 +453,7 @@ private Q_SLOTS:
         f.show();
         int previewPages = -1;
         QPageLayout::Orientation orientation = QPageLayout::Portrait;
-        whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog &d) {
+        const ModalStep step = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog &d) {
             auto *w = d.findChild<QPrintPreviewWidget *>();
             QTRY_VERIFY(w && w->pageCount() > 0);
             previewPages = w->pageCount();
@@ -463,6 +463,7 @@ private Q_SLOTS:
         });
         Msg::Recorder rec;
         entry(f, "MnPrint")->click();
+        QVERIFY(step.ran());
         QCOMPARE(rec.texts(), QStringList());
         QCOMPARE(orientation, QPageLayout::Landscape);
         const QString path = answerSave(QStringLiteral("projects.pdf"));
@@ -544,7 +545,7 @@ private Q_SLOTS:
         QVERIFY(list.grid()->setFocusedRow(list.QryProject->findKey(project)));
         QVector<ChartMonth> months;
         QStringList heading;
-        whenModal<TProjectChartForm>([&](TProjectChartForm &chart) {
+        const ModalStep step = whenModal<TProjectChartForm>([&](TProjectChartForm &chart) {
             QCOMPARE(chart.windowTitle(), QStringLiteral("กราฟโครงการ"));
             months = chart.Chart->months();
             heading = chart.Chart->heading();
@@ -552,6 +553,7 @@ private Q_SLOTS:
         });
         Msg::Recorder rec;
         entry(list, "MnChart")->click();
+        QVERIFY(step.ran());
         QCOMPARE(rec.texts(), QStringList());
 
         QVERIFY(!months.isEmpty());
