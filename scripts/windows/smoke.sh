@@ -99,19 +99,67 @@ if [ -f "$PF/tamsaron.exe" ]; then pass "installed into C:\\Program Files\\Tamsa
 (cd "$PF" 2>/dev/null && find . -type f | sort | sed 's/^\.\//       /') || true
 if [ -f "$MENU/ระบบงาน Tamsaron.lnk" ]; then pass "Start-menu entry"; else fail "no Start-menu entry in $MENU"; fi
 
-step "settings in %APPDATA%\\Tamsaron"
 APPDATA_W="$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')"
 APPDATA_U="$(winepath -u "$APPDATA_W" 2>/dev/null)"
+INI="$APPDATA_U/Tamsaron/tamsaron.ini"
+mkdir -p "$WORK/export"
+
+# start_program: the installed program, from the export folder (the save dialog's first folder).
+start_program() {
+  (cd "$WORK/export" && exec wine "C:\\Program Files\\Tamsaron\\tamsaron.exe") >>"$OUT/tamsaron.log" 2>&1 &
+  APP_PID=$!
+}
+# stop_program WINDOW: closes it as a user does and waits for the program to end.
+stop_program() {
+  press "$1" alt+F4
+  for i in $(seq 1 40); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.25; done
+  if kill -0 "$APP_PID" 2>/dev/null; then fail "the program did not exit"; return 1; fi
+  pass "the program exited"; APP_PID=""
+}
+
+step "first start: the connection dialog, the password into the Credential Manager"
+start_program
+if DLG="$(wait_window "ตั้งค่าการเชื่อมต่อฐานข้อมูล" 60)"; then
+  sleep 1; pass "no settings: the dialog \"ตั้งค่าการเชื่อมต่อฐานข้อมูล\" opens"
+  # Server, port, then past database and user (their defaults) to the password; "remember" is
+  # ticked; past the test button to OK.
+  press "$DLG" ctrl+a; xdotool type --delay 40 127.0.0.1
+  press "$DLG" Tab ctrl+a; xdotool type --delay 40 "$PORT"
+  press "$DLG" Tab Tab Tab; xdotool type --delay 20 "$PASSWORD"
+  shot 0-connection-dialog
+  press "$DLG" Tab Tab Tab space
+else
+  shot 0-no-connection-dialog; fail "no connection dialog within 60 s"
+fi
+if MAIN="$(wait_window "ระบบงาน Tamsaron" 60)"; then
+  sleep 1; pass "the launcher opens with the settings the dialog saved"
+  if [ -f "$INI" ] && ! grep -q "$PASSWORD" "$INI"; then
+    pass "$APPDATA_W\\Tamsaron\\tamsaron.ini written, without the password:"; sed 's/^/       /' "$INI"
+  else
+    fail "no settings file, or the password is in it"
+  fi
+  stop_program "$MAIN" || true
+else
+  shot 0-no-launcher; fail "no launcher after the connection dialog"
+fi
+
+step "second start: the password from the Credential Manager"
+start_program
+if MAIN="$(wait_window "ระบบงาน Tamsaron" 60)"; then
+  sleep 1; pass "the launcher opens at once"; stop_program "$MAIN" || true
+else
+  shot 0-second-start; fail "no launcher on the second start"
+fi
+
+step "settings with an option file in %APPDATA%\\Tamsaron"
 mkdir -p "$APPDATA_U/Tamsaron"
 printf '[client]\npassword=%s\n' "$PASSWORD" >"$APPDATA_U/Tamsaron/client.cnf"
 printf '[connection]\r\nserver=127.0.0.1\r\nport=%s\r\ndatabase=tamsaron\r\nusername=apps\r\noption_file=%s\r\n' \
-  "$PORT" "$(printf '%s\\Tamsaron\\client.cnf' "$APPDATA_W" | sed 's/\\/\\\\/g')" >"$APPDATA_U/Tamsaron/tamsaron.ini"
-echo "     $APPDATA_W\\Tamsaron\\tamsaron.ini"
+  "$PORT" "$(printf '%s\\Tamsaron\\client.cnf' "$APPDATA_W" | sed 's/\\/\\\\/g')" >"$INI"
+echo "     $APPDATA_W\\Tamsaron\\tamsaron.ini names $APPDATA_W\\Tamsaron\\client.cnf"
 
 step "the program in Thai"
-mkdir -p "$WORK/export"
-(cd "$WORK/export" && exec wine "C:\\Program Files\\Tamsaron\\tamsaron.exe") >"$OUT/tamsaron.log" 2>&1 &
-APP_PID=$!
+start_program
 if MAIN="$(wait_window "ระบบงาน Tamsaron" 60)"; then
   sleep 1; pass "launcher window \"ระบบงาน Tamsaron\""; shot 1-launcher
 else
@@ -164,9 +212,7 @@ fi
 step "closing"
 press "$LIST" Escape
 sleep 1
-press "$MAIN" alt+F4
-for i in $(seq 1 40); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.25; done
-if kill -0 "$APP_PID" 2>/dev/null; then fail "the program did not exit"; else pass "the program exited"; APP_PID=""; fi
+stop_program "$MAIN" || true
 
 step "silent uninstall"
 wine "$PF/uninstall.exe" /S >>"$OUT/setup.log" 2>&1 || true
