@@ -151,12 +151,7 @@ QString ConnectionDialog::connectWith(const ConnectionConfig &config)
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
     Connection c;
-    c.setHost(config.server);
-    c.setPort(config.port);
-    c.setSocket(config.socket);
-    c.setUsername(config.username);
-    c.setPassword(config.password);
-    c.setDatabase(config.database);
+    assignConnectionConfig(c, config);
     c.open();
     const QVector<Row> rows =
         c.select(QStringLiteral("select version()"), {},

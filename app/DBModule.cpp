@@ -8,16 +8,21 @@
 
 TDataModule1 *DataModule1 = nullptr;
 
-TDataModule1::TDataModule1(const ConnectionConfig &config, QObject *parent)
-    : QObject(parent), configured(config), UniConnection1(std::make_unique<Connection>())
+void assignConnectionConfig(Connection &c, const ConnectionConfig &config)
 {
-    Connection &c = *UniConnection1;
     c.setHost(config.server);
     c.setPort(config.port);
     c.setSocket(config.socket);
     c.setUsername(config.username);
     c.setPassword(config.password);
     c.setDatabase(config.database);
+}
+
+TDataModule1::TDataModule1(const ConnectionConfig &config, QObject *parent)
+    : QObject(parent), configured(config), UniConnection1(std::make_unique<Connection>())
+{
+    Connection &c = *UniConnection1;
+    assignConnectionConfig(c, config);
     c.open();
     SchemaCheck::require(c, schemaFileLocation());
     if (!DataModule1) DataModule1 = this;
@@ -32,12 +37,7 @@ bool TDataModule1::Login()
 {
     try {
         Connection &c = *UniConnection1;
-        c.setHost(configured.server);
-        c.setPort(configured.port);
-        c.setSocket(configured.socket);
-        c.setUsername(configured.username);
-        c.setPassword(configured.password);
-        c.setDatabase(configured.database);
+        assignConnectionConfig(c, configured);
         if (!c.isOpen()) c.open();
         return true;
     } catch (...) {

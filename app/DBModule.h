@@ -37,6 +37,10 @@ public:
 
 extern TDataModule1 *DataModule1;
 
+// Gives a connection the settings' server, port, socket, user name, password and database, with
+// the connection's own rules for an open session (a changed value closes or switches it).
+void assignConnectionConfig(Connection &connection, const ConnectionConfig &config);
+
 // The file an administrator loads to create the program's tables, as a message names it: the
 // installed copy under share/tamsaron/ when the program runs from an installation, otherwise
 // data/schema.sql of a checkout.

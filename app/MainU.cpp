@@ -312,6 +312,12 @@ TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
     BtnConnection->setAccessibleName(BtnConnection->text());
     BtnConnection->setAutoDefault(false);
     BtnConnection->setCursor(Qt::PointingHandCursor);
+    // Quiet on the dark launcher, so the tiles stay what the eye meets first.
+    BtnConnection->setStyleSheet(QStringLiteral(
+        "QPushButton#BtnConnection { color: #e8ecf1; background-color: #3a4350; border: 1px solid #6b7685;"
+        " padding: 6px 14px; }"
+        "QPushButton#BtnConnection:hover { background-color: #4a5566; }"
+        "QPushButton#BtnConnection:focus { border: 2px solid white; padding: 5px 13px; }"));
     m_launcher->setCornerWidget(BtnConnection);
 
     setTabOrder(BtnProject, BtnReceive);

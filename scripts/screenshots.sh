@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of the program under a private X server (Xvfb) from the sample
+# data: the first-run connection dialog, the launcher, the project list, the project dialog and
+# a receipt ledger, as small PNGs in docs/images/. Starts and stops its own MariaDB and X server.
+#
+#   scripts/screenshots.sh [DISPLAY_NUMBER]      (default 99)
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+install_packages "${PACKAGES[@]}" xvfb xdotool imagemagick openbox
+
+NUM="${1:-99}"
+BUILD="${TAMSARON_BUILD_DIR:-$ROOT/build}"
+OUT="$ROOT/docs/images"
+build "$BUILD" >/dev/null
+PROGRAM="$BUILD/app/tamsaron"
+
+TMP="$(mktemp -d /tmp/tamsaron-shots.XXXXXX)"
+SOCK="$TMP/mysqld.sock"
+PORT="$(free_port)"
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  db_stop "$TMP/data" "$SOCK"
+  rm -rf "$TMP"
+}
+trap cleanup EXIT
+
+db_init "$TMP/data"
+db_start "$TMP/data" "$SOCK" "$PORT"
+root() { mariadb --no-defaults --socket="$SOCK" -uroot --default-character-set=utf8mb4 "$@"; }
+root -e "create database tamsaron character set utf8mb4 collate utf8mb4_unicode_ci"
+root tamsaron <"$ROOT/data/schema.sql"
+root tamsaron <"$ROOT/data/sample.sql"
+password="$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')"
+printf "create user 'apps'@'127.0.0.1' identified by '%s'; grant select, insert, update, delete on tamsaron.* to 'apps'@'127.0.0.1';" \
+  "$password" | root
+(umask 077 && printf '[client]\npassword=%s\n' "$password" >"$TMP/client.cnf")
+mkdir -p "$TMP/config/Tamsaron" "$TMP/first"
+printf '[connection]\nserver=127.0.0.1\nport=%s\ndatabase=tamsaron\nusername=apps\noption_file=%s\n' \
+  "$PORT" "$TMP/client.cnf" >"$TMP/config/Tamsaron/tamsaron.ini"
+
+Xvfb ":$NUM" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=":$NUM"
+sleep 1
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+export LANG=th_TH.UTF-8
+
+# window TITLE: the id of the program's visible window with exactly that title, waiting for it.
+# Titles are compared here: xdotool's own pattern matching misses Thai text.
+window() {
+  local i w
+  for i in $(seq 1 300); do
+    for w in $(xdotool search --onlyvisible --class tamsaron 2>/dev/null || true); do
+      [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && { printf '%s' "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+  echo "no window '$1' came up" >&2
+  return 1
+}
+shot() { # shot WINDOW_ID NAME MAXWIDTH: the window, scaled down, in few colours
+  sleep 0.8
+  import -frame -window "$1" -resize "$3x>" -colors 128 "PNG8:$OUT/$2.png"
+  echo "$OUT/$2.png"
+}
+# key WINDOW KEYS...: keys typed into the window, as the keyboard would
+key() { xdotool windowactivate --sync "$1" 2>/dev/null || true; xdotool key --delay 60 "${@:2}"; sleep 0.4; }
+
+mkdir -p "$OUT"
+
+# The first run: no settings file.
+XDG_CONFIG_HOME="$TMP/first" "$PROGRAM" &
+first=$!
+pids+=($first)
+w="$(window "ตั้งค่าการเชื่อมต่อฐานข้อมูล")"
+xdotool windowactivate --sync "$w" 2>/dev/null || true
+xdotool type --delay 20 "127.0.0.1"
+key "$w" Tab ctrl+a
+xdotool type --delay 20 "$PORT"
+key "$w" Tab Tab Tab
+# the password goes to the keyboard from standard input, never on a command line
+printf '%s' "$password" | xdotool type --delay 10 --file -
+key "$w" Tab Tab space
+sleep 1
+shot "$w" connection-dialog 480
+kill "$first" 2>/dev/null || true
+
+# The program as it starts with settings in place.
+XDG_CONFIG_HOME="$TMP/config" "$PROGRAM" &
+pids+=($!)
+main="$(window "ระบบงาน Tamsaron")"
+shot "$main" launcher 800
+key "$main" Return
+list="$(window "รายละเอียดโครงการ")"
+shot "$list" project-list 900
+key "$list" Return
+# a row's double click opens the project dialog
+xdotool mousemove --window "$list" 200 "${TAMSARON_SHOT_ROW_Y:-205}" click --repeat 2 --delay 80 1
+sleep 0.5
+edit="$(window "แก้ไขโครงการ" 2>/dev/null || window "ActEdit")"
+shot "$edit" project-dialog 700
+key "$edit" Escape
+key "$list" Escape
+sleep 0.5
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+key "$main" Tab Return
+chooser="$(window "ค้นหาโครงการ")" || { import -window root "$OUT/failed.png"; exit 1; }
+# the first project, by a double click as in the project list
+xdotool mousemove --window "$chooser" 300 205 click --repeat 2 --delay 80 1
+ledger="$(window "รายละเอียดการับเงิน")" || { import -window root "$OUT/failed.png"; exit 1; }
+shot "$ledger" receipt-ledger 900
+key "$ledger" Escape
