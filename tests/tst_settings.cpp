@@ -100,11 +100,30 @@ private Q_SLOTS:
         QCOMPARE(c.password, Secret);
     }
 
-    void badPort()
+    // A port is a whole number from 1 to 65535; anything else is refused with the file named.
+    void portBounds_data()
     {
-        write(path("p.ini"), "[connection]\nport=mysql\n");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("port"); // 0: refused
+        QTest::newRow("lowest") << QByteArray("1") << 1;
+        QTest::newRow("highest") << QByteArray("65535") << 65535;
+        QTest::newRow("zero") << QByteArray("0") << 0;
+        QTest::newRow("one past the highest") << QByteArray("65536") << 0;
+        QTest::newRow("negative") << QByteArray("-1") << 0;
+        QTest::newRow("text") << QByteArray("mysql") << 0;
+    }
+    void portBounds()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, port);
+        write(path("p.ini"), "[connection]\nport=" + value + "\n");
         QSettings s(path("p.ini"), QSettings::IniFormat);
-        QVERIFY(failureOf([&] { loadConnectionConfig(s); }).contains(QLatin1String("port")));
+        if (port) {
+            QCOMPARE(loadConnectionConfig(s).port, port);
+        } else {
+            QCOMPARE(failureOf([&] { loadConnectionConfig(s); }),
+                     QStringLiteral("ค่า port ในไฟล์ตั้งค่า %1 ไม่ถูกต้อง").arg(s.fileName()));
+        }
     }
 
     // How the MySQL client reads a password value.
