@@ -90,6 +90,7 @@ private Q_SLOTS:
                 retype(e.SPReceiveMoney, QStringLiteral("1500"));
                 m_proxy->arm(TcpProxy::Fault::CutAfterWriteSent, "insert");
                 Msg::Recorder rec;
+                rec.answerNext(Msg::Answer::Yes, 2);
                 QTest::mouseClick(e.BtnSave, Qt::LeftButton);
                 stillOpen = e.isVisible();
                 if (stillOpen) {
@@ -181,6 +182,7 @@ private Q_SLOTS:
                 t.start();
                 {
                     Msg::Recorder rec;
+                    rec.answerNext(Msg::Answer::Yes);
                     QTest::mouseClick(e.BtnSave, Qt::LeftButton);
                     first = rec.texts();
                 }

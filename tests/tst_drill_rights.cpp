@@ -77,6 +77,7 @@ private Q_SLOTS:
         QString amount;
         int listed = -1;
         Msg::Recorder rec;
+        rec.answerNext(Msg::Answer::Yes);
         inLedger<TReceiveForm>(module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             if (action == QLatin1String("add") || action == QLatin1String("edit")) {
                 if (action == QLatin1String("edit"))
