@@ -464,7 +464,8 @@ Stats coldOpen(RunState &r, const QString &window, const QDate &from, const QDat
 }
 
 // A window's opening, warm (in this process, in turn with the peers) and cold (a process each
-// time), against `mariadb --batch --quick` net of its start-up and against the fetch floor.
+// time), against `mariadb --batch --quick` net of its start-up and against the fetch floor; a
+// goal of 0 is none (the figure is published without one).
 void windowAgainstPeers(RunState &r, const QString &measure, const QString &window, const QByteArray &script,
                         const QByteArray &floorSql, const std::function<WindowOpen()> &open,
                         double clientGoal, double floorGoal, const QDate &from, const QDate &to)
@@ -501,8 +502,9 @@ void windowAgainstPeers(RunState &r, const QString &measure, const QString &wind
         warm.peer = QStringLiteral("`mariadb --batch --quick`, same statement, net of its start-up");
         warm.peerValue = ms(clientNet);
         warm.ratio = ratioText(s[0].median / clientNet.median);
-        warm.target = QStringLiteral("≤ %1x").arg(clientGoal, 0, 'f', 1);
-        warm.met = yesNo(s[0].median <= clientGoal * clientNet.median);
+        warm.target =
+            clientGoal > 0 ? QStringLiteral("≤ %1x").arg(clientGoal, 0, 'f', 1) : QStringLiteral("–");
+        warm.met = clientGoal > 0 ? yesNo(s[0].median <= clientGoal * clientNet.median) : QString();
         floorLine.ours = warm.ours;
         floorLine.peerValue = ms(s[2]);
         floorLine.ratio = ratioText(s[0].median / s[2].median);
@@ -567,7 +569,8 @@ void stepLedger(RunState &r, int days)
     std::fprintf(stderr, "run: ledger, %d days\n", days);
     LedgerScene ledger(*r.module, r.plan.ledgerProject);
     const Bindings params = ledger.parameters(r.plan.from, to);
-    if (days >= 365) {
+    const bool whole = days >= 365; // the goals are set for the whole year's 100,000 rows
+    if (whole) {
         ledger.load(r.plan.from, to);
         r.notes << QStringLiteral("Ledger: of a reload of its rows, %1 ms went to showing them (events and "
                                   "painting). Footer: %2.")
@@ -578,8 +581,8 @@ void stepLedger(RunState &r, int days)
     windowAgainstPeers(
         r, QStringLiteral("Ledger"), QStringLiteral("ledger"), preparedScript(ledger.statement(), params),
         inlineStatement(ledger.statement(), params),
-        [&] { return openLedger(*r.module, r.plan.ledgerProject, r.plan.from, to); }, 1.0, 2.0, r.plan.from,
-        to);
+        [&] { return openLedger(*r.module, r.plan.ledgerProject, r.plan.from, to); }, whole ? 1.0 : 0,
+        whole ? 2.0 : 0, r.plan.from, to);
 }
 
 void stepSearch(RunState &r, int days)
