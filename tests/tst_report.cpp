@@ -13,7 +13,9 @@
 #include "ReceiveU.h"
 #include "Report.h"
 #include "TestDb.h"
+#include "Translation.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QImageReader>
 #include <QPdfWriter>
@@ -453,7 +455,12 @@ private Q_SLOTS:
         f.show();
         int previewPages = -1;
         QPageLayout::Orientation orientation = QPageLayout::Portrait;
+        QStringList tools;
+        // The program shows Qt's own texts in Thai.
+        QVERIFY(Translation::installQtThai());
         const ModalStep step = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog &d) {
+            for (const QAction *a : d.findChildren<QAction *>())
+                tools << a->text();
             auto *w = d.findChild<QPrintPreviewWidget *>();
             QTRY_VERIFY(w && w->pageCount() > 0);
             previewPages = w->pageCount();
@@ -466,6 +473,8 @@ private Q_SLOTS:
         QVERIFY(step.ran());
         QCOMPARE(rec.texts(), QStringList());
         QCOMPARE(orientation, QPageLayout::Landscape);
+        for (const char *tool : {"พิมพ์", "หน้าถัดไป", "แนวนอน", "ตั้งค่าหน้ากระดาษ"})
+            QVERIFY2(tools.contains(QString::fromUtf8(tool)), qPrintable(tools.join(QLatin1Char('|'))));
         const QString path = answerSave(QStringLiteral("projects.pdf"));
         entry(f, "MnPdf")->click();
         QCOMPARE(previewPages, pdfPages(path));
