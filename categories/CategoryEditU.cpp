@@ -11,7 +11,7 @@
 const QString TCategoryEditForm::SqlCategoryEdit = QStringLiteral("select * from category\n&condition");
 
 TCategoryEditForm::TCategoryEditForm(TDataModule1 &dataModule, QWidget *parent)
-    : TEditForm(dataModule, KeyTable::Category, QStringLiteral("CategoryEditForm"), QSize(396, 129),
+    : TEditForm(dataModule, KeyTable::Category, QStringLiteral("แก้ไขหมวดหมู่"), QSize(396, 129),
                 QStringLiteral("VisualStudio2013Light"), parent)
 {
     setObjectName(QStringLiteral("CategoryEditForm"));

@@ -13,7 +13,7 @@ TCategoryForm::TCategoryForm(TDataModule1 &dataModule, QWidget *parent)
     : TListForm(parent), m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("CategoryForm"));
-    setWindowTitle(QStringLiteral("CategoryForm"));
+    setWindowTitle(QStringLiteral("หมวดหมู่"));
     setClientSize(1086, 693);
 
     QryCategory = new Dataset(dataModule.UniConnection1.get(), this);

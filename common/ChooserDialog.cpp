@@ -57,6 +57,7 @@ ChooserDialog::ChooserDialog(const QString &caption, const QSize &clientSize, Ba
         b->setDefault(false);
         // Choosing checks the inputs itself; cancelling discards them.
         Inputs::skipChecksOnLeaving(b);
+        Inputs::clickOnEnter(b);
         Looks::apply(b, QStringLiteral("Metropolis"));
     }
     auto *buttons = new QHBoxLayout;

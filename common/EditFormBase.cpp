@@ -103,6 +103,7 @@ TEditForm::TEditForm(TDataModule1 &dataModule, KeyTable table, const QString &ca
         b->setMinimumWidth(80);
         // Save checks every input itself; cancel discards them.
         Inputs::skipChecksOnLeaving(b);
+        Inputs::clickOnEnter(b);
         buttons->addWidget(b);
     }
     outer->addLayout(buttons);

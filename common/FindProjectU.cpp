@@ -6,6 +6,7 @@
 #include "FooterRow.h"
 #include "Grid.h"
 #include "Icons.h"
+#include "Inputs.h"
 #include "Looks.h"
 
 #include <QCheckBox>
@@ -54,6 +55,10 @@ TFindProjectForm::TFindProjectForm(TDataModule1 &dataModule, QWidget *parent)
     body()->addWidget(cxGrid1, 1);
     connect(cxGrid1, &Grid::cellDoubleClicked, this,
             [this] { guarded(this, [this] { cxGrid1DBTableView1CellDblClick(); }); });
+    // Enter in the rows chooses the focused project, as a double-click does.
+    Inputs::onEnter(cxGrid1->view(), [this] {
+        if (cxGrid1->focusedRow() >= 0) guarded(this, [this] { cxGrid1DBTableView1CellDblClick(); });
+    });
 
     ChkShowAll = new QCheckBox(QStringLiteral("แสดงทั้งหมด"), this);
     ChkShowAll->setObjectName(QStringLiteral("ChkShowAll"));

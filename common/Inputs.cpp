@@ -6,6 +6,7 @@
 #include "Icons.h"
 #include "Messages.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -90,6 +91,43 @@ bool checkAll(QWidget *root)
             return false;
     }
     return true;
+}
+
+namespace {
+class EnterFilter : public QObject
+{
+public:
+    EnterFilter(QWidget *widget, std::function<void()> action) : QObject(widget), m_action(std::move(action))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        if (!key->isAutoRepeat()) m_action();
+        return true;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+} // namespace
+
+void onEnter(QWidget *widget, std::function<void()> action)
+{
+    new EnterFilter(widget, std::move(action));
+}
+
+void clickOnEnter(QAbstractButton *button)
+{
+    onEnter(button, [button] {
+        if (button->isEnabled() && button->isVisible()) button->click();
+    });
 }
 
 void skipChecksOnLeaving(QWidget *button)

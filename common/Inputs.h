@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QCalendarWidget;
 class QFrame;
 
@@ -75,6 +76,11 @@ bool checkAll(QWidget *root);
 // A button that leaves an input without its check on leaving: one that checks the inputs itself
 // (a save) or discards what they hold (a cancel).
 void skipChecksOnLeaving(QWidget *button);
+// Enter (or the keypad's Enter) on the widget, while it has the focus, runs the action once per
+// press (not again while the key repeats) and goes no further.
+void onEnter(QWidget *widget, std::function<void()> action);
+// Enter on the button, while it has the focus, presses it; no button is a dialog's default.
+void clickOnEnter(QAbstractButton *button);
 // The caption of an input: its accessible name, else the text of the label it is the buddy of
 // (without the mnemonic mark and a trailing colon).
 QString captionOf(const QWidget *input);

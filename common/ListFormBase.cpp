@@ -7,6 +7,7 @@
 #include "GridExport.h"
 #include "GridReport.h"
 #include "Icons.h"
+#include "Inputs.h"
 #include "Looks.h"
 #include "Messages.h"
 
@@ -212,6 +213,8 @@ QToolButton *TListForm::addEntry(const QString &name, QAction *action, const QSt
     b->setAccessibleName(text);
     b->setToolTip(text);
     connect(b, &QToolButton::clicked, action, &QAction::trigger);
+    // Enter on a focused entry runs it, as Space does; also in a floating tool panel.
+    Inputs::clickOnEnter(b);
     connect(action, &QAction::enabledChanged, b, &QWidget::setEnabled);
     b->setEnabled(action->isEnabled());
     // Before the stretch that keeps the entries at the top.

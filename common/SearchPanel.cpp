@@ -3,6 +3,7 @@
 #include "TableModel.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -72,6 +73,26 @@ SearchPanel::SearchPanel(QWidget *parent) : QWidget(parent)
         m_timer.stop();
         Q_EMIT searchRequested(text());
     });
+    m_edit->installEventFilter(this);
+}
+
+bool SearchPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !m_edit->text().isEmpty()) {
+            if (event->type() == QEvent::KeyPress) {
+                m_edit->clear();
+                m_timer.stop();
+                Q_EMIT searchRequested(QString());
+            }
+            // Taken here, so the window does not close on it.
+            event->accept();
+            return event->type() == QEvent::KeyPress;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString SearchPanel::text() const

@@ -29,7 +29,8 @@ private:
 };
 
 // The search box above the rows. It reports the text about a second after the user stops
-// typing (at once on Enter), so a long list is not filtered on every key.
+// typing (at once on Enter), so a long list is not filtered on every key. Escape clears a
+// search at once; only Escape in an empty box goes on to close the window.
 class SearchPanel : public QWidget
 {
     Q_OBJECT
@@ -43,6 +44,9 @@ public:
 
 Q_SIGNALS:
     void searchRequested(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLabel *m_label;

@@ -69,7 +69,8 @@ TProjectForm::TProjectForm(TDataModule1 &dataModule, QWidget *parent)
 
     setHandler(ActionKind::Export, [this] { ActExportExcelExecute(); });
     addEntry(QStringLiteral("MnAddProject"), action(ActionKind::Add), QStringLiteral("เพิ่มโครงการ"));
-    addEntry(QStringLiteral("MnEditProject"), action(ActionKind::Edit));
+    // The edit action's own name is an identifier; the clerk reads what it does.
+    addEntry(QStringLiteral("MnEditProject"), action(ActionKind::Edit), QStringLiteral("แก้ไขโครงการ"));
     addEntry(QStringLiteral("MnDeleteProject"), action(ActionKind::Delete), QStringLiteral("ลบโครงการ"));
     addEntry(QStringLiteral("MnExport"), action(ActionKind::Export), QStringLiteral("ส่งออกExcel"));
     addEntry(QStringLiteral("MnPrint"), action(ActionKind::Print), QStringLiteral("พิมพ์"));

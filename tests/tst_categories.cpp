@@ -83,7 +83,8 @@ private Q_SLOTS:
     {
         TCategoryEditForm d(*m_module);
         QVERIFY(d.openNew());
-        QCOMPARE(d.windowTitle(), QStringLiteral("CategoryEditForm"));
+        QCOMPARE(d.windowTitle(), QStringLiteral("แก้ไขหมวดหมู่"));
+        QCOMPARE(d.objectName(), QStringLiteral("CategoryEditForm"));
         QCOMPARE(d.size(), QSize(396, 129));
         QCOMPARE(d.TxtCategoryName->width(), 297);
         QCOMPARE(d.TxtCategoryName->font().pixelSize(), 16);
@@ -157,7 +158,8 @@ private Q_SLOTS:
     void listLooks()
     {
         TCategoryForm list(*m_module);
-        QCOMPARE(list.windowTitle(), QStringLiteral("CategoryForm"));
+        QCOMPARE(list.windowTitle(), QStringLiteral("หมวดหมู่"));
+        QCOMPARE(list.objectName(), QStringLiteral("CategoryForm"));
         QCOMPARE(list.QryCategory->sql(), QStringLiteral("select * from category"));
         QVERIFY(list.grid()->isSearchPanelVisible());
         QCOMPARE(list.exportFileName(), QStringLiteral("หมวดหมู่.xls"));

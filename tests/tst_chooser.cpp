@@ -153,6 +153,9 @@ private Q_SLOTS:
         QTest::newRow("closed project with show-all") << "ok" << true << true << "B-200";
         QTest::newRow("cancel button") << "cancel" << false << false << "";
         QTest::newRow("escape key") << "escape" << false << false << "";
+        QTest::newRow("enter in the rows") << "enter rows" << false << true << "C-300";
+        QTest::newRow("enter on the select button") << "enter ok" << false << true << "C-300";
+        QTest::newRow("enter on the cancel button") << "enter cancel" << false << false << "";
     }
     void chooserSelectAndCancel()
     {
@@ -174,6 +177,12 @@ private Q_SLOTS:
                 doubleClickRow(f, 1);
             else if (how == "cancel")
                 QTest::mouseClick(f.BtnCancel, Qt::LeftButton);
+            else if (how == "enter rows")
+                QTest::keyClick(f.cxGrid1->view(), Qt::Key_Return);
+            else if (how == "enter ok")
+                QTest::keyClick(f.BtnOk, Qt::Key_Enter, Qt::KeypadModifier);
+            else if (how == "enter cancel")
+                QTest::keyClick(f.BtnCancel, Qt::Key_Return);
             else
                 QTest::keyClick(&f, Qt::Key_Escape);
             if (f.isVisible()) {

@@ -12,6 +12,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDockWidget>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -564,6 +566,56 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(form.edited, QList<QVariant>{QVariant(1)});
+    }
+
+    // Enter runs the focused tool-panel entry, in the docked and in a floating panel; Enter in
+    // the rows runs nothing.
+    void enterOnAFocusedEntry_data()
+    {
+        QTest::addColumn<bool>("floating");
+        QTest::newRow("docked") << false;
+        QTest::newRow("floating") << true;
+    }
+    void enterOnAFocusedEntry()
+    {
+        QFETCH(bool, floating);
+        m_grid.reset();
+        RecordingList form(m_ds.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (floating) form.toolPanel()->setFloating(true);
+        QTest::keyClick(form.grid()->view(), Qt::Key_Return);
+        QVERIFY(form.edited.isEmpty());
+        form.entries()[0]->setFocus();
+        QTest::keyClick(form.entries()[0], Qt::Key_Return);
+        QCOMPARE(form.edited, QList<QVariant>{QVariant(1)});
+        // A held key does not repeat the entry.
+        QTest::sendKeyEvent(QTest::Press, form.entries()[0], Qt::Key_Return, QString(), Qt::NoModifier);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(form.entries()[0], &repeat);
+        QCOMPARE(form.edited.size(), 2);
+    }
+
+    // Escape in the search box clears the search first; only Escape in an empty box closes.
+    void escapeClearsTheSearchFirst()
+    {
+        m_grid.reset();
+        RecordingList form(m_ds.get());
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QLineEdit *search = form.grid()->searchPanel()->edit();
+        search->setFocus();
+        search->insert(QStringLiteral("ถนน"));
+        form.grid()->applySearch(search->text());
+        QCOMPARE(form.grid()->shownRowCount(), 2);
+        QTest::keyClick(search, Qt::Key_Escape);
+        QVERIFY(form.isVisible());
+        QVERIFY(search->text().isEmpty());
+        // At once, without the search's pause.
+        QCOMPARE(form.grid()->shownRowCount(), 5);
+        QTest::keyClick(search, Qt::Key_Escape);
+        QTRY_VERIFY(!form.isVisible());
     }
 
     void doubleClickOnCellEdits()

@@ -301,7 +301,7 @@ private Q_SLOTS:
         TProjectForm f(*m_module);
         const QStringList names{"MnAddProject", "MnEditProject", "MnDeleteProject", "MnExport",
                                 "MnPrint",      "MnPdf",         "MnChart",         "MnClose"};
-        const QStringList captions{"เพิ่มโครงการ", "ActEdit",     "ลบโครงการ", "ส่งออกExcel",
+        const QStringList captions{"เพิ่มโครงการ", "แก้ไขโครงการ", "ลบโครงการ", "ส่งออกExcel",
                                    "พิมพ์",        "บันทึกเป็น PDF", "กราฟ",      "ปิด"};
         QCOMPARE(f.entries().size(), names.size());
         for (int i = 0; i < names.size(); ++i) {

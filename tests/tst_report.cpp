@@ -214,7 +214,7 @@ private Q_SLOTS:
                                   << "รายละเอียดการจ่ายเงิน" << true;
         QTest::newRow("categories") << "categories"
                                     << "หมวดหมู่.pdf"
-                                    << "CategoryForm" << false;
+                                    << "หมวดหมู่" << false;
         QTest::newRow("projects") << "projects"
                                   << "โครงการ.pdf"
                                   << "รายละเอียดโครงการ" << true;
