@@ -7,8 +7,10 @@
 #include "ReceiveU.h"
 #include "TestDb.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <memory>
 
@@ -363,6 +365,64 @@ private Q_SLOTS:
                           QStringLiteral("DateReceipt"));
             QCOMPARE(TestDb::scalar(m_db, "select count(*) from receive").toInt(), 0);
         }
+    }
+
+    // Enter presses the focused button only; Enter and a click arriving together, the second
+    // while the first save still asks for confirmation, save one row.
+    void enterOnButtonsSavesOnce_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("enter on save") << "save" << 1;
+        QTest::newRow("enter on cancel") << "cancel" << 0;
+        QTest::newRow("enter in the date") << "date" << 0;
+        QTest::newRow("enter and a click together") << "together" << 1;
+    }
+    void enterOnButtonsSavesOnce()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, rows);
+        bool open = true;
+        QStringList shown;
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
+                retype(e.SPReceiveMoney, "100");
+                // The confirmation lets the other event through, as a box's own event loop does.
+                Msg::setTestResponder([&](const Msg::Shown &s) {
+                    shown << s.text;
+                    if (s.icon == Msg::Icon::Confirmation) QCoreApplication::processEvents();
+                    return Msg::Answer::Yes;
+                });
+                if (how == "save") {
+                    e.BtnSave->setFocus();
+                    QTest::keyClick(e.BtnSave, Qt::Key_Return);
+                } else if (how == "cancel") {
+                    e.BtnCancel->setFocus();
+                    QTest::keyClick(e.BtnCancel, Qt::Key_Return);
+                } else if (how == "date") {
+                    QTest::keyClick(e.DateReceipt, Qt::Key_Return);
+                } else {
+                    const QPoint c = e.BtnSave->rect().center();
+                    const QPoint g = e.BtnSave->mapToGlobal(c);
+                    QCoreApplication::postEvent(
+                        e.SPReceiveMoney, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+                    QCoreApplication::postEvent(e.BtnSave, new QMouseEvent(QEvent::MouseButtonPress, c, g,
+                                                                           Qt::LeftButton, Qt::LeftButton,
+                                                                           Qt::NoModifier));
+                    QCoreApplication::postEvent(e.BtnSave, new QMouseEvent(QEvent::MouseButtonRelease, c, g,
+                                                                           Qt::LeftButton, Qt::NoButton,
+                                                                           Qt::NoModifier));
+                    QCoreApplication::processEvents();
+                    QCoreApplication::processEvents();
+                }
+                Msg::setTestResponder(nullptr);
+                open = e.isVisible();
+                if (open) e.reject();
+            });
+        });
+        QCOMPARE(TestDb::scalar(m_db, "select count(*) from receive").toInt(), rows);
+        QCOMPARE(open, how == "date");
+        if (rows) QCOMPARE(shown, QStringList({kConfirm, kSaved}));
     }
 
     // Editing the focused receipt to a date outside the range saves it and the reload drops it.
