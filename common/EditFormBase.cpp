@@ -131,8 +131,8 @@ bool TEditForm::openRow(const Condition &condition, bool insert)
             m_query->append();
         } else {
             m_query->open();
-            if (m_query->isEmpty())
-                throw AppError(QStringLiteral("ไม่พบรายการนี้ในฐานข้อมูลแล้ว อาจถูกลบไปก่อนหน้านี้"));
+            m_rowMissing = m_query->isEmpty();
+            if (m_rowMissing) throw AppError(QStringLiteral("ไม่พบรายการนี้ในฐานข้อมูลแล้ว อาจถูกลบไปก่อนหน้านี้"));
             m_query->edit();
         }
     });
@@ -171,6 +171,7 @@ void TEditForm::BtnSaveClick()
         } catch (const AppError &e) {
             throw AppError(withCaption(e.message()));
         }
+        m_savedKey = m_query->currentKey();
         Msg::show(this, QStringLiteral("บันทึกสำเร็จ"), Msg::Icon::Information);
         done(resultAfterSave());
     });

@@ -60,6 +60,11 @@ public:
     // and the list is read again.
     static QString unknownOutcomeNote();
 
+    // The key of the row the last save posted; null before a save.
+    QVariant savedKey() const { return m_savedKey; }
+    // Whether openExisting failed because the row is no longer in the database.
+    bool rowMissing() const { return m_rowMissing; }
+
     // The handlers of the two buttons.
     void BtnSaveClick();
     void BtnCancelClick();
@@ -108,4 +113,6 @@ private:
     bool m_selectOnShow = false;
     bool m_centred = false;
     bool m_saving = false;
+    bool m_rowMissing = false;
+    QVariant m_savedKey;
 };

@@ -133,7 +133,9 @@ void TLedgerForm::chooseRange()
 
 void TLedgerForm::runDialog(TLedgerEditForm &dialog)
 {
-    if (dialog.exec() == QDialog::Accepted) Load_Data();
+    if (dialog.exec() != QDialog::Accepted) return;
+    Load_Data();
+    focusSavedRow(dialog.savedKey());
 }
 
 void TLedgerForm::Insert_Data()
@@ -155,7 +157,11 @@ void TLedgerForm::Edit_Data()
     const QVariant key = m_list->value(grid()->focusedRow(), m_list->indexOf(m_list->keyName()));
     const auto dialog = m_setup.makeDialog(m_dataModule, this);
     dialog->setProjectHeader(TxtProjectCode->text(), MemProjectName->text());
-    if (!dialog->openExisting(key.toInt())) return;
+    if (!dialog->openExisting(key.toInt())) {
+        // The row someone else deleted leaves the list with it.
+        if (dialog->rowMissing()) Load_Data();
+        return;
+    }
     runDialog(*dialog);
 }
 

@@ -227,6 +227,12 @@ QToolButton *TListForm::addEntry(const QString &name, QAction *action, const QSt
     return b;
 }
 
+bool TListForm::focusSavedRow(const QVariant &key)
+{
+    if (key.isNull() || !m_dataset) return false;
+    return m_grid->setFocusedRow(m_dataset->findKey(key));
+}
+
 bool TListForm::hasFocusedRow() const
 {
     return m_dataset && m_dataset->isActive() && m_grid->focusedRow() >= 0;

@@ -85,6 +85,9 @@ public:
 
     // The focused row is shown and can be edited or deleted.
     bool hasFocusedRow() const;
+    // After a save: focuses the saved row and scrolls to it when it is listed; otherwise the
+    // focus stays where the reload put it.
+    bool focusSavedRow(const QVariant &key);
 
 public Q_SLOTS:
     void ActAddExecute();

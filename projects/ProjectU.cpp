@@ -121,6 +121,8 @@ void TProjectForm::Insert_Data()
     TProjectEditForm dlg(m_dataModule, this);
     if (dlg.openNew()) dlg.exec();
     QryProject->refresh();
+    // The new project takes the focus, so the clerk sees what was added.
+    focusSavedRow(dlg.savedKey());
 }
 
 void TProjectForm::Edit_Data()
@@ -130,6 +132,7 @@ void TProjectForm::Edit_Data()
         QryProject->value(grid()->focusedRow(), QryProject->indexOf(QStringLiteral("project_id")));
     TProjectEditForm dlg(m_dataModule, this);
     if (dlg.openExisting(id.toInt())) dlg.exec();
-    // Afterwards the list is refreshed, keeping the focused row.
+    // Afterwards the list is refreshed (a row deleted meanwhile goes), keeping the focused row.
     QryProject->refresh();
+    focusSavedRow(dlg.savedKey());
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -267,6 +268,62 @@ private Q_SLOTS:
         QCOMPARE(
             list.QryCategory->value(row, list.QryCategory->indexOf(QStringLiteral("category"))).toString(),
             QStringLiteral("ค่าน้ำมันเชื้อเพลิง"));
+    }
+
+    // After a save the saved row has the focus and is in view, the new one after an add.
+    void savedRowTakesTheFocus_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::newRow("add") << true;
+        QTest::newRow("edit") << false;
+    }
+    void savedRowTakesTheFocus()
+    {
+        QFETCH(bool, add);
+        QString values;
+        for (int i = 1; i <= 80; ++i)
+            values += QStringLiteral("%1(%2, 'หมวด %2')").arg(i > 1 ? "," : "").arg(i);
+        TestDb::exec(m_db, QStringLiteral("insert into category (cate_id, category) values ") + values);
+        TCategoryForm list(*m_module);
+        show(list);
+        if (!add) QVERIFY(list.grid()->setFocusedRow(list.QryCategory->findKey(75)));
+        list.grid()->view()->scrollToTop();
+        Msg::Recorder rec;
+        onModalDialog(this, [&](TCategoryEditForm *d) {
+            d->TxtCategoryName->selectAll();
+            typeText(d->TxtCategoryName, QStringLiteral("ค่าขนส่ง"));
+            QTest::keyClick(d->TxtCategoryName, Qt::Key_Return);
+        });
+        if (add)
+            list.ActAddExecute();
+        else
+            list.ActEditExecute();
+        QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
+        const QVariant expected =
+            add ? TestDb::scalar(m_db, "select max(cate_id) from category") : QVariant(75);
+        const int row = list.grid()->focusedRow();
+        QVERIFY(row >= 0);
+        QCOMPARE(list.QryCategory->value(row, list.QryCategory->indexOf(QStringLiteral("cate_id"))).toInt(),
+                 expected.toInt());
+        QTableView *view = list.grid()->view();
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+    }
+
+    // Editing a row someone else deleted says so and reloads, so the stale row goes.
+    void missingRowLeavesTheList()
+    {
+        TestDb::exec(
+            m_db,
+            QStringLiteral("insert into category (cate_id, category) values (1, 'ค่าแรง'), (2, 'ค่าน้ำมัน')"));
+        TCategoryForm list(*m_module);
+        show(list);
+        QVERIFY(list.grid()->setFocusedRow(list.QryCategory->findKey(2)));
+        TestDb::exec(m_db, QStringLiteral("delete from category where cate_id = 2"));
+        Msg::Recorder rec;
+        list.ActEditExecute();
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("ไม่พบรายการนี้ในฐานข้อมูลแล้ว อาจถูกลบไปก่อนหน้านี้")});
+        QCOMPARE(list.QryCategory->rowCount(), 1);
+        QCOMPARE(list.QryCategory->findKey(2), -1);
     }
 
     // The launcher's category tile opens a fresh list each time.
