@@ -84,6 +84,8 @@ bool TLedgerEditForm::fail(const QString &message, QWidget *focus)
 {
     Msg::show(this, message, Msg::Icon::Warning);
     focus->setFocus(Qt::OtherFocusReason);
+    // What the warning is about is selected, so typing replaces it.
+    if (auto *line = qobject_cast<QLineEdit *>(focus)) line->selectAll();
     return false;
 }
 

@@ -60,8 +60,8 @@ TProjectEditForm::TProjectEditForm(TDataModule1 &dataModule, QWidget *parent)
     TxtClient->setObjectName(QStringLiteral("TxtClient"));
     TxtReceiveValue = new DbMoneyEdit(box);
     TxtReceiveValue->setObjectName(QStringLiteral("TxtReceiveValue"));
+    // Filled in by the receipts, never typed: drawn as the disabled input it is.
     TxtReceiveValue->setEnabled(false);
-    Inputs::drawDisabledAsNormal(TxtReceiveValue);
     TxtWaitReceive = new DbMoneyEdit(box);
     TxtWaitReceive->setObjectName(QStringLiteral("TxtWaitReceive"));
 
@@ -104,6 +104,12 @@ TProjectEditForm::TProjectEditForm(TDataModule1 &dataModule, QWidget *parent)
          std::initializer_list<QWidget *>{TxtProjectCode, MemProjectName, DtpStart, DtpEnd, TxtProjectValue,
                                           TxtClient, TxtReceiveValue, TxtWaitReceive, BtnSave, BtnCancel})
         Looks::apply(w, QStringLiteral("Metropolis"));
+    // The look paints every input white; the received amount, which is never typed, reads as
+    // disabled. By name, so it wins over the look's rule.
+    TxtReceiveValue->setStyleSheet(
+        TxtReceiveValue->styleSheet() +
+        QStringLiteral(
+            "\nQLineEdit#TxtReceiveValue:disabled { background-color: #ececec; color: #808080; }"));
 
     setTabOrder(TxtProjectCode, MemProjectName);
     setTabOrder(MemProjectName, DtpStart);

@@ -11,6 +11,7 @@
 #include "ModalDriver.h"
 
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -79,6 +80,7 @@ struct SaveOutcome
     QStringList messages;
     bool stillOpen = false;
     QString focused;
+    QString selected; // the focused input's selected text
 };
 inline SaveOutcome attemptSave(TLedgerEditForm &dialog, QWidget *enterIn = nullptr)
 {
@@ -94,6 +96,7 @@ inline SaveOutcome attemptSave(TLedgerEditForm &dialog, QWidget *enterIn = nullp
     }
     out.stillOpen = dialog.isVisible();
     out.focused = dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString();
+    if (auto *line = qobject_cast<QLineEdit *>(dialog.focusWidget())) out.selected = line->selectedText();
     if (out.stillOpen) dialog.reject();
     return out;
 }

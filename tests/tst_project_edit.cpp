@@ -107,6 +107,18 @@ private Q_SLOTS:
         QCOMPARE(d.minimumSize(), d.maximumSize());
         QCOMPARE(d.QryProjectEdit->objectName(), QStringLiteral("QryProjectEdit"));
         QVERIFY(!d.TxtReceiveValue->isEnabled());
+        // Drawn as disabled: its ground is not the white of the inputs one types into.
+        {
+            d.TxtReceiveValue->ensurePolished();
+            d.TxtWaitReceive->ensurePolished();
+            const QImage off = d.TxtReceiveValue->grab().toImage();
+            const QImage on = d.TxtWaitReceive->grab().toImage();
+            const QPoint inside(6, off.height() / 2);
+            QVERIFY(off.pixelColor(inside) != on.pixelColor(inside));
+        }
+        // The date inputs carry their captions.
+        QCOMPARE(d.DtpStart->accessibleName(), QStringLiteral("วันที่เริ่มต้น"));
+        QCOMPARE(d.DtpEnd->accessibleName(), QStringLiteral("วันที่สิ้นสุด"));
         QVERIFY(!d.BtnSave->autoDefault() && !d.BtnCancel->autoDefault());
         QCOMPARE(d.MemProjectName->size(), QSize(388, 89));
         show(d);
@@ -181,8 +193,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         for (const char *name : {"TxtProjectCode", "MemProjectName", "DtpStart", "DtpEnd", "TxtProjectValue",
-                                 "TxtClient", "TxtWaitReceive", "BtnSave"})
+                                 "TxtClient", "TxtWaitReceive"})
             QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    // Enter on a focused button presses it, and only that one.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("projects");
+        QTest::newRow("save") << "BtnSave" << 1;
+        QTest::newRow("cancel") << "BtnCancel" << 0;
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, projects);
+        TProjectEditForm d(*m_module);
+        QVERIFY(d.openNew());
+        show(d);
+        type(d, Typed());
+        auto *b = d.findChild<QPushButton *>(button);
+        b->setFocus();
+        Msg::Recorder rec;
+        QTest::keyClick(b, Qt::Key_Return);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(projectCount(), projects);
     }
     void enterDoesNotSave()
     {

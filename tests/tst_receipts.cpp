@@ -143,7 +143,7 @@ private Q_SLOTS:
     // straight to the confirmation and stores the receipt, which the ledger then lists.
     void newReceipt()
     {
-        QString code, name, text, amountText, selected, focus, afterCode;
+        QString code, name, text, amountText, selected, focus, afterCode, zeroRetyped;
         QDate date;
         SaveOutcome zero, typed;
         QStringList listed;
@@ -164,6 +164,10 @@ private Q_SLOTS:
                 QTest::mouseClick(e.BtnSave, Qt::LeftButton);
                 zero.messages = first.texts();
                 zero.focused = e.focusWidget() ? e.focusWidget()->objectName() : QString();
+                zero.selected = e.SPReceiveMoney->selectedText();
+                // Typing replaces the amount the warning was about.
+                QTest::keyClicks(e.SPReceiveMoney, "7");
+                zeroRetyped = e.SPReceiveMoney->text();
                 retype(e.SPReceiveMoney, "1500");
                 typed = attemptSave(e, e.SPReceiveMoney);
             });
@@ -180,6 +184,8 @@ private Q_SLOTS:
         QCOMPARE(afterCode, QStringLiteral("DateReceipt"));
         QCOMPARE(zero.messages, QStringList{kZero});
         QCOMPARE(zero.focused, QStringLiteral("SPReceiveMoney"));
+        QCOMPARE(zero.selected, amountText);
+        QCOMPARE(zeroRetyped, QStringLiteral("7"));
         QCOMPARE(typed.messages, QStringList({kConfirm, kSaved}));
         QVERIFY(!typed.stillOpen);
         QCOMPARE(
