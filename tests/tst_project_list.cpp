@@ -12,6 +12,7 @@
 #include "ProjectU.h"
 #include "TableModel.h"
 #include "TestDb.h"
+#include "Translation.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -35,6 +36,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -705,17 +708,43 @@ private Q_SLOTS:
         QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
 
+    // The message is Thai but for the system's reason, and names the file once.
+    void exportFailureIsReported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing folder") << "missing" << QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("path is a folder") << "folder"
+                                          << "ชื่อที่เลือกเป็นโฟลเดอร์ ไม่ใช่ไฟล์";
+        QTest::newRow("read-only file") << "readonly"
+                                        << "ไฟล์นี้เป็นแบบอ่านอย่างเดียว";
+    }
     void exportFailureIsReported()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QVERIFY(Translation::installQtThai());
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("missing/projects.xls"));
+        QString path = dir.filePath(QStringLiteral("missing/projects.xls"));
+        if (kind == "folder") {
+            path = dir.filePath(QStringLiteral("โครงการ.xls"));
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("โครงการ.xls")));
+        } else if (kind == "readonly") {
+            path = dir.filePath(QStringLiteral("โครงการ.xls"));
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.close();
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
         GridExport::setSaveDialogHook([&](QWidget *, const GridExport::SaveRequest &) { return path; });
         auto f = shown();
         Msg::Recorder rec;
         entry(*f, "MnExport")->click();
         QCOMPARE(rec.shown().size(), 1);
         QCOMPARE(rec.shown()[0].icon, Msg::Icon::Error);
-        QVERIFY(!QFile::exists(path));
+        QCOMPARE(rec.shown()[0].text,
+                 QStringLiteral("บันทึกไฟล์ไม่สำเร็จ: %1\n(%2)").arg(reason, QDir::toNativeSeparators(path)));
+        if (kind == "missing") QVERIFY(!QFile::exists(path));
         QCOMPARE(keys(*f).size(), 2);
     }
 

@@ -380,6 +380,25 @@ Please verify the correct file name was given.</source>
     </message>
 </context>
 <context>
+    <name>QSaveFile</name>
+    <message>
+        <source>Filename refers to a directory</source>
+        <translation>ชื่อที่เลือกเป็นโฟลเดอร์ ไม่ใช่ไฟล์</translation>
+    </message>
+    <message>
+        <source>Existing file %1 is not writable</source>
+        <translation>เขียนทับไฟล์ %1 ไม่ได้</translation>
+    </message>
+    <message>
+        <source>Writing canceled by application</source>
+        <translation>ยกเลิกการเขียนไฟล์แล้ว</translation>
+    </message>
+    <message>
+        <source>Error while renaming: %1</source>
+        <translation>เปลี่ยนชื่อไฟล์ไม่สำเร็จ: %1</translation>
+    </message>
+</context>
+<context>
     <name>QFileSystemModel</name>
     <message>
         <source>Name</source>

@@ -753,7 +753,7 @@ bool Workbook::save(const QString &path)
     if (existing.exists() &&
         (!existing.isWritable() ||
          !(existing.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)))) {
-        d->error = kSaveFailed + QStringLiteral("ไฟล์ %1 เป็นแบบอ่านอย่างเดียว").arg(path);
+        d->error = kSaveFailed + QStringLiteral("ไฟล์นี้เป็นแบบอ่านอย่างเดียว");
         return false;
     }
     QSaveFile f(path);
