@@ -119,7 +119,10 @@ void TProjectForm::Insert_Data()
     // Whatever the dialog answers (it closes with the cancel result after saving), the list is
     // refreshed.
     TProjectEditForm dlg(m_dataModule, this);
-    if (dlg.openNew()) dlg.exec();
+    // A dialog that could not open has said why; the list, which would only fail the same way
+    // again, stays as it is.
+    if (!dlg.openNew()) return;
+    dlg.exec();
     QryProject->refresh();
     // The new project takes the focus, so the clerk sees what was added.
     focusSavedRow(dlg.savedKey());
@@ -131,7 +134,12 @@ void TProjectForm::Edit_Data()
     const QVariant id =
         QryProject->value(grid()->focusedRow(), QryProject->indexOf(QStringLiteral("project_id")));
     TProjectEditForm dlg(m_dataModule, this);
-    if (dlg.openExisting(id.toInt())) dlg.exec();
+    if (!dlg.openExisting(id.toInt())) {
+        // The row someone else deleted leaves the list; any other failure has said why.
+        if (dlg.rowMissing()) QryProject->refresh();
+        return;
+    }
+    dlg.exec();
     // Afterwards the list is refreshed (a row deleted meanwhile goes), keeping the focused row.
     QryProject->refresh();
     focusSavedRow(dlg.savedKey());

@@ -708,6 +708,27 @@ private Q_SLOTS:
         QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
 
+    // When every statement fails (here the table is gone, as when the server cannot be reached),
+    // adding or editing says so once.
+    void failingServerSaysSoOnce_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::newRow("add") << true;
+        QTest::newRow("edit") << false;
+    }
+    void failingServerSaysSoOnce()
+    {
+        QFETCH(bool, add);
+        auto f = shown();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        TestDb::exec(m_db, QStringLiteral("rename table projects to projects_away"));
+        Msg::Recorder rec;
+        entry(*f, add ? "MnAddProject" : "MnEditProject")->click();
+        QCOMPARE(rec.shown().size(), 1);
+        QCOMPARE(rec.shown()[0].icon, Msg::Icon::Error);
+        QCOMPARE(keys(*f).size(), 2);
+    }
+
     // The message is Thai but for the system's reason, and names the file once.
     void exportFailureIsReported_data()
     {
