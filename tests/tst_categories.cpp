@@ -289,7 +289,8 @@ private Q_SLOTS:
         if (!add) QVERIFY(list.grid()->setFocusedRow(list.QryCategory->findKey(75)));
         list.grid()->view()->scrollToTop();
         Msg::Recorder rec;
-        onModalDialog(this, [&](TCategoryEditForm *d) {
+        rec.answerNext(Msg::Answer::Yes);
+        const ModalStep step = onModalDialog([&](TCategoryEditForm *d) {
             d->TxtCategoryName->selectAll();
             typeText(d->TxtCategoryName, QStringLiteral("ค่าขนส่ง"));
             QTest::keyClick(d->TxtCategoryName, Qt::Key_Return);
@@ -298,6 +299,7 @@ private Q_SLOTS:
             list.ActAddExecute();
         else
             list.ActEditExecute();
+        QVERIFY(step.ran());
         QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
         const QVariant expected =
             add ? TestDb::scalar(m_db, "select max(cate_id) from category") : QVariant(75);

@@ -216,6 +216,7 @@ private Q_SLOTS:
         auto *b = d.findChild<QPushButton *>(button);
         b->setFocus();
         Msg::Recorder rec;
+        if (projects) rec.answerNext(Msg::Answer::Yes);
         QTest::keyClick(b, Qt::Key_Return);
         QVERIFY(!d.isVisible());
         QCOMPARE(projectCount(), projects);

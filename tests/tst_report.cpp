@@ -310,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(rec.texts(), QStringList());
         QCOMPARE(pdfPages(path), 1);
         QCOMPARE(readable(pdfText(path)),
-                 readable(QStringLiteral("CategoryForm พิมพ์วันที่ %1 รหัส ประเภท หน้า 1 / 1")
+                 readable(QStringLiteral("หมวดหมู่ พิมพ์วันที่ %1 รหัส ประเภท หน้า 1 / 1")
                               .arg(DateText::longFormat(QDate::currentDate()))));
     }
 
