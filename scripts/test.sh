@@ -49,6 +49,28 @@ if [ "${TAMSARON_SKIP_ASAN:-0}" != 1 ]; then
   echo "== tests under AddressSanitizer (with leak detection) and UndefinedBehaviorSanitizer"
   (cd "$ASAN_BUILD" && ctest --output-on-failure -j"$JOBS" "$@") || status=1
 fi
+# Each fuzzer for a minute, all at once, from its corpus in tests/fuzz/<name>/ (new inputs go to a
+# scratch folder); a crash case is kept in that folder for the next run.
+if [ "${TAMSARON_SKIP_ASAN:-0}" != 1 ] && [ "${TAMSARON_SKIP_FUZZ:-0}" != 1 ]; then
+  echo "== fuzzers, ${TAMSARON_FUZZ_SECONDS:-60} s each"
+  pids=()
+  for f in "$ASAN_BUILD"/tests/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    name="$(basename "$f")"
+    mkdir -p "$TMP/corpus/$name"
+    ASAN_OPTIONS=detect_leaks=0 "$f" -max_total_time="${TAMSARON_FUZZ_SECONDS:-60}" -timeout=10 \
+      -artifact_prefix="$ROOT/tests/fuzz/$name/crash-" "$TMP/corpus/$name" "$ROOT/tests/fuzz/$name" \
+      >"$TMP/$name.log" 2>&1 &
+    pids+=("$!:$name")
+  done
+  for entry in "${pids[@]}"; do
+    if wait "${entry%%:*}"; then
+      echo "   ${entry#*:}: $(grep -o 'Done [0-9]* runs' "$TMP/${entry#*:}.log" | tail -1)"
+    else
+      echo "   ${entry#*:} FAILED:"; tail -30 "$TMP/${entry#*:}.log"; status=1
+    fi
+  done
+fi
 # The drills log one line each (name, faults injected, rows checked, rows lost or doubled).
 if [ -s "$TMP/drills.log" ]; then
   awk '{ n++; f += $2; r += $3; l += $4 }
