@@ -23,10 +23,13 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 injected=0
 failures=0
+OLD_ROWS=3000 # rows of the workbook each case must leave alone
+checked=0     # rows of old workbooks found whole afterwards
+lost=0        # rows of old workbooks that changed
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # The same workbook for the same rows: the old file each case must leave alone.
-"$BENCH" export --rows=3000 --out="$WORK/good.xls" >/dev/null 2>&1 || { echo "FAIL: cannot write a first workbook" >&2; exit 1; }
+"$BENCH" export --rows=$OLD_ROWS --out="$WORK/good.xls" >/dev/null 2>&1 || { echo "FAIL: cannot write a first workbook" >&2; exit 1; }
 
 # refused WHAT FOLDER TARGET EXPECTED-TEXT [runner...] -- ROWS
 # Runs the export of ROWS rows onto TARGET and checks that it failed with EXPECTED-TEXT, that
@@ -47,7 +50,12 @@ refused() {
   [ -e "$target" ] && sum_after="$(sha256sum < "$target")"
   if [ $status -eq 0 ]; then fail "$what: the export reported success"; return; fi
   case "$out" in *"$expected"*) ;; *) fail "$what: the message does not say \"$expected\": $out" ;; esac
-  [ "$sum_before" = "$sum_after" ] || fail "$what: the workbook that was there changed"
+  if [ "$sum_before" != "$sum_after" ]; then
+    fail "$what: the workbook that was there changed"
+    lost=$((lost + OLD_ROWS))
+  elif [ -n "$sum_before" ]; then
+    checked=$((checked + OLD_ROWS))
+  fi
   [ "$before" = "$after" ] || fail "$what: the folder changed: [$before] -> [$after]"
   echo "ok: $what: ${out##*: บันทึกไฟล์ไม่สำเร็จ: }"
 }
@@ -109,4 +117,6 @@ if [ "$(id -u)" -ne 0 ] || [ ${#as_user[@]} -gt 0 ]; then
 fi
 
 echo "drill export faults: $injected faults injected, $failures files harmed or failures reported as success"
+# One line for the test run's summary: name, faults injected, rows checked, rows lost or doubled.
+[ -n "${TAMSARON_TEST_TMP:-}" ] && echo "export_faults $injected $checked $lost" >> "$TAMSARON_TEST_TMP/drills.log"
 [ $failures -eq 0 ]
