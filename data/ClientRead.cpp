@@ -6,6 +6,7 @@
 #include "SqlText.h"
 
 #include <QDate>
+#include <QHash>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -282,11 +283,15 @@ bool readPrepared(MYSQL *mysql, const QString &sql, const Bindings &bindings, co
     const QByteArray text = positional(sql, &names).toUtf8();
     std::vector<Param> params(size_t(names.size()));
     std::vector<MYSQL_BIND> paramBinds(size_t(names.size()));
+    // By name, the first value given for it; a multi-row insert binds thousands.
+    QHash<QString, qsizetype> byName;
+    byName.reserve(bindings.size());
+    for (qsizetype b = 0; b < bindings.size(); ++b)
+        if (!byName.contains(bindings[b].first)) byName.insert(bindings[b].first, b);
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const auto found = std::find_if(bindings.cbegin(), bindings.cend(),
-                                        [&](const auto &b) { return b.first == names[i]; });
-        if (found == bindings.cend()) throw AppError(QStringLiteral("คำสั่งฐานข้อมูลไม่มีค่าของ :%1").arg(names[i]));
-        bindParam(found->second, params[size_t(i)], paramBinds[size_t(i)]);
+        const auto found = byName.constFind(names[i]);
+        if (found == byName.cend()) throw AppError(QStringLiteral("คำสั่งฐานข้อมูลไม่มีค่าของ :%1").arg(names[i]));
+        bindParam(bindings[*found].second, params[size_t(i)], paramBinds[size_t(i)]);
     }
 
     Statement stmt(mysql_stmt_init(mysql));
