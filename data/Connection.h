@@ -62,10 +62,6 @@ public:
     void setPassword(const QString &password);
     // A different database on an open connection switches to it.
     void setDatabase(const QString &database);
-
-    QString host() const { return m_host; }
-    int port() const { return m_port; }
-    QString username() const { return m_user; }
     QString databaseName() const { return m_database; }
 
     // Throws DbError with the server's message when the connection cannot be opened.

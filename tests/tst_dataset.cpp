@@ -144,7 +144,7 @@ private Q_SLOTS:
     }
 
     // The ledger's join: the repeated project_id is project_id_1, every joined column is
-    // read-only even when declared, and the driver's types become the program's.
+    // read-only even when declared, and the server's types become the program's.
     void joinedColumns()
     {
         insertProjectRow(m_db, 7, QStringLiteral("สญ.7"));
