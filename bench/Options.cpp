@@ -84,7 +84,7 @@ QString usageText()
         "  run    [--quick] [--runs N] [--replace] [--keep] [--seeded] [--only LIST]\n"
         "         create the database, seed it, measure, print the table, drop the database\n"
         "         (--keep leaves it, --seeded measures one a --keep run left; LIST is some of\n"
-        "         overview,ledger,search,export,memory,pdf)\n"
+        "         overview,ledger,search,export,memory,pdf,writes)\n"
         "  help   this text; --help after any command prints it too\n"
         "\n"
         "connection options (as the mariadb client takes them):\n"
@@ -171,7 +171,8 @@ BenchOptions parseOptions(const QStringList &args)
     if (values.contains(QStringLiteral("only"))) {
         static const QStringList known = {QStringLiteral("overview"), QStringLiteral("ledger"),
                                           QStringLiteral("search"),   QStringLiteral("export"),
-                                          QStringLiteral("memory"),   QStringLiteral("pdf")};
+                                          QStringLiteral("memory"),   QStringLiteral("pdf"),
+                                          QStringLiteral("writes")};
         o.only = values.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &m : o.only) {
             if (!known.contains(m))

@@ -7,6 +7,7 @@
 #include "Scenes.h"
 #include "Seed.h"
 #include "SqlText.h"
+#include "WriteBench.h"
 
 #include <mysql.h>
 
@@ -759,6 +760,40 @@ void stepExportMemory(RunState &r)
 #endif
 }
 
+// Receipts saved one at a time through the Dataset, as the dialog saves them, against the
+// mariadb client sending the same inserts in one process. Each run starts without them.
+void stepWrites(RunState &r)
+{
+    std::fprintf(stderr, "run: writes\n");
+    const int saves = 1000 / r.scale;
+    const int project = r.plan.ledgerProject == 1 ? 2 : 1;
+    Connection &c = *r.module->UniConnection1;
+    const auto removeWritten = [&] { c.exec(writebench::cleanupStatement(), {}, Connection::Kind::Write); };
+    const auto ours = [&] { writebench::saveThroughDataset(c, project, saves, r.plan.to); };
+    Line l;
+    l.measure = QStringLiteral("Save %1 receipts one by one through `Dataset`").arg(thousands(saves));
+    l.peer = QStringLiteral("`mariadb --batch`, the same %1 `insert` statements in one process, net of its "
+                            "start-up")
+                 .arg(thousands(saves));
+    // No goal yet: the row shows what a save costs beside the client's bare inserts.
+    l.target = QStringLiteral("–");
+    l.met = QStringLiteral("–");
+    if (r.haveClient) {
+        const QByteArray script = writebench::insertScript(project, saves, r.plan.to);
+        const auto [mine, peer] = measurePair(
+            r.runs, ours, [&] { runProgram(r.o.mariadbClient, r.clientArgs, script); }, removeWritten);
+        const Stats peerNet = net(peer, r.startup);
+        l.ours = ms(mine);
+        l.peerValue = ms(peerNet);
+        l.ratio = ratioText(mine.median / peerNet.median);
+    } else {
+        l.ours = ms(measure(r.runs, ours, removeWritten));
+        l.peerValue = QStringLiteral("(%1 not found)").arg(r.o.mariadbClient);
+    }
+    removeWritten();
+    r.lines << l;
+}
+
 void stepLedgerMemory(RunState &r)
 {
 #ifdef Q_OS_LINUX
@@ -976,6 +1011,7 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
     }
     if (r.wanted("export")) stepExportMemory(r);
     if (r.wanted("pdf")) stepPdf(r);
+    if (r.wanted("writes")) stepWrites(r);
     if (r.wanted("memory") && LedgerScene::available()) stepLedgerMemory(r);
     printReport(r, started, serverVersion, seedSeconds);
     return 0;

@@ -1,0 +1,68 @@
+#include "WriteBench.h"
+
+#include "Dataset.h"
+#include "Money.h"
+
+namespace writebench {
+
+namespace {
+
+// The values of the i-th receipt: the same for both writers.
+Money amountOf(int i)
+{
+    return Money::fromUnits(12345600 + std::int64_t(i) * 2500);
+}
+
+QString textOf(int i)
+{
+    return QStringLiteral("ค่างวดงานที่ %1").arg(i + 1);
+}
+
+} // namespace
+
+QString user()
+{
+    return QStringLiteral("bench-write");
+}
+
+void saveThroughDataset(Connection &connection, int projectId, int count, const QDate &date)
+{
+    Dataset ds(&connection);
+    ds.setSql(QStringLiteral("select * from receive\n&condition"));
+    ds.setFields({
+        {QStringLiteral("project_id"), FieldType::Integer, 0, true},
+        {QStringLiteral("receive_date"), FieldType::Date},
+        {QStringLiteral("receive_value"), FieldType::Money},
+        {QStringLiteral("receive_user"), FieldType::Text, 50},
+        {QStringLiteral("receive_text"), FieldType::Text, 255},
+    });
+    ds.openEmpty();
+    for (int i = 0; i < count; ++i) {
+        ds.append();
+        ds.setFieldValue(QStringLiteral("project_id"), projectId);
+        ds.setFieldValue(QStringLiteral("receive_date"), date);
+        ds.setFieldValue(QStringLiteral("receive_value"), QVariant::fromValue(amountOf(i)));
+        ds.setFieldValue(QStringLiteral("receive_user"), user());
+        ds.setFieldValue(QStringLiteral("receive_text"), textOf(i));
+        ds.post();
+    }
+}
+
+QByteArray insertScript(int projectId, int count, const QDate &date)
+{
+    QString script;
+    for (int i = 0; i < count; ++i)
+        script +=
+            QStringLiteral("insert into receive (project_id, receive_date, receive_value, receive_user, "
+                           "receive_text) values (%1, '%2', %3, '%4', '%5');\n")
+                .arg(projectId)
+                .arg(date.toString(Qt::ISODate), amountOf(i).toDecimalString(), user(), textOf(i));
+    return script.toUtf8();
+}
+
+QString cleanupStatement()
+{
+    return QStringLiteral("delete from receive where receive_user = '%1'").arg(user());
+}
+
+} // namespace writebench
