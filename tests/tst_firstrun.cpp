@@ -440,6 +440,45 @@ private Q_SLOTS:
         verifySaved(tcp(Password));
     }
 
+    // No to the question ends the program with a non-zero status, as a failed start always did:
+    // one error box, no window, the settings as they were. A database without the program's
+    // tables is such a failure, named with the file that creates them.
+    void failedStartAnsweredNo_data()
+    {
+        QTest::addColumn<bool>("emptyDb");
+        QTest::addColumn<QStringList>("says");
+        QTest::newRow("wrong password") << false << QStringList{"Access denied"};
+        QTest::newRow("empty database") << true << QStringList{"ยังไม่มีตารางของโปรแกรมเลย", "data/schema.sql"};
+    }
+    void failedStartAnsweredNo()
+    {
+        QFETCH(bool, emptyDb);
+        QFETCH(QStringList, says);
+        if (emptyDb)
+            TestDb::exec(m_db,
+                         QStringLiteral("drop table payments, receive, projects, category, payment_type"));
+        writeIni("");
+        const QString before = iniText();
+        FakeCredentialStore store;
+        store.passwords.insert(credentialKey(tcp(QString())),
+                               emptyDb ? Password : QStringLiteral("no longer the password"));
+        Boxes boxes;
+        boxes.answer = Msg::Answer::No;
+        const int status = runTamsaron({}, &store);
+        QCOMPARE(status, 1);
+        QVERIFY(!mainWindow());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(boxes.shown.size(), 1);
+        const QString text = boxes.shown.first().text;
+        QCOMPARE(boxes.shown.first().icon, Msg::Icon::Error);
+        if (emptyDb) says << QStringLiteral("ฐานข้อมูล ") + m_db;
+        for (const QString &s : says)
+            QVERIFY2(text.contains(s), qPrintable(text));
+        QVERIFY(text.endsWith(QStringLiteral("เปิดหน้าตั้งค่าการเชื่อมต่อหรือไม่?")));
+        QVERIFY(!text.contains(Password));
+        QCOMPARE(iniText(), before);
+    }
+
     // An option file named in the settings gives the password and the store is not asked;
     // without one the store's password is used; with neither, none.
     void optionFileOverStore_data()
