@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds Tamsaron for 64-bit Windows on Debian 12 and writes dist/Tamsaron-<version>-setup.exe.
 #
-# Qt (qtbase), the MariaDB client library and QtKeychain are cross-built once from Debian's own
-# source packages into ${XDG_CACHE_HOME:-$HOME/.cache}/tamsaron-windows; later runs reuse them and
-# only rebuild the program. TAMSARON_BUILD_JOBS caps the parallel compile jobs (default: every core).
+# Qt (qtbase) and the MariaDB client library are cross-built once from Debian's own source
+# packages into ${XDG_CACHE_HOME:-$HOME/.cache}/tamsaron-windows; later runs reuse them and only
+# rebuild the program. (Passwords go to Windows' Credential Manager through its own calls, so no
+# QtKeychain is needed there.) TAMSARON_BUILD_JOBS caps the parallel compile jobs (default: every core).
 #   scripts/windows/build.sh           everything, then the setup program
 #   scripts/windows/build.sh --deps    only the cross-built libraries
 set -euo pipefail
