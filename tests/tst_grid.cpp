@@ -13,8 +13,8 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDockWidget>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QStyle>

@@ -309,9 +309,8 @@ private Q_SLOTS:
         entry(f, "MnPdf")->click();
         QCOMPARE(rec.texts(), QStringList());
         QCOMPARE(pdfPages(path), 1);
-        QCOMPARE(readable(pdfText(path)),
-                 readable(QStringLiteral("หมวดหมู่ พิมพ์วันที่ %1 รหัส ประเภท หน้า 1 / 1")
-                              .arg(DateText::longFormat(QDate::currentDate()))));
+        QCOMPARE(readable(pdfText(path)), readable(QStringLiteral("หมวดหมู่ พิมพ์วันที่ %1 รหัส ประเภท หน้า 1 / 1")
+                                                       .arg(DateText::longFormat(QDate::currentDate()))));
     }
 
     // A ledger whose rows fill exactly one page prints on one page; one more row opens a second
