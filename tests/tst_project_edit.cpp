@@ -524,6 +524,10 @@ private Q_SLOTS:
         QVERIFY(step.ran());
         QCOMPARE(rec.texts(), (QStringList{kAsk, kSaved}));
         QCOMPARE(list.QryProject->rowCount(), 2);
+        // The new project has the focus, not the row that had it before.
+        const QVariant added = TestDb::scalar(m_db, "select max(project_id) from projects");
+        QVERIFY(added.toInt() != first);
+        QCOMPARE(list.grid()->focusedRow(), list.QryProject->findKey(added.toInt()));
 
         // Edit opens the focused project, whichever row that is.
         list.QryProject->setCurrentRow(list.QryProject->findKey(first));
