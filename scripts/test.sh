@@ -55,7 +55,7 @@ if [ "${TAMSARON_SKIP_ASAN:-0}" != 1 ] && [ "${TAMSARON_SKIP_FUZZ:-0}" != 1 ]; t
   echo "== fuzzers, ${TAMSARON_FUZZ_SECONDS:-60} s each"
   pids=()
   for f in "$ASAN_BUILD"/tests/fuzz/fuzz_*; do
-    [ -x "$f" ] || continue
+    [ -f "$f" ] && [ -x "$f" ] || continue
     name="$(basename "$f")"
     mkdir -p "$TMP/corpus/$name"
     ASAN_OPTIONS=detect_leaks=0 "$f" -max_total_time="${TAMSARON_FUZZ_SECONDS:-60}" -timeout=10 \

@@ -81,6 +81,7 @@ private Q_SLOTS:
                 QVERIFY(kill());
                 {
                     Msg::Recorder rec;
+                    rec.answerNext(Msg::Answer::Yes);
                     QTest::mouseClick(e.BtnSave, Qt::LeftButton);
                     first = rec.texts();
                 }
