@@ -140,7 +140,7 @@ bool TEditForm::openRow(const Condition &condition, bool insert)
 
 bool TEditForm::openNew()
 {
-    return openRow(Condition::none(), true);
+    return openRow(Condition(), true);
 }
 
 bool TEditForm::openExisting(qint32 id)

@@ -75,7 +75,7 @@ TFindProjectForm::TFindProjectForm(TDataModule1 &dataModule, QWidget *parent)
 void TFindProjectForm::load()
 {
     QryProject->setMacro(QStringLiteral("condition"),
-                         ChkShowAll->isChecked() ? Condition::none() : Condition::runningProjects());
+                         ChkShowAll->isChecked() ? Condition() : Condition::runningProjects());
     QryProject->open();
 }
 

@@ -123,7 +123,6 @@ TListForm::~TListForm() = default;
 
 void TListForm::setClientSize(int width, int height)
 {
-    m_clientSize = QSize(width, height);
     resize(width, height);
 }
 

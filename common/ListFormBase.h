@@ -134,6 +134,5 @@ private:
     Dataset *m_dataset = nullptr;
     QString m_exportName;
     QString m_pdfName;
-    QSize m_clientSize;
     bool m_shown = false;
 };

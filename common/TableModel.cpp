@@ -230,8 +230,6 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
         return displayText(index.row(), index.column());
     case RawRole:
         return rawValue(index.row(), index.column());
-    case FieldTypeRole:
-        return int(fieldType(index.column()));
     case Qt::TextAlignmentRole:
         if (fieldType(index.column()) == FieldType::Money) return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);

@@ -35,7 +35,7 @@ class TableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Roles { RawRole = Qt::UserRole, FieldTypeRole };
+    enum Roles { RawRole = Qt::UserRole };
 
     explicit TableModel(QObject *parent = nullptr);
 

@@ -18,7 +18,6 @@ class Condition
 {
 public:
     Condition() = default; // the empty text: the macro leaves nothing in its place
-    static Condition none() { return Condition(); }
     static Condition key(KeyTable table, qint32 id);
     static Condition runningProjects();
 

@@ -22,7 +22,6 @@ private Q_SLOTS:
         QTest::addColumn<Condition>("condition");
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << Condition() << "";
-        QTest::newRow("none") << Condition::none() << "";
         QTest::newRow("running projects") << Condition::runningProjects() << " where closed_project = 0";
         QTest::newRow("project") << Condition::key(KeyTable::Projects, 12) << " where project_id = 12";
         QTest::newRow("receipt") << Condition::key(KeyTable::Receive, 7) << " where receive_id = 7";

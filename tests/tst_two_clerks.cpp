@@ -289,7 +289,7 @@ private Q_SLOTS:
             d->setFields({{QStringLiteral("receive_id"), FieldType::Integer, 0, false, false},
                           {QStringLiteral("project_id"), FieldType::Integer, 0, true, false},
                           {QStringLiteral("receive_value"), FieldType::Money, 0, true, false}});
-            d->setMacro(QStringLiteral("condition"), Condition::none());
+            d->setMacro(QStringLiteral("condition"), Condition());
             d->openEmpty();
             d->append();
             return d;
