@@ -312,6 +312,52 @@ private Q_SLOTS:
         DrillLog::record("two clients: both insert at once", 1, 2, 0);
     }
 
+    // The other clerk holds the receipt's row locked in an open transaction: the save waits a
+    // short while, then says the record is in use and can be saved later; the dialog keeps the
+    // amount and the row is unchanged. Once the other transaction ends, one save writes it.
+    void rowLockedByAnOpenTransaction()
+    {
+        const qint32 id = addReceipt(m_db, m_project, QDate::currentDate(), "100");
+        m_other->exec(QStringLiteral("start transaction"), {}, Connection::Kind::Read);
+        m_other->exec(QStringLiteral("select * from receive where receive_id = :id for update"),
+                      {{QStringLiteral("id"), id}}, Connection::Kind::Read);
+        QStringList first;
+        bool stillOpen = false;
+        QString amount;
+        qint64 waited = 0;
+        SaveOutcome second;
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            QVERIFY(f.grid()->setFocusedRow(f.dataset()->findKey(id)));
+            viaDialog<TReceiveEditForm>(f, false, [&](TReceiveEditForm &e) {
+                retype(e.SPReceiveMoney, QStringLiteral("300"));
+                QElapsedTimer t;
+                t.start();
+                {
+                    Msg::Recorder rec;
+                    rec.answerNext(Msg::Answer::Yes);
+                    QTest::mouseClick(e.BtnSave, Qt::LeftButton);
+                    first = rec.texts();
+                }
+                waited = t.elapsed();
+                stillOpen = e.isVisible();
+                amount = e.SPReceiveMoney->text();
+                QCOMPARE(TestDb::rows(m_db, QStringLiteral("select receive_value from receive")),
+                         QStringList{QStringLiteral("100.0000")});
+                m_other->exec(QStringLiteral("rollback"), {}, Connection::Kind::Read);
+                if (stillOpen) second = attemptSave(e);
+            });
+        });
+        QVERIFY2(waited < (ServerWait::LockSeconds + 5) * 1000, qPrintable(QString::number(waited)));
+        QCOMPARE(first.size(), 2);
+        QVERIFY2(first[1].contains(QStringLiteral("ผู้อื่นใช้งานอยู่")), qPrintable(first[1]));
+        QVERIFY(stillOpen);
+        QCOMPARE(amount, Money::fromBaht(300).toDisplayString());
+        QCOMPARE(second.messages, QStringList({kConfirm, kSaved}));
+        QCOMPARE(TestDb::rows(m_db, QStringLiteral("select receive_value from receive")),
+                 QStringList{QStringLiteral("300.0000")});
+        DrillLog::record("row locked by an open transaction", 1, 1, 0);
+    }
+
     // A save cut off after it was sent: the server may or may not have the receipt. The dialog
     // says so, closes without sending it again and the ledger is read again, so what it lists
     // is what the table holds; a second press cannot add it twice.
