@@ -49,9 +49,22 @@ std::int64_t mulDivRound(std::int64_t a, std::int64_t b, std::int64_t den)
 }
 
 // For QStringView and QLatin1StringView alike: typed text and the server's own.
+// The same blanks go at both ends whichever view holds the text (QLatin1StringView::trimmed keeps a
+// no-break space that QStringView::trimmed takes away).
+template <typename View> View trimmedBlanks(View text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && QChar(text[begin]).isSpace())
+        ++begin;
+    while (end > begin && QChar(text[end - 1]).isSpace())
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
 template <typename View> std::optional<Money> parseWith(View input, QChar decimalPoint, QChar group)
 {
-    const View text = input.trimmed();
+    const View text = trimmedBlanks(input);
     if (text.isEmpty()) return std::nullopt;
     int i = 0;
     bool negative = false;

@@ -19,6 +19,8 @@ private Q_SLOTS:
         QTest::newRow("negative") << "-250.5" << true << qint64(-2505000);
         QTest::newRow("plus") << "+7" << true << qint64(70000);
         QTest::newRow("spaces") << "  12.3 " << true << qint64(123000);
+        QTest::newRow("no-break spaces") << QStringLiteral("\u00A000\u00A0") << true << qint64(0);
+        QTest::newRow("tab and new line") << "\t5\n" << true << qint64(50000);
         QTest::newRow("leading point") << ".5" << true << qint64(5000);
         QTest::newRow("zero") << "0" << true << qint64(0);
         QTest::newRow("fifth decimal rounds up") << "0.00005" << true << qint64(1);
@@ -41,6 +43,11 @@ private Q_SLOTS:
         const auto m = Money::parse(text);
         QCOMPARE(m.has_value(), ok);
         if (ok) QCOMPARE(m->units(), units);
+        // The server's bytes are read by the Latin-1 entry point: it must read alike.
+        const QByteArray latin1 = text.toLatin1();
+        const auto server = Money::parse(QLatin1StringView(latin1));
+        QCOMPARE(server.has_value(), ok);
+        if (ok) QCOMPARE(server->units(), units);
     }
 
     void format_data()
