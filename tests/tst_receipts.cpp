@@ -141,6 +141,40 @@ private Q_SLOTS:
     // A new receipt starts from the ledger's project and today, "ค่าจ้างก่อสร้าง", 0 and "admin",
     // with the amount selected; the preset 0 cannot be saved; typing an amount then Enter goes
     // straight to the confirmation and stores the receipt, which the ledger then lists.
+    // Save pressed again while "ยืนยันการบันทึก" is still up (a second click, Enter in the
+    // amount) is ignored: one question, one row.
+    void saveWhileConfirmingSavesOnce_data()
+    {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("second click") << false;
+        QTest::newRow("Enter in the amount") << true;
+    }
+    void saveWhileConfirmingSavesOnce()
+    {
+        QFETCH(bool, byEnter);
+        QStringList shown;
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
+                retype(e.SPReceiveMoney, "1500");
+                Msg::setTestResponder([&](const Msg::Shown &m) {
+                    shown << m.text;
+                    if (m.question && shown.size() == 1) {
+                        if (byEnter)
+                            QTest::keyClick(e.SPReceiveMoney, Qt::Key_Return);
+                        else
+                            QTest::mouseClick(e.BtnSave, Qt::LeftButton);
+                    }
+                    return m.question ? Msg::Answer::Yes : Msg::Answer::Ok;
+                });
+                QTest::mouseClick(e.BtnSave, Qt::LeftButton);
+                Msg::setTestResponder(nullptr);
+                if (e.isVisible()) e.reject();
+            });
+        });
+        QCOMPARE(shown, (QStringList{kConfirm, kSaved}));
+        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select count(*) from receive")).toInt(), 1);
+    }
+
     void newReceipt()
     {
         QString code, name, text, amountText, selected, focus, afterCode, zeroRetyped;
