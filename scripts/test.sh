@@ -59,7 +59,7 @@ if [ "${TAMSARON_SKIP_ASAN:-0}" != 1 ] && [ "${TAMSARON_SKIP_FUZZ:-0}" != 1 ]; t
     name="$(basename "$f")"
     mkdir -p "$TMP/corpus/$name"
     ASAN_OPTIONS=detect_leaks=0 "$f" -max_total_time="${TAMSARON_FUZZ_SECONDS:-60}" -timeout=10 \
-      -artifact_prefix="$ROOT/tests/fuzz/$name/crash-" "$TMP/corpus/$name" "$ROOT/tests/fuzz/$name" \
+      -artifact_prefix="$ROOT/tests/fuzz/$name/" "$TMP/corpus/$name" "$ROOT/tests/fuzz/$name" \
       >"$TMP/$name.log" 2>&1 &
     pids+=("$!:$name")
   done
