@@ -4,6 +4,7 @@
 #include "FindProjectU.h"
 #include "FooterRow.h"
 #include "Grid.h"
+#include "GridExport.h"
 #include "LedgerEditForm.h"
 #include "ListFormBase.h"
 #include "MainU.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 // Driving the receipt and payment ledgers and their dialogs the way a person does.
 namespace LedgerDriver {
@@ -65,6 +67,29 @@ template <class L> void chooseRange(L &ledger, const QDate &from, const QDate &t
     });
     ledger.action(TListForm::ActionKind::Search)->trigger();
     QVERIFY2(s.ran(), "the date range dialog did not come up");
+}
+
+// The ledger's export entry, the save dialog answered with path: what the dialog was asked
+// with, and the messages shown on the way.
+struct ExportOutcome
+{
+    GridExport::SaveRequest asked;
+    QList<Msg::Shown> shown;
+};
+inline ExportOutcome exportTo(TListForm &ledger, const QString &path)
+{
+    ExportOutcome out;
+    GridExport::setSaveDialogHook([&](QWidget *, const GridExport::SaveRequest &r) {
+        out.asked = r;
+        return path;
+    });
+    {
+        Msg::Recorder rec;
+        ledger.findChild<QToolButton *>(QStringLiteral("MnExport"))->click();
+        out.shown = rec.shown();
+    }
+    GridExport::setSaveDialogHook(nullptr);
+    return out;
 }
 
 // The footer's total under a column.

@@ -6,6 +6,9 @@
 #include "PaymentU.h"
 #include "TestDb.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <memory>
@@ -55,6 +58,22 @@ private Q_SLOTS:
                      "(2, 'เช็ค')");
     }
     void cleanup() { m_module.reset(); }
+
+    // The export entry proposes the ledger's own file name and writes the rows shown.
+    void exportProposesItsFileName()
+    {
+        addPayment(m_db, m_project, QDate::currentDate(), "1500");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.xls"));
+        ExportOutcome out;
+        inLedger<TPaymentForm>(*m_module, &TPaymentForm::payment_project_id, m_project,
+                               [&](TPaymentForm &f) { out = exportTo(f, path); });
+        QCOMPARE(out.asked.proposedName, QStringLiteral("รายการจ่าย.xls"));
+        QCOMPARE(out.asked.defaultSuffix, QStringLiteral("xls"));
+        for (const Msg::Shown &m : out.shown)
+            QVERIFY2(m.icon != Msg::Icon::Error, qPrintable(m.text));
+        QVERIFY(QFileInfo(path).size() > 0);
+    }
 
     // Whatever the range, only the ledger's own project's payments are listed and totalled.
     void onlyTheProjectsPayments_data()

@@ -7,6 +7,9 @@
 #include "ReceiveU.h"
 #include "TestDb.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +62,22 @@ private Q_SLOTS:
         m_other = addProject(m_db, QStringLiteral("R-02/2567"), QStringLiteral("ถนนคอนกรีต"));
     }
     void cleanup() { m_module.reset(); }
+
+    // The export entry proposes the ledger's own file name and writes the rows shown.
+    void exportProposesItsFileName()
+    {
+        addReceipt(m_db, m_project, today(), "1500");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.xls"));
+        ExportOutcome out;
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project,
+                               [&](TReceiveForm &f) { out = exportTo(f, path); });
+        QCOMPARE(out.asked.proposedName, QStringLiteral("รายรับ.xls"));
+        QCOMPARE(out.asked.defaultSuffix, QStringLiteral("xls"));
+        for (const Msg::Shown &m : out.shown)
+            QVERIFY2(m.icon != Msg::Icon::Error, qPrintable(m.text));
+        QVERIFY(QFileInfo(path).size() > 0);
+    }
 
     // The ledger opens on today's receipts of its project, whatever range was shared before; a
     // chosen range lists that range, and the footer totals exactly the rows listed. Receipts of
