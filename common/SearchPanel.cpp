@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include <algorithm>
+
 GridFilter::GridFilter(QObject *parent) : QSortFilterProxyModel(parent)
 {
     setDynamicSortFilter(true);
@@ -29,6 +31,10 @@ void GridFilter::setSearchText(const QString &text)
             break;
         }
     }
+    // A shown date is digits and slashes only.
+    m_dateLike = std::all_of(t.cbegin(), t.cend(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('/');
+    });
     // One layout change for the whole pass: re-filtering row range by row range sends a removal
     // signal for every run of hidden rows, and the row header does work on the whole list for each.
     invalidate();
@@ -39,14 +45,30 @@ bool GridFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent
     if (m_text.isEmpty()) return true;
     const auto *table = qobject_cast<const TableModel *>(sourceModel());
     const int columns = sourceModel()->columnCount(sourceParent);
-    for (int c = 0; c < columns; ++c) {
-        if (table && !m_numeric) {
-            const FieldType type = table->fieldType(c);
-            if (type == FieldType::Money || type == FieldType::Integer || type == FieldType::BigInt) continue;
+    if (!table) {
+        for (int c = 0; c < columns; ++c) {
+            const QString shown = sourceModel()->index(sourceRow, c, sourceParent).data().toString();
+            if (shown.contains(m_text, Qt::CaseInsensitive)) return true;
         }
-        const QString shown = table ? table->displayText(sourceRow, c)
-                                    : sourceModel()->index(sourceRow, c, sourceParent).data().toString();
-        if (shown.contains(m_text, Qt::CaseInsensitive)) return true;
+        return false;
+    }
+    // Digits, separators and a minus have no case, so a search made only of them matches
+    // exactly the same texts with the quicker exact comparison.
+    const Qt::CaseSensitivity cs = m_numeric ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (int c = 0; c < columns; ++c) {
+        switch (table->fieldType(c)) {
+        case FieldType::Money:
+        case FieldType::Integer:
+        case FieldType::BigInt:
+            if (!m_numeric) continue;
+            break;
+        case FieldType::Date:
+            if (!m_dateLike) continue;
+            break;
+        case FieldType::Text:
+            break;
+        }
+        if (table->shownTextContains(sourceRow, c, m_text, cs)) return true;
     }
     return false;
 }

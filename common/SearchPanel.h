@@ -25,7 +25,8 @@ protected:
 
 private:
     QString m_text;
-    bool m_numeric = false; // the text could be part of a shown amount or number
+    bool m_numeric = false;  // the text could be part of a shown amount or number
+    bool m_dateLike = false; // the text could be part of a shown date
 };
 
 // The search box above the rows. It reports the text about a second after the user stops

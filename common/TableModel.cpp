@@ -6,6 +6,8 @@
 #include "MoneyTotal.h"
 
 #include <QDate>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 
 TableModel::TableModel(QObject *parent) : QAbstractTableModel(parent)
@@ -202,6 +204,83 @@ QString TableModel::widestText(int column) const
         break;
     }
     return QString();
+}
+
+namespace {
+
+// Writes the digits of value backwards, ending just before end; returns where they start.
+char16_t *digitsBefore(char16_t *end, std::uint64_t value)
+{
+    do {
+        *--end = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
+} // namespace
+
+bool TableModel::shownTextContains(int row, int column, QStringView text, Qt::CaseSensitivity cs) const
+{
+    const int d = datasetColumn(column);
+    if (d < 0 || !m_dataset || row < 0 || row >= m_dataset->rowCount()) return false;
+    const QVariant &raw = m_dataset->value(row, d);
+    if (raw.isNull()) return text.isEmpty();
+    const FieldType type = fieldType(column);
+    const QMetaType t = raw.metaType();
+    // Large enough for any 64-bit amount or number with its separators and sign.
+    char16_t buffer[64];
+    char16_t *const end = buffer + std::size(buffer);
+    switch (type) {
+    case FieldType::Money: {
+        if (t != QMetaType::fromType<Money>() || m_groupSeparator.size() > 1) break;
+        // As the money format writes it: whole satang (halves away from zero), the baht in
+        // groups of three, the decimal point and two digits.
+        const std::int64_t units = static_cast<const Money *>(raw.constData())->units();
+        std::int64_t cents = units / 100;
+        const std::int64_t rest = units % 100;
+        if ((rest < 0 ? -rest : rest) >= 50) cents += units < 0 ? -1 : 1;
+        const bool negative = cents < 0;
+        const std::uint64_t mag = negative ? std::uint64_t(-(cents + 1)) + 1 : std::uint64_t(cents);
+        char16_t *p = end;
+        const int frac = int(mag % 100);
+        *--p = char16_t(u'0' + frac % 10);
+        *--p = char16_t(u'0' + frac / 10);
+        *--p = m_decimalPoint.unicode();
+        std::uint64_t whole = mag / 100;
+        int n = 0;
+        do {
+            if (n > 0 && n % 3 == 0 && !m_groupSeparator.isEmpty()) *--p = m_groupSeparator[0].unicode();
+            *--p = char16_t(u'0' + whole % 10);
+            whole /= 10;
+            ++n;
+        } while (whole != 0);
+        if (negative) *--p = u'-';
+        return QStringView(p, end).contains(text, cs);
+    }
+    case FieldType::Integer:
+    case FieldType::BigInt: {
+        const qint64 v = t.id() == QMetaType::Int        ? *static_cast<const int *>(raw.constData())
+                         : t.id() == QMetaType::LongLong ? *static_cast<const qlonglong *>(raw.constData())
+                                                         : raw.toLongLong();
+        char16_t *p = digitsBefore(end, v < 0 ? std::uint64_t(-(v + 1)) + 1 : std::uint64_t(v));
+        if (v < 0) *--p = u'-';
+        return QStringView(p, end).contains(text, cs);
+    }
+    case FieldType::Date: {
+        const QDate date =
+            t == QMetaType::fromType<QDate>() ? *static_cast<const QDate *>(raw.constData()) : raw.toDate();
+        auto it = m_dateTexts.constFind(date.toJulianDay());
+        if (it == m_dateTexts.constEnd())
+            it = m_dateTexts.insert(date.toJulianDay(), DateText::format(date, m_locale));
+        return it->contains(text, cs);
+    }
+    case FieldType::Text:
+        if (t.id() == QMetaType::QString)
+            return static_cast<const QString *>(raw.constData())->contains(text, cs);
+        break;
+    }
+    return format(raw, type).contains(text, cs);
 }
 
 QString TableModel::displayText(int row, int column) const

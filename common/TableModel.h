@@ -58,6 +58,10 @@ public:
     QVariant rawValue(int row, int column) const;
     QString displayText(int row, int column) const;
     QString format(const QVariant &raw, FieldType type) const;
+    // Whether the cell's shown text (displayText) contains the text. Amounts and numbers are
+    // written into a buffer on the stack and dates come from the cache, so a search over every
+    // row makes no new string per cell.
+    bool shownTextContains(int row, int column, QStringView text, Qt::CaseSensitivity cs) const;
     // A shown text of the column at least as wide as any of its values' (for ids, dates and
     // money; empty for text and for a column without values). Found from the typed values
     // without formatting each: the value of the most digits, the date of the longest text.

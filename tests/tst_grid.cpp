@@ -427,6 +427,52 @@ private Q_SLOTS:
         QCOMPARE(shownKeys(), keys);
     }
 
+    // Amounts are searched in their shown form: grouped by thousands, rounded to the satang
+    // (which can carry into a new group), the minus in front; dates as the locale shows them.
+    void searchFindsShownForms_data()
+    {
+        QTest::addColumn<bool>("thai");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::newRow("a group separator") << false << "1,0" << QList<int>{2, 3};
+        QTest::newRow("a whole negative amount") << false << "-1,000,000.00" << QList<int>{2};
+        QTest::newRow("rounding carries into a new group") << false << "1,000,000.00" << QList<int>{2, 3};
+        QTest::newRow("not the unrounded digits") << false << "999" << QList<int>{};
+        QTest::newRow("rounded satang") << false << "567.90" << QList<int>{1};
+        QTest::newRow("the minus before the digits") << false << "-2" << QList<int>{4};
+        QTest::newRow("a negative rounded away from zero") << false << "3.01" << QList<int>{5};
+        QTest::newRow("a number column") << false << "7" << QList<int>{1, 3};
+        QTest::newRow("across day and month") << false << "5/0" << QList<int>{1, 5};
+        QTest::newRow("buddhist-era year") << true << "/2567" << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("thai day and month without zeros") << true << "5/1/2567" << QList<int>{1};
+        QTest::newRow("christian year not shown") << true << "2024" << QList<int>{};
+    }
+    void searchFindsShownForms()
+    {
+        QFETCH(bool, thai);
+        QFETCH(QString, search);
+        QFETCH(QList<int>, keys);
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        if (thai) QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));
+        TestDb::exec(m_db, QStringLiteral("update projects set project_value = case project_id"
+                                          " when 1 then 1234567.8950 when 2 then -1000000"
+                                          " when 3 then 999999.9950 else project_value end"));
+        m_ds->open();
+        m_grid->applySearch(search);
+        QCOMPARE(shownKeys(), keys);
+        // The same rows as a search through every cell's shown text.
+        QList<int> expected;
+        for (int r = 0; r < model()->rowCount(); ++r) {
+            for (int c = 0; c < model()->columnCount(); ++c) {
+                if (model()->index(r, c).data().toString().contains(search, Qt::CaseInsensitive)) {
+                    expected << m_ds->value(r, 0).toInt();
+                    break;
+                }
+            }
+        }
+        QCOMPARE(shownKeys(), expected);
+    }
+
     void searchPanelWaitsForTyping()
     {
         m_grid->setSearchPanelVisible(true);
