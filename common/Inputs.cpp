@@ -656,7 +656,7 @@ private:
 
 QString DbMoneyEdit::tooManyDigitsMessage()
 {
-    return QStringLiteral("จำนวนเงินเกินกว่าที่บันทึกได้ (ไม่เกิน 14 หลักก่อนจุดทศนิยม)");
+    return QStringLiteral("จำนวนเงินเกินกว่าที่บันทึกได้ (ไม่เกิน %1 หลักก่อนจุดทศนิยม)").arg(Money::MaxBahtDigits);
 }
 
 QString DbMoneyEdit::tooManyDecimalsMessage()

@@ -204,7 +204,7 @@ public:
     // Why the last keystroke or paste was refused; empty when none was.
     QString lastRefusal() const { return m_refusal; }
 
-    static constexpr int MaxBahtDigits = 14;
+    static constexpr int MaxBahtDigits = Money::MaxBahtDigits;
     static constexpr int MaxSatangDigits = 2;
     static QString tooManyDigitsMessage();
     static QString tooManyDecimalsMessage();

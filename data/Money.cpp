@@ -72,7 +72,7 @@ template <typename View> std::optional<Money> parseWith(View input, QChar decima
         negative = QChar(text[0]) == QLatin1Char('-');
         ++i;
     }
-    std::int64_t units = 0; // at most 14 + 4 digits: fits
+    std::int64_t units = 0; // at most MaxBahtDigits + Decimals digits: fits
     int intDigits = 0;
     int fracDigits = 0;
     bool inFraction = false;
@@ -86,8 +86,8 @@ template <typename View> std::optional<Money> parseWith(View input, QChar decima
             if (!inFraction) {
                 units = units * 10 + d;
                 if (units != 0 || d != 0) ++intDigits;
-                if (intDigits > 14) return std::nullopt;
-            } else if (fracDigits < 4) {
+                if (intDigits > Money::MaxBahtDigits) return std::nullopt;
+            } else if (fracDigits < Money::Decimals) {
                 units = units * 10 + d;
                 ++fracDigits;
             } else if (roundDigit < 0) {
@@ -102,7 +102,7 @@ template <typename View> std::optional<Money> parseWith(View input, QChar decima
         }
     }
     if (!anyDigit) return std::nullopt;
-    for (; fracDigits < 4; ++fracDigits)
+    for (; fracDigits < Money::Decimals; ++fracDigits)
         units *= 10;
     if (roundDigit >= 5) units += 1;
     if (units > Money::MaxUnits) return std::nullopt;
@@ -158,7 +158,7 @@ QString Money::toDecimalString() const
     return QStringLiteral("%1%2.%3")
         .arg(negative ? QStringLiteral("-") : QString())
         .arg(mag / Scale)
-        .arg(mag % Scale, 4, 10, QLatin1Char('0'));
+        .arg(mag % Scale, Decimals, 10, QLatin1Char('0'));
 }
 
 QString Money::toDisplayString() const

@@ -14,7 +14,15 @@ class QLocale;
 class Money
 {
 public:
-    static constexpr std::int64_t Scale = 10000;
+    // The amount columns are DECIMAL(18,4): fourteen digits before the point, four after.
+    static constexpr int MaxBahtDigits = 14;
+    static constexpr int Decimals = 4;
+    static constexpr std::int64_t Scale = [] {
+        std::int64_t n = 1;
+        for (int i = 0; i < Decimals; ++i)
+            n *= 10;
+        return n;
+    }();
 
     constexpr Money() = default;
     static constexpr Money fromUnits(std::int64_t tenThousandths) { return Money(tenThousandths); }
@@ -63,7 +71,12 @@ public:
     friend constexpr auto operator<=>(Money a, Money b) = default;
 
     // Largest magnitude a DECIMAL(18,4) column holds: 99,999,999,999,999.9999.
-    static constexpr std::int64_t MaxUnits = 999999999999999999LL;
+    static constexpr std::int64_t MaxUnits = [] {
+        std::int64_t n = Scale;
+        for (int i = 0; i < MaxBahtDigits; ++i)
+            n *= 10;
+        return n - 1;
+    }();
 
 private:
     constexpr explicit Money(std::int64_t units) : m_units(units) {}
