@@ -597,7 +597,6 @@ public:
     MoneyValidator(QObject *parent, QString *reason) : QValidator(parent), m_reason(reason)
     {
         const QLocale loc;
-        m_point = loc.decimalPoint().isEmpty() ? QLatin1Char('.') : loc.decimalPoint()[0];
         m_group = loc.groupSeparator().isEmpty() ? QLatin1Char(',') : loc.groupSeparator()[0];
     }
 
@@ -608,34 +607,25 @@ public:
         for (const QChar c : input) {
             if (c.isSpace() && c != m_group) return refuse(DbMoneyEdit::notAnAmountMessage());
         }
-        const QString t = input;
-        int i = 0;
-        if (!t.isEmpty() && t[0] == QLatin1Char('-')) ++i;
-        int baht = 0;
-        int satang = 0;
-        bool fraction = false;
-        bool leadingZeros = true;
-        for (; i < t.size(); ++i) {
-            const QChar c = t[i];
-            if (c.isDigit() && c.unicode() < 128) {
-                if (fraction) {
-                    if (++satang > DbMoneyEdit::MaxSatangDigits)
-                        return refuse(DbMoneyEdit::tooManyDecimalsMessage());
-                } else {
-                    if (c != QLatin1Char('0')) leadingZeros = false;
-                    if (!leadingZeros && ++baht > DbMoneyEdit::MaxBahtDigits)
-                        return refuse(DbMoneyEdit::tooManyDigitsMessage());
-                }
-            } else if (c == m_point && !fraction) {
-                fraction = true;
-            } else if (c == m_group && !fraction) {
-                continue;
-            } else {
-                return refuse(DbMoneyEdit::notAnAmountMessage());
-            }
+        // A typed amount takes a leading minus only.
+        if (input.startsWith(QLatin1Char('+'))) return refuse(DbMoneyEdit::notAnAmountMessage());
+        switch (Money::check(input, QLocale(), DbMoneyEdit::MaxSatangDigits)) {
+        case Money::Fault::None:
+            m_reason->clear();
+            return Acceptable;
+        case Money::Fault::Empty:
+        case Money::Fault::NoDigits:
+            m_reason->clear();
+            return Intermediate;
+        case Money::Fault::NotANumber:
+            return refuse(DbMoneyEdit::notAnAmountMessage());
+        case Money::Fault::TooManyBahtDigits:
+        case Money::Fault::OutOfRange:
+            return refuse(DbMoneyEdit::tooManyDigitsMessage());
+        case Money::Fault::TooManyDecimals:
+            return refuse(DbMoneyEdit::tooManyDecimalsMessage());
         }
-        m_reason->clear();
-        return Money::parse(t, QLocale()) ? Acceptable : Intermediate;
+        return refuse(DbMoneyEdit::notAnAmountMessage());
     }
 
     void fixup(QString &) const override {}
@@ -648,7 +638,6 @@ private:
     }
 
     QString *m_reason;
-    QChar m_point;
     QChar m_group;
 };
 

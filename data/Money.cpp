@@ -62,10 +62,16 @@ template <typename View> View trimmedBlanks(View text)
     return text.sliced(begin, end - begin);
 }
 
-template <typename View> std::optional<Money> parseWith(View input, QChar decimalPoint, QChar group)
+template <typename View>
+std::optional<Money> parseWith(View input, QChar decimalPoint, QChar group, Money::Fault *why = nullptr,
+                               int maxDecimals = std::numeric_limits<int>::max())
 {
+    const auto fail = [why](Money::Fault fault) -> std::optional<Money> {
+        if (why) *why = fault;
+        return std::nullopt;
+    };
     const View text = trimmedBlanks(input);
-    if (text.isEmpty()) return std::nullopt;
+    if (text.isEmpty()) return fail(Money::Fault::Empty);
     int i = 0;
     bool negative = false;
     if (QChar(text[0]) == QLatin1Char('-') || QChar(text[0]) == QLatin1Char('+')) {
@@ -75,6 +81,7 @@ template <typename View> std::optional<Money> parseWith(View input, QChar decima
     std::int64_t units = 0; // at most MaxBahtDigits + Decimals digits: fits
     int intDigits = 0;
     int fracDigits = 0;
+    int fracSeen = 0;
     bool inFraction = false;
     int roundDigit = -1; // the fifth decimal, for rounding
     bool anyDigit = false;
@@ -86,7 +93,9 @@ template <typename View> std::optional<Money> parseWith(View input, QChar decima
             if (!inFraction) {
                 units = units * 10 + d;
                 if (units != 0 || d != 0) ++intDigits;
-                if (intDigits > Money::MaxBahtDigits) return std::nullopt;
+                if (intDigits > Money::MaxBahtDigits) return fail(Money::Fault::TooManyBahtDigits);
+            } else if (++fracSeen > maxDecimals) {
+                return fail(Money::Fault::TooManyDecimals);
             } else if (fracDigits < Money::Decimals) {
                 units = units * 10 + d;
                 ++fracDigits;
@@ -98,14 +107,15 @@ template <typename View> std::optional<Money> parseWith(View input, QChar decima
         } else if (c == group && !inFraction && c != decimalPoint) {
             continue;
         } else {
-            return std::nullopt;
+            return fail(Money::Fault::NotANumber);
         }
     }
-    if (!anyDigit) return std::nullopt;
+    if (!anyDigit) return fail(Money::Fault::NoDigits);
     for (; fracDigits < Money::Decimals; ++fracDigits)
         units *= 10;
     if (roundDigit >= 5) units += 1;
-    if (units > Money::MaxUnits) return std::nullopt;
+    if (units > Money::MaxUnits) return fail(Money::Fault::OutOfRange);
+    if (why) *why = Money::Fault::None;
     const auto v = static_cast<std::int64_t>(units);
     return Money::fromUnits(negative ? -v : v);
 }
@@ -143,12 +153,32 @@ std::optional<Money> Money::parse(QLatin1StringView text)
     return parseWith(text, QLatin1Char('.'), QLatin1Char(','));
 }
 
-std::optional<Money> Money::parse(const QString &text, const QLocale &locale)
+namespace {
+
+QChar decimalPointOf(const QLocale &locale)
 {
     const QString dp = locale.decimalPoint();
+    return dp.isEmpty() ? QLatin1Char('.') : dp[0];
+}
+
+QChar groupSeparatorOf(const QLocale &locale)
+{
     const QString gs = locale.groupSeparator();
-    return parseWith(QStringView(text), dp.isEmpty() ? QLatin1Char('.') : dp[0],
-                     gs.isEmpty() ? QLatin1Char(',') : gs[0]);
+    return gs.isEmpty() ? QLatin1Char(',') : gs[0];
+}
+
+} // namespace
+
+std::optional<Money> Money::parse(const QString &text, const QLocale &locale)
+{
+    return parseWith(QStringView(text), decimalPointOf(locale), groupSeparatorOf(locale));
+}
+
+Money::Fault Money::check(const QString &text, const QLocale &locale, int maxDecimals)
+{
+    Fault why = Fault::None;
+    parseWith(QStringView(text), decimalPointOf(locale), groupSeparatorOf(locale), &why, maxDecimals);
+    return why;
 }
 
 QString Money::toDecimalString() const

@@ -4,6 +4,7 @@
 #include <QMetaType>
 #include <QString>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 class QLocale;
@@ -36,6 +37,21 @@ public:
     static std::optional<Money> parse(QLatin1StringView text);
     // Like parse, but for text typed with the locale's separators.
     static std::optional<Money> parse(const QString &text, const QLocale &locale);
+
+    // Why a text is no amount: the first fault met reading it from the left.
+    enum class Fault {
+        None,
+        Empty,             // nothing but blanks
+        NoDigits,          // a sign or separators and not one digit yet
+        NotANumber,        // a character no amount has, or one in the wrong place
+        TooManyBahtDigits, // more than MaxBahtDigits before the point
+        TooManyDecimals,   // more decimals than asked for
+        OutOfRange,        // rounding took it past the largest amount
+    };
+    // Reads text as parse(text, locale) does and says what is wrong with it; more than
+    // maxDecimals decimals is a fault here instead of being rounded.
+    static Fault check(const QString &text, const QLocale &locale,
+                       int maxDecimals = std::numeric_limits<int>::max());
 
     constexpr std::int64_t units() const { return m_units; }
     constexpr bool isZero() const { return m_units == 0; }

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include <limits>
+
 class TestMoney : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,52 @@ private Q_SLOTS:
         const auto server = Money::parse(QLatin1StringView(latin1));
         QCOMPARE(server.has_value(), ok);
         if (ok) QCOMPARE(server->units(), units);
+    }
+
+    void faults_data()
+    {
+        using F = Money::Fault;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxDecimals");
+        QTest::addColumn<F>("fault");
+        const int any = std::numeric_limits<int>::max();
+        QTest::newRow("amount") << "-1,234.56" << 2 << F::None;
+        QTest::newRow("largest column value") << "99999999999999.9999" << any << F::None;
+        QTest::newRow("fourteen digits after leading zeros") << "0099999999999999" << any << F::None;
+        QTest::newRow("empty") << "" << any << F::Empty;
+        QTest::newRow("blanks only") << "  \t" << any << F::Empty;
+        QTest::newRow("minus alone") << "-" << any << F::NoDigits;
+        QTest::newRow("point alone") << "." << any << F::NoDigits;
+        QTest::newRow("separators alone") << "-,." << any << F::NoDigits;
+        QTest::newRow("letters") << "12a" << any << F::NotANumber;
+        QTest::newRow("exponent") << "1e20" << any << F::NotANumber;
+        QTest::newRow("two points") << "1.2.3" << any << F::NotANumber;
+        QTest::newRow("separator after the point") << "1.2,3" << any << F::NotANumber;
+        QTest::newRow("minus after digits") << "12-" << any << F::NotANumber;
+        QTest::newRow("fifteen baht digits") << "100000000000000" << any << F::TooManyBahtDigits;
+        QTest::newRow("fifteenth digit before a letter") << "100000000000000x" << any << F::TooManyBahtDigits;
+        QTest::newRow("letter before a fifteenth digit") << "x100000000000000" << any << F::NotANumber;
+        QTest::newRow("third decimal of two") << "1.234" << 2 << F::TooManyDecimals;
+        QTest::newRow("second decimal of two") << "1.23" << 2 << F::None;
+        QTest::newRow("fifth decimal rounds past the largest")
+            << "99999999999999.99995" << any << F::OutOfRange;
+    }
+    void faults()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxDecimals);
+        QFETCH(Money::Fault, fault);
+        QCOMPARE(Money::check(text, QLocale::c(), maxDecimals), fault);
+        // check and parse agree on what is an amount.
+        if (maxDecimals == std::numeric_limits<int>::max())
+            QCOMPARE(Money::parse(text, QLocale::c()).has_value(), fault == Money::Fault::None);
+    }
+    void limitsMatchTheColumn()
+    {
+        // DECIMAL(18,4): 99,999,999,999,999.9999 at most.
+        QCOMPARE(Money::MaxBahtDigits, 14);
+        QCOMPARE(Money::Scale, qint64(10000));
+        QCOMPARE(Money::MaxUnits, qint64(999999999999999999));
     }
 
     void format_data()
