@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Errors.h"
+#include "TableFacts.h"
 
 #include <QSet>
 
@@ -9,25 +10,16 @@ namespace SchemaCheck {
 
 const QList<Table> &expected()
 {
-    static const QList<Table> tables = {
-        {QStringLiteral("projects"),
-         {QStringLiteral("project_id"), QStringLiteral("project_code"), QStringLiteral("project_name"),
-          QStringLiteral("client_name"), QStringLiteral("project_value"), QStringLiteral("start_date"),
-          QStringLiteral("end_date"), QStringLiteral("management_value"), QStringLiteral("received_value"),
-          QStringLiteral("waiting_receive_value"), QStringLiteral("project_balance"),
-          QStringLiteral("closed_project")}},
-        {QStringLiteral("receive"),
-         {QStringLiteral("receive_id"), QStringLiteral("project_id"), QStringLiteral("receive_date"),
-          QStringLiteral("receive_value"), QStringLiteral("receive_user"), QStringLiteral("receive_text")}},
-        {QStringLiteral("payments"),
-         {QStringLiteral("pay_id"), QStringLiteral("project_id"), QStringLiteral("pay_to"),
-          QStringLiteral("pay_date"), QStringLiteral("pay_detail"), QStringLiteral("pay_value"),
-          QStringLiteral("pay_user"), QStringLiteral("draw_ref_no"), QStringLiteral("pay_type"),
-          QStringLiteral("category")}},
-        {QStringLiteral("category"), {QStringLiteral("cate_id"), QStringLiteral("category")}},
-        {QStringLiteral("payment_type"),
-         {QStringLiteral("payment_type_id"), QStringLiteral("payment_type_name")}},
-    };
+    static const QList<Table> tables = [] {
+        QList<Table> out;
+        for (const TableFact &t : TableFacts::tables) {
+            Table table{QLatin1StringView(t.name), {}};
+            for (const FieldFact &f : t.fields)
+                table.columns << QLatin1StringView(f.name);
+            out << table;
+        }
+        return out;
+    }();
     return tables;
 }
 

@@ -2,6 +2,7 @@
 
 #include "DBModule.h"
 #include "Inputs.h"
+#include "TableFacts.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -14,18 +15,7 @@ TPaymentEditForm::TPaymentEditForm(TDataModule1 &dataModule, QWidget *parent)
     setObjectName(QStringLiteral("PaymentEditForm"));
     QryPaymentEdit = setupQuery(QStringLiteral("QryPaymentEdit"),
                                 QStringLiteral("select * from payments \n&condition\n\n"),
-                                {
-                                    {QStringLiteral("pay_id"), FieldType::Integer},
-                                    {QStringLiteral("project_id"), FieldType::Integer, 0, true},
-                                    {QStringLiteral("pay_to"), FieldType::Text, 100, true},
-                                    {QStringLiteral("pay_date"), FieldType::Date, 0, true},
-                                    {QStringLiteral("pay_detail"), FieldType::Text, 255, true},
-                                    {QStringLiteral("pay_value"), FieldType::Money, 0, true},
-                                    {QStringLiteral("pay_user"), FieldType::Text, 100},
-                                    {QStringLiteral("draw_ref_no"), FieldType::Text, 100},
-                                    {QStringLiteral("pay_type"), FieldType::Integer},
-                                    {QStringLiteral("category"), FieldType::Integer},
-                                });
+                                TableFacts::fieldDefs(TableFacts::payments));
     QryCategory = new Dataset(dataModule.UniConnection1.get(), this);
     QryCategory->setObjectName(QStringLiteral("QryCategory"));
     QryCategory->setSql(QStringLiteral("select * from category"));

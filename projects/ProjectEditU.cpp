@@ -5,6 +5,7 @@
 #include "Looks.h"
 #include "Messages.h"
 #include "Money.h"
+#include "TableFacts.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -30,19 +31,10 @@ TProjectEditForm::TProjectEditForm(TDataModule1 &dataModule, QWidget *parent)
     QryProjectEdit = query();
     QryProjectEdit->setObjectName(QStringLiteral("QryProjectEdit"));
     QryProjectEdit->setSql(SqlProjectEdit);
-    QryProjectEdit->setFields({
-        {QStringLiteral("project_id"), FieldType::Integer, 0, false, false},
-        {QStringLiteral("project_code"), FieldType::Text, 50, true, false},
-        {QStringLiteral("project_name"), FieldType::Text, 200, true, false},
-        {QStringLiteral("client_name"), FieldType::Text, 100, true, false},
-        {QStringLiteral("project_value"), FieldType::Money, 0, true, false},
-        {QStringLiteral("start_date"), FieldType::Date, 0, true, false},
-        {QStringLiteral("end_date"), FieldType::Date, 0, true, false},
-        {QStringLiteral("management_value"), FieldType::Money, 0, true, false},
-        {QStringLiteral("received_value"), FieldType::Money, 0, true, false},
-        {QStringLiteral("waiting_receive_value"), FieldType::Money, 0, true, false},
-        {QStringLiteral("project_balance"), FieldType::Money, 0, true, false},
-    });
+    QryProjectEdit->setFields(TableFacts::fieldDefs(
+        TableFacts::projects,
+        {"project_id", "project_code", "project_name", "client_name", "project_value", "start_date",
+         "end_date", "management_value", "received_value", "waiting_receive_value", "project_balance"}));
 
     QFrame *box = container();
     TxtProjectCode = new DbTextEdit(box);

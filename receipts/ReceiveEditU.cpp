@@ -1,6 +1,7 @@
 #include "ReceiveEditU.h"
 
 #include "Inputs.h"
+#include "TableFacts.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -13,13 +14,8 @@ TReceiveEditForm::TReceiveEditForm(TDataModule1 &dataModule, QWidget *parent)
     setObjectName(QStringLiteral("ReceiveEditForm"));
     QryReceiveEdit =
         setupQuery(QStringLiteral("QryReceiveEdit"), QStringLiteral("select * from receive\n&condition"),
-                   {
-                       {QStringLiteral("project_id"), FieldType::Integer, 0, true},
-                       {QStringLiteral("receive_date"), FieldType::Date},
-                       {QStringLiteral("receive_value"), FieldType::Money},
-                       {QStringLiteral("receive_user"), FieldType::Text, 50},
-                       {QStringLiteral("receive_text"), FieldType::Text, 255},
-                   });
+                   TableFacts::fieldDefs(TableFacts::receive, {"project_id", "receive_date", "receive_value",
+                                                               "receive_user", "receive_text"}));
 
     setProjectNameHeight(89);
     DateReceipt = makeDateInput(QStringLiteral("DateReceipt"), QStringLiteral("receive_date"));

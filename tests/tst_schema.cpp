@@ -1,6 +1,7 @@
 #include "Connection.h"
 #include "Errors.h"
 #include "SchemaCheck.h"
+#include "TableFacts.h"
 #include "TestDb.h"
 
 #include <QFile>
@@ -210,6 +211,46 @@ private Q_SLOTS:
         TestDb::configure(c, m_db);
         QVERIFY(SchemaCheck::missing(c).isEmpty());
         SchemaCheck::require(c, QStringLiteral("data/schema.sql"));
+    }
+
+    // The field declarations the windows use agree with the columns the server made: type,
+    // length of text, and a value needed exactly where the column is NOT NULL with neither a
+    // default nor a number of its own.
+    void fieldFactsMatchTheServer()
+    {
+        const auto typeName = [](FieldType t) {
+            switch (t) {
+            case FieldType::Integer:
+                return QStringLiteral("int");
+            case FieldType::BigInt:
+                return QStringLiteral("bigint");
+            case FieldType::Text:
+                return QStringLiteral("varchar");
+            case FieldType::Money:
+                return QStringLiteral("decimal");
+            case FieldType::Date:
+                return QStringLiteral("date");
+            }
+            return QString();
+        };
+        int checked = 0;
+        for (const TableFact &t : TableFacts::tables) {
+            for (const FieldFact &f : t.fields) {
+                const QStringList found = TestDb::rows(
+                    m_db,
+                    QStringLiteral("select concat_ws('|', data_type, ifnull(character_maximum_length, 0), "
+                                   "is_nullable = 'NO' and column_default is null and "
+                                   "extra not like '%auto_increment%') "
+                                   "from information_schema.columns where table_schema = '%1' "
+                                   "and table_name = '%2' and column_name = '%3'")
+                        .arg(m_db, QLatin1StringView(t.name), QLatin1StringView(f.name)));
+                const QString expected =
+                    QStringLiteral("%1|%2|%3").arg(typeName(f.type)).arg(f.size).arg(f.required ? 1 : 0);
+                QCOMPARE(found, QStringList{expected});
+                ++checked;
+            }
+        }
+        QCOMPARE(checked, 32);
     }
 
     // A database short of tables or columns is named in one message with what it lacks and the
