@@ -771,29 +771,3 @@ void DbLookupCombo::onActivated(int index)
 {
     m_link.store(index <= 0 ? QVariant() : itemData(index));
 }
-
-// ---------------------------------------------------------------------------------------------
-// DbCheckBox
-
-DbCheckBox::DbCheckBox(QWidget *parent)
-    : QCheckBox(parent), m_link(this, [this](const QVariant &v) { load(v); })
-{
-    connect(this, &QCheckBox::clicked, this, [this](bool on) { m_link.store(on ? m_checked : m_unchecked); });
-}
-
-void DbCheckBox::bind(Dataset *dataset, const QString &field)
-{
-    m_link.bind(dataset, field);
-}
-
-void DbCheckBox::setValues(const QVariant &checked, const QVariant &unchecked)
-{
-    m_checked = checked;
-    m_unchecked = unchecked;
-    m_link.reload();
-}
-
-void DbCheckBox::load(const QVariant &value)
-{
-    setChecked(!value.isNull() && value == m_checked);
-}

@@ -3,7 +3,6 @@
 #include "Dataset.h"
 #include "Money.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
@@ -242,22 +241,4 @@ private:
     void onActivated(int index);
 
     FieldLink m_link;
-};
-
-// A check box storing one value when checked and another when not (1 and 0 unless set). No value
-// shows unchecked.
-class DbCheckBox : public QCheckBox, public BoundInput
-{
-    Q_OBJECT
-public:
-    explicit DbCheckBox(QWidget *parent = nullptr);
-    void bind(Dataset *dataset, const QString &field) override;
-    QString fieldName() const override { return m_link.field(); }
-    void setValues(const QVariant &checked, const QVariant &unchecked);
-
-private:
-    void load(const QVariant &value);
-    FieldLink m_link;
-    QVariant m_checked = 1;
-    QVariant m_unchecked = 0;
 };

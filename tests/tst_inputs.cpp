@@ -552,19 +552,6 @@ private Q_SLOTS:
         if (!after.isNull()) QCOMPARE(v.toInt(), after.toInt());
     }
 
-    void checkBoxStoresItsValues()
-    {
-        DbCheckBox w;
-        w.setValues(7, 0);
-        w.bind(m_ds.get(), QStringLiteral("pay_type"));
-        QVERIFY(!w.isChecked());
-        showFocused(w);
-        QTest::keyClick(&w, Qt::Key_Space);
-        QCOMPARE(m_ds->fieldValue(QStringLiteral("pay_type")).toInt(), 7);
-        QTest::keyClick(&w, Qt::Key_Space);
-        QCOMPARE(m_ds->fieldValue(QStringLiteral("pay_type")).toInt(), 0);
-    }
-
     // A header over a browsed query (the ledgers' project code and name): shows the current row,
     // follows it, and never writes.
     void browsedDatasetIsShownOnly()
