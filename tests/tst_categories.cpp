@@ -191,7 +191,8 @@ private Q_SLOTS:
         // Not on every key: the rows stay until the typing pauses.
         QCOMPARE(list.grid()->shownRowCount(), 3);
         QTRY_COMPARE(list.grid()->shownRowCount(), 2);
-        QVERIFY(clock.elapsed() >= SearchPanel::DelayMs - 50);
+        // About one second after the last key.
+        QVERIFY(clock.elapsed() >= 950);
     }
 
     // A category that payments name can be deleted; the payments keep its id.

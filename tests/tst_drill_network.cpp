@@ -197,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(first.size(), 2);
         QVERIFY2(first[1].contains(QStringLiteral("ไม่ตอบภายใน")), qPrintable(first[1]));
         QVERIFY(stillOpen);
-        QCOMPARE(amount, Money::fromBaht(750).toDisplayString());
+        QCOMPARE(amount, QStringLiteral("750.00"));
         QCOMPARE(second.messages, QStringList({kConfirm, kSaved}));
         const int stored = receipts(m_db);
         QCOMPARE(stored, 1);

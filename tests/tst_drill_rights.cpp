@@ -106,7 +106,7 @@ private Q_SLOTS:
         QVERIFY(ledgerOpen);
         if (action == QLatin1String("add") || action == QLatin1String("edit")) {
             QVERIFY(dialogOpen);
-            QCOMPARE(amount, Money::fromBaht(555).toDisplayString());
+            QCOMPARE(amount, QStringLiteral("555.00"));
         }
         // The ledger still lists what it listed (nothing when it could not read at all).
         QCOMPARE(listed, action == QLatin1String("open") ? 0 : 1);

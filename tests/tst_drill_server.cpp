@@ -95,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(first[0], kConfirm);
         QVERIFY(!first[1].isEmpty() && first[1] != kSaved);
         QVERIFY(openAfterFailure);
-        QCOMPARE(amount, Money::fromBaht(1200).toDisplayString());
+        QCOMPARE(amount, QStringLiteral("1,200.00"));
         QCOMPARE(second.messages, QStringList({kConfirm, kSaved}));
         const int stored = count();
         QCOMPARE(stored, 1);

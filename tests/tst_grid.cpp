@@ -341,7 +341,7 @@ private Q_SLOTS:
         QTest::newRow("band shared in proportion") << 1 << 91 << false;
         QTest::newRow("the last column takes the rest") << 2 << 46 << false;
         QTest::newRow("band without width takes its column's") << 3 << 96 << false;
-        QTest::newRow("default width") << 4 << Grid::DefaultColumnWidth << false;
+        QTest::newRow("default width") << 4 << 100 << false;
         QTest::newRow("own width") << 5 << 30 << false;
     }
     void columnWidths()

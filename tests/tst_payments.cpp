@@ -139,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(type, 0);
         QCOMPARE(focus, QStringLiteral("SPPaymentMoney"));
         QCOMPARE(selected, amount);
-        QCOMPARE(amount, Money().toDisplayString());
+        QCOMPARE(amount, QStringLiteral("0.00"));
         QCOMPARE(outcome.messages, QStringList({kConfirm, kSaved}));
         QCOMPARE(TestDb::rows(m_db, "select project_id, pay_to, pay_date, pay_detail, pay_value, pay_user, "
                                     "draw_ref_no, pay_type, category from payments"),

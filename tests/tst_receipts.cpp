@@ -231,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(name, QStringLiteral("อาคารเรียน 3 ชั้น โรงเรียนบ้านหนองบัว"));
         QCOMPARE(date, today());
         QCOMPARE(text, QStringLiteral("ค่าจ้างก่อสร้าง"));
-        QCOMPARE(amountText, Money().toDisplayString());
+        QCOMPARE(amountText, QStringLiteral("0.00"));
         QCOMPARE(focus, QStringLiteral("SPReceiveMoney"));
         QCOMPARE(selected, amountText);
         QCOMPARE(afterCode, QStringLiteral("DateReceipt"));

@@ -275,7 +275,7 @@ private Q_SLOTS:
         });
         QCOMPARE(a.messages, QStringList({kConfirm, StaleRowError::messageFor(StaleRowError::Reason::Gone)}));
         QVERIFY(a.stillOpen);
-        QCOMPARE(amount, Money::fromBaht(300).toDisplayString());
+        QCOMPARE(amount, QStringLiteral("300.00"));
         QCOMPARE(count(m_db, QString()), 0);
         DrillLog::record("two clients: deleted while the dialog is open", 1, 1, 0);
     }
@@ -351,7 +351,7 @@ private Q_SLOTS:
         QCOMPARE(first.size(), 2);
         QVERIFY2(first[1].contains(QStringLiteral("ผู้อื่นใช้งานอยู่")), qPrintable(first[1]));
         QVERIFY(stillOpen);
-        QCOMPARE(amount, Money::fromBaht(300).toDisplayString());
+        QCOMPARE(amount, QStringLiteral("300.00"));
         QCOMPARE(second.messages, QStringList({kConfirm, kSaved}));
         QCOMPARE(TestDb::rows(m_db, QStringLiteral("select receive_value from receive")),
                  QStringList{QStringLiteral("300.0000")});
