@@ -55,7 +55,6 @@ public:
     QList<QList<TileButton *>> groups() const { return m_groups; }
     // A small widget kept in the top right corner, away from the tiles.
     void setCornerWidget(QWidget *widget);
-    QWidget *cornerWidget() const { return m_corner; }
     QLabel *titleLabel() const { return m_title; }
 
     // The tile colour and text colour the launcher gives a tile without colours of its own.

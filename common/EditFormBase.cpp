@@ -116,7 +116,6 @@ TEditForm::~TEditForm() = default;
 
 void TEditForm::setCondition(const Condition &condition)
 {
-    m_condition = condition;
     m_query->setMacro(QStringLiteral("condition"), condition);
 }
 

@@ -47,7 +47,6 @@ public:
     Dataset *query() const { return m_query; }
     // The `condition` macro of the edit query.
     void setCondition(const Condition &condition);
-    const Condition &condition() const { return m_condition; }
 
     // For a new record: empty condition, the query opened, a new empty row in insert state.
     // The caller sets its defaults through query() afterwards. False after reporting an error.
@@ -105,7 +104,6 @@ private:
 
     KeyTable m_table;
     Dataset *m_query = nullptr;
-    Condition m_condition;
     QFrame *m_container = nullptr;
     QFrame *m_separator = nullptr;
     QList<QPointer<QWidget>> m_saveOnEnter;

@@ -59,7 +59,6 @@ public:
 
     // A widget above the grid inside the layout container (replacing an earlier one).
     void setHeaderWidget(QWidget *widget);
-    QWidget *headerWidget() const { return m_headerWidget; }
     void setGridCaption(const QString &caption);
     QLabel *gridCaption() const { return m_gridCaption; }
     // Gives a label the look of the layout container's item captions: bold, white, "Tahoma"

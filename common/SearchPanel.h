@@ -17,7 +17,6 @@ public:
     explicit GridFilter(QObject *parent = nullptr);
 
     void setSearchText(const QString &text);
-    QString searchText() const { return m_text; }
     bool isFiltering() const { return !m_text.isEmpty(); }
 
 protected:

@@ -41,15 +41,13 @@ public:
 
     // Runs the statement and fills the chart. Throws.
     void Load_Data();
-    // Totals of every receipt and payment of the project, dated or not.
-    Money totalReceived() const { return m_received; }
-    Money totalPaid() const { return m_paid; }
 
 public Q_SLOTS:
     void BtnSavePngClick();
 
 private:
     ProjectChartHeader m_project;
+    // Totals of every receipt and payment of the project, dated or not.
     Money m_received;
     Money m_paid;
 };
