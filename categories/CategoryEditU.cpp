@@ -3,6 +3,7 @@
 #include "Icons.h"
 #include "Inputs.h"
 #include "Messages.h"
+#include "TableFacts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,10 +19,7 @@ TCategoryEditForm::TCategoryEditForm(TDataModule1 &dataModule, QWidget *parent)
     QryCategoryEdit = query();
     QryCategoryEdit->setObjectName(QStringLiteral("QryCategoryEdit"));
     QryCategoryEdit->setSql(SqlCategoryEdit);
-    QryCategoryEdit->setFields({
-        {QStringLiteral("cate_id"), FieldType::Integer, 0, false, false},
-        {QStringLiteral("category"), FieldType::Text, 100, true, false},
-    });
+    QryCategoryEdit->setFields(TableFacts::fieldDefs(TableFacts::category));
 
     TxtCategoryName = new DbTextEdit(container());
     TxtCategoryName->setObjectName(QStringLiteral("TxtCategoryName"));

@@ -6,6 +6,7 @@
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "Messages.h"
+#include "TableFacts.h"
 
 const QString TCategoryForm::SqlCategory = QStringLiteral("select * from category");
 
@@ -19,10 +20,7 @@ TCategoryForm::TCategoryForm(TDataModule1 &dataModule, QWidget *parent)
     QryCategory = new Dataset(dataModule.UniConnection1.get(), this);
     QryCategory->setObjectName(QStringLiteral("QryCategory"));
     QryCategory->setSql(SqlCategory);
-    QryCategory->setFields({
-        {QStringLiteral("cate_id"), FieldType::Integer, 0, false, false},
-        {QStringLiteral("category"), FieldType::Text, 100, true, false},
-    });
+    QryCategory->setFields(TableFacts::fieldDefs(TableFacts::category));
     setDataset(QryCategory);
 
     setColumns({
