@@ -18,6 +18,7 @@ public:
     {
         setTestResponder([this](const Shown &s) {
             m_shown.append(s);
+            everShown().append(s.text);
             if (!s.question) return Answer::Ok;
             if (m_answers.isEmpty()) {
                 const QByteArray what = "a question came with no answer queued: " + s.text.toUtf8();
@@ -47,6 +48,12 @@ public:
         return out;
     }
     void clear() { m_shown.clear(); }
+    // Every text any recorder saw in this process, cleared by none of them.
+    static QStringList &everShown()
+    {
+        static QStringList texts;
+        return texts;
+    }
 
 private:
     QList<Shown> m_shown;

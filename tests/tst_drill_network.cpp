@@ -14,8 +14,10 @@
 #include "TcpProxy.h"
 #include "TestDb.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <memory>
 
 using namespace LedgerFixture;
@@ -42,13 +44,51 @@ QStringList listedIds(TReceiveForm &f)
     return out;
 }
 
+// Everything the program logged through Qt while the test ran.
+QStringList &output()
+{
+    static QStringList lines;
+    return lines;
+}
+QtMessageHandler previousHandler = nullptr;
+void keepOutput(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    output().append(text);
+    if (previousHandler) previousHandler(type, context, text);
+}
+
+// The files under dir that hold the password, in UTF-8 or UTF-16 (as a workbook's strings are).
+QStringList filesHolding(const QString &dir, const QString &password)
+{
+    const QByteArray utf8 = password.toUtf8();
+    const QByteArray utf16(reinterpret_cast<const char *>(password.utf16()), password.size() * 2);
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly)) {
+            out << f.fileName() + QStringLiteral(" (unreadable)");
+            continue;
+        }
+        const QByteArray bytes = f.readAll();
+        if (bytes.contains(utf8) || bytes.contains(utf16)) out << f.fileName();
+    }
+    return out;
+}
 } // namespace
 
 class TestDrillNetwork : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { TestDb::createUser(kUser, kPassword); }
+    void initTestCase()
+    {
+        // The settings (and the save dialog's history) go to a folder of this test's own.
+        QVERIFY(m_config.isValid() && m_files.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        previousHandler = qInstallMessageHandler(keepOutput);
+        TestDb::createUser(kUser, kPassword);
+    }
     void init()
     {
         m_db = TestDb::freshDatabase();
@@ -75,6 +115,34 @@ private Q_SLOTS:
         const QStringList processes = TestDb::rows(
             m_db, QStringLiteral("select coalesce(info, '') from information_schema.processlist"));
         QVERIFY(!processes.join(QLatin1Char('\n')).contains(kPassword));
+        // Nor in a file it wrote (settings, exported workbooks), a message shown, or its output.
+        for (const QString &dir : {m_config.path(), m_files.path()})
+            QCOMPARE(filesHolding(dir, kPassword), QStringList());
+        for (const QStringList *texts : {&Msg::Recorder::everShown(), &output()})
+            for (const QString &text : *texts)
+                QVERIFY2(!text.contains(kPassword), qPrintable(text));
+    }
+
+    // A working session over the password-protected connection: a receipt saved and the ledger
+    // exported. The checks after every case (above) then look for the password in the files,
+    // messages and output this and the other cases left, faults included.
+    void passwordLeavesNoTrace()
+    {
+        SaveOutcome saved;
+        ExportOutcome exported;
+        const QString path = m_files.filePath(QStringLiteral("ledger.xls"));
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
+                retype(e.SPReceiveMoney, QStringLiteral("1200"));
+                saved = attemptSave(e);
+            });
+            exported = exportTo(f, path);
+        });
+        QCOMPARE(saved.messages, QStringList({kConfirm, kSaved}));
+        QVERIFY(QFileInfo(path).size() > 0);
+        const int stored = receipts(m_db);
+        QCOMPARE(stored, 1);
+        DrillLog::record("password: no trace in files, messages, output", 0, stored, qAbs(stored - 1));
     }
 
     // The session is cut right after the insert went to the server: the server has the receipt,
@@ -209,6 +277,7 @@ private:
     std::unique_ptr<TcpProxy> m_proxy;
     std::unique_ptr<TDataModule1> m_module;
     qint32 m_project = 0;
+    QTemporaryDir m_config, m_files;
 };
 
 QTEST_MAIN(TestDrillNetwork)
