@@ -53,10 +53,15 @@ db_init() {
 }
 
 # db_start DATADIR SOCKET PORT: starts mariadbd in the background and waits until a real query answers.
+# Each server has a temporary folder of its own beside its data: a starting server deletes every
+# leftover "#sql" file in its temporary folder, which would be another running server's tables
+# if they shared /tmp.
 db_start() {
   local datadir="$1" sock="$2" port="$3"
   rm -f "$sock"
+  mkdir -p "$datadir.tmp"
   mariadbd --no-defaults --datadir="$datadir" --socket="$sock" --pid-file="$datadir/mariadbd.pid" \
+    --tmpdir="$datadir.tmp" \
     --log-error="$datadir/error.log" --user="$(id -un)" --port="$port" --bind-address=127.0.0.1 \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
     --innodb-buffer-pool-size=256M --innodb-use-native-aio=OFF --innodb-flush-log-at-trx-commit=2 \

@@ -94,8 +94,11 @@ init_data() {
 start_server() {
   local port="$1"
   rm -f "$SOCK"
+  # A temporary folder of its own: a starting server clears leftover "#sql" files from it.
+  mkdir -p "$DATA.tmp"
   # setsid: the server must outlive this script and the terminal it runs in.
   setsid mariadbd --no-defaults --datadir="$DATA" --socket="$SOCK" --pid-file="$DATA/mariadbd.pid" \
+    --tmpdir="$DATA.tmp" \
     --log-error="$DATA/error.log" --user="$ADMIN" --port="$port" --bind-address=127.0.0.1 \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
     --innodb-buffer-pool-size=128M --innodb-use-native-aio=OFF \
