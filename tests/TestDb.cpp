@@ -96,6 +96,17 @@ ConnectionConfig rootConfig(const QString &database)
     return c;
 }
 
+ConnectionConfig tcpConfig(const QString &database, const QString &user, const QString &password, int port)
+{
+    ConnectionConfig c;
+    c.server = QStringLiteral("127.0.0.1");
+    c.port = port < 0 ? TestDb::port() : port;
+    c.database = database;
+    c.username = user;
+    c.password = password;
+    return c;
+}
+
 void configure(Connection &connection, const QString &database)
 {
     connection.setHost(QStringLiteral("localhost"));

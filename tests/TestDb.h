@@ -19,6 +19,10 @@ QString sourceDir();
 QString freshDatabase();
 // Connection settings for root over the test server's socket, on the given database.
 ConnectionConfig rootConfig(const QString &database);
+// Connection settings for a user with a password over TCP on the loopback address, as a real
+// installation reaches its server; the port is the test server's unless given (a proxy's).
+ConnectionConfig tcpConfig(const QString &database, const QString &user, const QString &password,
+                           int port = -1);
 // Configures a connection like rootConfig.
 void configure(Connection &connection, const QString &database);
 

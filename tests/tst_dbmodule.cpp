@@ -25,17 +25,7 @@ QVariant ask(TDataModule1 &m, const char *sql)
     return rows.isEmpty() ? QVariant() : rows.first().value(0);
 }
 
-// A user with a password, reached over TCP like a real installation.
-ConnectionConfig tcpConfig(const QString &db, const QString &user, const QString &password)
-{
-    ConnectionConfig c;
-    c.server = QStringLiteral("127.0.0.1");
-    c.port = TestDb::port();
-    c.database = db;
-    c.username = user;
-    c.password = password;
-    return c;
-}
+using TestDb::tcpConfig;
 
 ConnectionConfig unreachable()
 {

@@ -94,13 +94,7 @@ private Q_SLOTS:
         m_db = TestDb::freshDatabase();
         m_project = addProject(m_db, QStringLiteral("N-01"), QStringLiteral("งานถนน"));
         m_proxy = std::make_unique<TcpProxy>(TestDb::port());
-        ConnectionConfig c;
-        c.server = QStringLiteral("127.0.0.1");
-        c.port = m_proxy->port();
-        c.username = kUser;
-        c.password = kPassword;
-        c.database = m_db;
-        m_module = std::make_unique<TDataModule1>(c);
+        m_module = std::make_unique<TDataModule1>(TestDb::tcpConfig(m_db, kUser, kPassword, m_proxy->port()));
     }
     void cleanup()
     {

@@ -128,16 +128,7 @@ private:
     QTemporaryDir m_config; // stands for the per-user configuration folder
     QString m_db;
 
-    ConnectionConfig tcp(const QString &password) const
-    {
-        ConnectionConfig c;
-        c.server = QStringLiteral("127.0.0.1");
-        c.port = TestDb::port();
-        c.database = m_db;
-        c.username = User;
-        c.password = password;
-        return c;
-    }
+    ConnectionConfig tcp(const QString &password) const { return TestDb::tcpConfig(m_db, User, password); }
 
     void writeIni(const QByteArray &extra)
     {
