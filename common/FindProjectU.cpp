@@ -8,6 +8,7 @@
 #include "Icons.h"
 #include "Inputs.h"
 #include "Looks.h"
+#include "TableFacts.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -27,14 +28,10 @@ TFindProjectForm::TFindProjectForm(TDataModule1 &dataModule, QWidget *parent)
     setObjectName(QStringLiteral("FindProjectForm"));
     QryProject = new Dataset(dataModule.UniConnection1.get(), this);
     QryProject->setSql(ProjectSql);
-    QryProject->setFields({
-        {QStringLiteral("project_id"), FieldType::Integer},
-        {QStringLiteral("project_code"), FieldType::Text, 50},
-        {QStringLiteral("project_name"), FieldType::Text, 200},
-        {QStringLiteral("client_name"), FieldType::Text, 100},
-        {QStringLiteral("project_value"), FieldType::Money},
-        {QStringLiteral("project_status"), FieldType::Text, 14, false, true},
-    });
+    QryProject->setFields(
+        TableFacts::listDefs(TableFacts::projects,
+                             {"project_id", "project_code", "project_name", "client_name", "project_value"}) +
+        TableFacts::computedDefs({"project_status"}));
 
     cxGrid1 = new Grid(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));

@@ -8,6 +8,7 @@
 #include "Inputs.h"
 #include "LedgerEditForm.h"
 #include "Messages.h"
+#include "TableFacts.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -25,11 +26,8 @@ TLedgerForm::TLedgerForm(TDataModule1 &dataModule, const LedgerSetup &setup, QWi
     QryProject = new Dataset(connection, this);
     QryProject->setObjectName(QStringLiteral("QryProject"));
     QryProject->setSql(ProjectSql);
-    QryProject->setFields({
-        {QStringLiteral("project_id"), FieldType::Integer},
-        {QStringLiteral("project_code"), FieldType::Text, 50},
-        {QStringLiteral("project_name"), FieldType::Text, 200},
-    });
+    QryProject->setFields(
+        TableFacts::listDefs(TableFacts::projects, {"project_id", "project_code", "project_name"}));
 
     m_list = new Dataset(connection, this);
     m_list->setObjectName(setup.listName);

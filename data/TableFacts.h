@@ -78,20 +78,38 @@ inline constexpr TableFact tables[] = {
     {.name = "payment_type", .fields = paymentType},
 };
 
-inline FieldDef fieldDef(const FieldFact &f)
+// Columns a statement computes and no table stores: the overview's figures and the chooser's
+// status. Kept apart from the tables, since no table has them; they are never written.
+inline constexpr FieldFact computed[] = {
+    {.name = "15percent", .type = FieldType::Money},
+    {.name = "sum_received_value", .type = FieldType::Money},
+    {.name = "sum_paymented_value", .type = FieldType::Money},
+    {.name = "project_status", .type = FieldType::Text, .size = 14},
+};
+
+// How a window uses the fields it declares: an edit dialog saves rows and checks the required
+// ones first; a list only reads and shows its rows, so nothing is required there; a computed
+// column is only read.
+enum class Use { Edit, List, Computed };
+
+inline FieldDef fieldDef(const FieldFact &f, Use use = Use::Edit)
 {
-    return FieldDef{QLatin1StringView(f.name), f.type, f.size, f.required, false};
+    return FieldDef{.name = QLatin1StringView(f.name),
+                    .type = f.type,
+                    .size = f.size,
+                    .required = use == Use::Edit && f.required,
+                    .readOnly = use == Use::Computed};
 }
 
 // The declarations of a table's fields: all of them in table order, or the named ones in the
 // order named. A name the table lacks is a programming error.
 inline QVector<FieldDef> fieldDefs(std::span<const FieldFact> table,
-                                   std::initializer_list<const char *> names = {})
+                                   std::initializer_list<const char *> names = {}, Use use = Use::Edit)
 {
     QVector<FieldDef> out;
     if (names.size() == 0) {
         for (const FieldFact &f : table)
-            out << fieldDef(f);
+            out << fieldDef(f, use);
         return out;
     }
     for (const char *name : names) {
@@ -100,9 +118,21 @@ inline QVector<FieldDef> fieldDefs(std::span<const FieldFact> table,
             if (qstrcmp(f.name, name) == 0) found = &f;
         }
         Q_ASSERT_X(found, "fieldDefs", name);
-        if (found) out << fieldDef(*found);
+        if (found) out << fieldDef(*found, use);
     }
     return out;
+}
+
+// A list's declarations of the named fields of a table: types and sizes, nothing required.
+inline QVector<FieldDef> listDefs(std::span<const FieldFact> table, std::initializer_list<const char *> names)
+{
+    return fieldDefs(table, names, Use::List);
+}
+
+// The declarations of the named computed columns: read-only.
+inline QVector<FieldDef> computedDefs(std::initializer_list<const char *> names)
+{
+    return fieldDefs(computed, names, Use::Computed);
 }
 
 } // namespace TableFacts

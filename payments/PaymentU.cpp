@@ -2,6 +2,7 @@
 
 #include "Money.h"
 #include "PaymentEditU.h"
+#include "TableFacts.h"
 
 namespace {
 const QString PaymentSql = QStringLiteral("select * from payments py\n"
@@ -16,14 +17,8 @@ LedgerSetup paymentLedger()
     s.clientSize = QSize(1107, 708);
     s.listName = QStringLiteral("QryPayment");
     s.listSql = PaymentSql;
-    s.listFields = {
-        {QStringLiteral("pay_id"), FieldType::Integer},
-        {QStringLiteral("project_id"), FieldType::Integer},
-        {QStringLiteral("pay_to"), FieldType::Text, 100},
-        {QStringLiteral("pay_date"), FieldType::Date},
-        {QStringLiteral("pay_detail"), FieldType::Text, 255},
-        {QStringLiteral("pay_value"), FieldType::Money},
-    };
+    s.listFields = TableFacts::listDefs(
+        TableFacts::payments, {"pay_id", "project_id", "pay_to", "pay_date", "pay_detail", "pay_value"});
     s.columns = {
         {QStringLiteral("pay_id"), QStringLiteral("รหัส")},
         {QStringLiteral("pay_date"), QStringLiteral("วันที่จ่าย"), 101},

@@ -8,6 +8,7 @@
 #include "Money.h"
 #include "ProjectChartU.h"
 #include "ProjectEditU.h"
+#include "TableFacts.h"
 
 #include <QAction>
 
@@ -33,6 +34,9 @@ TProjectForm::TProjectForm(TDataModule1 &dataModule, QWidget *parent)
     QryProject = new Dataset(dataModule.UniConnection1.get(), this);
     QryProject->setObjectName(QStringLiteral("QryProject"));
     QryProject->setSql(ProjectSql);
+    // The table's own columns take the server's types; the computed figures are declared.
+    QryProject->setFields(
+        TableFacts::computedDefs({"15percent", "sum_received_value", "sum_paymented_value"}));
     setDataset(QryProject);
 
     setGridKind(Grid::Kind::Banded);

@@ -2,6 +2,7 @@
 
 #include "Money.h"
 #include "ReceiveEditU.h"
+#include "TableFacts.h"
 
 namespace {
 const QString ReceiveSql =
@@ -17,13 +18,8 @@ LedgerSetup receiptLedger()
     s.clientSize = QSize(1082, 704);
     s.listName = QStringLiteral("QryReceive");
     s.listSql = ReceiveSql;
-    s.listFields = {
-        {QStringLiteral("receive_id"), FieldType::Integer},
-        {QStringLiteral("project_id"), FieldType::Integer},
-        {QStringLiteral("receive_date"), FieldType::Date},
-        {QStringLiteral("receive_value"), FieldType::Money},
-        {QStringLiteral("receive_user"), FieldType::Text, 50},
-    };
+    s.listFields = TableFacts::listDefs(
+        TableFacts::receive, {"receive_id", "project_id", "receive_date", "receive_value", "receive_user"});
     s.columns = {
         {QStringLiteral("receive_id"), QStringLiteral("รหัส")},
         {QStringLiteral("receive_date"), QStringLiteral("วันที่รับ"), 108},
