@@ -2,6 +2,7 @@
 
 #include "Dataset.h"
 #include "Money.h"
+#include "TableFacts.h"
 
 namespace writebench {
 
@@ -29,13 +30,9 @@ void saveThroughDataset(Connection &connection, int projectId, int count, const 
 {
     Dataset ds(&connection);
     ds.setSql(QStringLiteral("select * from receive\n&condition"));
-    ds.setFields({
-        {QStringLiteral("project_id"), FieldType::Integer, 0, true},
-        {QStringLiteral("receive_date"), FieldType::Date},
-        {QStringLiteral("receive_value"), FieldType::Money},
-        {QStringLiteral("receive_user"), FieldType::Text, 50},
-        {QStringLiteral("receive_text"), FieldType::Text, 255},
-    });
+    // As the receipt dialog declares them.
+    ds.setFields(TableFacts::fieldDefs(TableFacts::receive, {"project_id", "receive_date", "receive_value",
+                                                             "receive_user", "receive_text"}));
     ds.openEmpty();
     for (int i = 0; i < count; ++i) {
         ds.append();

@@ -1,6 +1,7 @@
 #include "Dataset.h"
 #include "Errors.h"
 #include "Money.h"
+#include "TableFacts.h"
 #include "TestDb.h"
 
 #include <QDate>
@@ -25,19 +26,19 @@ const QString ReceiveList =
 QList<FieldDef> projectFields()
 {
     // As the project dialog declares them: every one required but the key; no closed_project.
-    return {
-        {QStringLiteral("project_id"), FieldType::Integer, 0, false, false},
-        {QStringLiteral("project_code"), FieldType::Text, 50, true, false},
-        {QStringLiteral("project_name"), FieldType::Text, 200, true, false},
-        {QStringLiteral("client_name"), FieldType::Text, 100, true, false},
-        {QStringLiteral("project_value"), FieldType::Money, 0, true, false},
-        {QStringLiteral("start_date"), FieldType::Date, 0, true, false},
-        {QStringLiteral("end_date"), FieldType::Date, 0, true, false},
-        {QStringLiteral("management_value"), FieldType::Money, 0, true, false},
-        {QStringLiteral("received_value"), FieldType::Money, 0, true, false},
-        {QStringLiteral("waiting_receive_value"), FieldType::Money, 0, true, false},
-        {QStringLiteral("project_balance"), FieldType::Money, 0, true, false},
-    };
+    QList<FieldDef> fields = TableFacts::fieldDefs(TableFacts::projects);
+    fields.removeIf([](const FieldDef &f) { return f.name == QLatin1String("closed_project"); });
+    return fields;
+}
+
+// Every field of the named table, as its edit dialog declares them.
+QList<FieldDef> tableFields(const QString &table)
+{
+    if (table == QLatin1String("projects")) return projectFields();
+    for (const TableFact &t : TableFacts::tables) {
+        if (table == QLatin1String(t.name)) return TableFacts::fieldDefs(t.fields);
+    }
+    return {};
 }
 
 Money money(const char *text)
@@ -152,13 +153,10 @@ private Q_SLOTS:
             m_db, QStringLiteral("insert into receive values (1, 7, '2024-05-01', 10.1, 'admin', 'งวด 1')"));
         Dataset ds(m_conn.get());
         ds.setSql(ReceiveList);
-        ds.setFields({{QStringLiteral("receive_id"), FieldType::Integer, 0, false, false},
-                      {QStringLiteral("project_id"), FieldType::Integer, 0, true, false},
-                      {QStringLiteral("receive_date"), FieldType::Date, 0, false, false},
-                      {QStringLiteral("receive_value"), FieldType::Money, 0, false, false},
-                      {QStringLiteral("receive_user"), FieldType::Text, 50, false, false},
-                      // declared by mistake as writable: still read-only, it is the project's
-                      {QStringLiteral("project_code"), FieldType::Text, 50, false, false}});
+        ds.setFields(TableFacts::fieldDefs(TableFacts::receive, {"receive_id", "project_id", "receive_date",
+                                                                 "receive_value", "receive_user"}) +
+                     // declared by mistake as writable: still read-only, it is the project's
+                     TableFacts::listDefs(TableFacts::projects, {"project_code"}));
         ds.setParam(QStringLiteral("d1"), QDate(2024, 5, 1));
         ds.setParam(QStringLiteral("d2"), QDate(2024, 5, 1));
         ds.setParam(QStringLiteral("pidx"), 7);
@@ -428,12 +426,7 @@ private Q_SLOTS:
         TestDb::exec(m_db, QStringLiteral("insert into receive (receive_id, project_id) values (7, 1)"));
         Dataset ds(m_conn.get());
         ds.setSql(QStringLiteral("select * from receive\n&condition"));
-        ds.setFields({{QStringLiteral("receive_id"), FieldType::Integer, 0, false, false},
-                      {QStringLiteral("project_id"), FieldType::Integer, 0, true, false},
-                      {QStringLiteral("receive_date"), FieldType::Date, 0, false, false},
-                      {QStringLiteral("receive_value"), FieldType::Money, 0, false, false},
-                      {QStringLiteral("receive_user"), FieldType::Text, 50, false, false},
-                      {QStringLiteral("receive_text"), FieldType::Text, 255, false, false}});
+        ds.setFields(TableFacts::fieldDefs(TableFacts::receive));
         ds.setMacro(QStringLiteral("condition"), Condition::key(KeyTable::Receive, 7));
         ds.open();
         ds.edit();
@@ -658,6 +651,74 @@ private Q_SLOTS:
         QVERIFY(ds.column(ds.indexOf(QStringLiteral("sum_received_value"))).readOnly);
     }
 
+    // The columns the overview and the chooser compute: no table holds them, the statements
+    // give each the type declared for it, the status is text of 14 characters that both its
+    // values fit, and a dataset declaring them never writes them.
+    void computedColumnFacts()
+    {
+        insertProjectRow(m_db, 1, QStringLiteral("a"));
+        insertProjectRow(m_db, 2, QStringLiteral("b"), 1);
+        QHash<QString, ResultColumn> made;
+        QStringList statuses;
+        const QString chooser = QStringLiteral(
+            "select projects.*,if(closed_project=0,'กำลังดำเนินการ','ปิดโครงการ') as project_status "
+            "from projects order by project_code");
+        for (const QString &sql : {ProjectList, chooser}) {
+            const QVector<Row> rows = m_conn->select(sql, {}, [&](const QVector<ResultColumn> &columns) {
+                QVector<FieldType> types;
+                for (const ResultColumn &c : columns) {
+                    if (c.table.isEmpty()) made.insert(c.name, c);
+                    types << c.type;
+                }
+                return types;
+            });
+            QCOMPARE(rows.size(), sql == chooser ? 2 : 1);
+            if (sql == chooser) {
+                for (const Row &r : rows)
+                    statuses << r.last().toString();
+            }
+        }
+        QStringList names;
+        for (const FieldFact &f : TableFacts::computed) {
+            const QString name = QLatin1String(f.name);
+            names << name;
+            QVERIFY2(made.contains(name), f.name);
+            QCOMPARE(int(made.value(name).type), int(f.type));
+            for (const TableFact &t : TableFacts::tables) {
+                for (const FieldFact &column : t.fields)
+                    QVERIFY2(qstrcmp(column.name, f.name) != 0, f.name);
+            }
+        }
+        QCOMPARE(names,
+                 QStringList({"15percent", "sum_received_value", "sum_paymented_value", "project_status"}));
+
+        const QList<FieldDef> status = TableFacts::computedDefs({"project_status"});
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(status[0].size, 14);
+        QVERIFY(status[0].readOnly);
+        QCOMPARE(statuses, QStringList({"กำลังดำเนินการ", "ปิดโครงการ"}));
+        QCOMPARE(statuses[0].toUcs4().size(), 14);
+
+        Dataset ds(m_conn.get());
+        ds.setSql(ProjectList);
+        ds.setFields(projectFields() +
+                     TableFacts::computedDefs({"15percent", "sum_received_value", "sum_paymented_value"}));
+        ds.open();
+        ds.edit();
+        for (const char *name : {"15percent", "sum_received_value", "sum_paymented_value"}) {
+            QVERIFY(ds.column(ds.indexOf(QLatin1String(name))).readOnly);
+            QVERIFY(!failureOf<AppError>([&] {
+                         ds.setFieldValue(QLatin1String(name), QVariant::fromValue(Money::fromBaht(1)));
+                     }).isEmpty());
+        }
+        ds.setFieldValue(QStringLiteral("project_name"), QStringLiteral("ใหม่"));
+        ds.post();
+        QCOMPARE(
+            TestDb::scalar(m_db, QStringLiteral("select project_name from projects where project_id = 1"))
+                .toString(),
+            QStringLiteral("ใหม่"));
+    }
+
     // Thai text in every text column comes back from a save and a reload unchanged, at the
     // full length of the column.
     void thaiInEveryTextColumn_data()
@@ -686,22 +747,13 @@ private Q_SLOTS:
         while (text.size() < size)
             text += sample;
         text.truncate(size);
-        QList<FieldDef> fields{{column, FieldType::Text, size, false, false}};
+        const QList<FieldDef> fields = tableFields(table);
         Dataset ds(m_conn.get());
         ds.setSql(QStringLiteral("select * from %1\n&condition").arg(table));
-        if (table == QLatin1String("projects")) {
-            fields = projectFields();
-        } else if (table == QLatin1String("receive")) {
-            fields << FieldDef{QStringLiteral("project_id"), FieldType::Integer, 0, true, false};
-        } else if (table == QLatin1String("payments")) {
-            fields << FieldDef{QStringLiteral("project_id"), FieldType::Integer, 0, true, false}
-                   << FieldDef{QStringLiteral("pay_to"), FieldType::Text, 100, true, false}
-                   << FieldDef{QStringLiteral("pay_date"), FieldType::Date, 0, true, false}
-                   << FieldDef{QStringLiteral("pay_detail"), FieldType::Text, 255, true, false}
-                   << FieldDef{QStringLiteral("pay_value"), FieldType::Money, 0, true, false};
-        }
         ds.setFields(fields);
         ds.openEmpty();
+        // The window's declaration allows the column's whole length, and no more.
+        QCOMPARE(ds.column(ds.indexOf(column)).size, size);
         ds.append();
         if (table == QLatin1String("projects")) {
             fillProject(ds, QStringLiteral("x"));

@@ -3,6 +3,7 @@
 #include "DateText.h"
 #include "Inputs.h"
 #include "MessageRecorder.h"
+#include "TableFacts.h"
 #include "TestDb.h"
 
 #include <QAbstractItemView>
@@ -49,16 +50,8 @@ private:
     {
         m_ds = std::make_unique<Dataset>(connection());
         m_ds->setSql(QStringLiteral("select * from payments\n&condition"));
-        m_ds->setFields({
-            {QStringLiteral("pay_id"), FieldType::Integer, 0, false, false},
-            {QStringLiteral("project_id"), FieldType::Integer, 0, true, false},
-            {QStringLiteral("pay_to"), FieldType::Text, 100, true, false},
-            {QStringLiteral("pay_date"), FieldType::Date, 0, true, false},
-            {QStringLiteral("pay_detail"), FieldType::Text, 255, true, false},
-            {QStringLiteral("pay_value"), FieldType::Money, 0, true, false},
-            {QStringLiteral("category"), FieldType::Integer, 0, false, false},
-            {QStringLiteral("pay_type"), FieldType::Integer, 0, false, false},
-        });
+        // As the payment dialog declares them.
+        m_ds->setFields(TableFacts::fieldDefs(TableFacts::payments));
         m_ds->openEmpty();
         m_ds->append();
     }
@@ -559,7 +552,7 @@ private Q_SLOTS:
         TestDb::exec(m_db, QStringLiteral("insert into category (category) values ('ค่าแรง'), ('ค่าขนส่ง')"));
         Dataset q(connection());
         q.setSql(QStringLiteral("select * from category"));
-        q.setFields({{QStringLiteral("category"), FieldType::Text, 100, true, false}});
+        q.setFields(TableFacts::fieldDefs(TableFacts::category, {"category"}));
         q.open();
         DbTextEdit code;
         DbMemo name;

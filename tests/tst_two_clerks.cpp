@@ -10,6 +10,7 @@
 #include "LedgerFixture.h"
 #include "ReceiveEditU.h"
 #include "ReceiveU.h"
+#include "TableFacts.h"
 #include "TestDb.h"
 
 #include <QElapsedTimer>
@@ -144,12 +145,7 @@ private Q_SLOTS:
         Dataset b(m_other.get());
         b.setSql(QStringLiteral("select * from receive\n&condition"));
         // As the receipt dialog declares them.
-        b.setFields({{QStringLiteral("receive_id"), FieldType::Integer, 0, false, false},
-                     {QStringLiteral("project_id"), FieldType::Integer, 0, true, false},
-                     {QStringLiteral("receive_date"), FieldType::Date, 0, false, false},
-                     {QStringLiteral("receive_value"), FieldType::Money, 0, false, false},
-                     {QStringLiteral("receive_user"), FieldType::Text, 50, false, false},
-                     {QStringLiteral("receive_text"), FieldType::Text, 255, false, false}});
+        b.setFields(TableFacts::fieldDefs(TableFacts::receive));
         b.setMacro(QStringLiteral("condition"), Condition::key(KeyTable::Receive, id));
         b.open();
         b.edit();
@@ -286,9 +282,8 @@ private Q_SLOTS:
         auto receipts = [&](Connection *c) {
             auto d = std::make_unique<Dataset>(c);
             d->setSql(QStringLiteral("select * from receive\n&condition"));
-            d->setFields({{QStringLiteral("receive_id"), FieldType::Integer, 0, false, false},
-                          {QStringLiteral("project_id"), FieldType::Integer, 0, true, false},
-                          {QStringLiteral("receive_value"), FieldType::Money, 0, true, false}});
+            d->setFields(
+                TableFacts::fieldDefs(TableFacts::receive, {"receive_id", "project_id", "receive_value"}));
             d->setMacro(QStringLiteral("condition"), Condition());
             d->openEmpty();
             d->append();
