@@ -185,6 +185,7 @@ bool ConnectionDialog::keepPassword(ConnectionConfig &c)
             QFile::remove(ownFile);
         c.optionFile.clear();
     };
+    c.passwordInStore = false;
     if (!CbRemember->isChecked()) {
         m_store.remove(credentialKey(c));
         dropOwnFile();
@@ -197,6 +198,7 @@ bool ConnectionDialog::keepPassword(ConnectionConfig &c)
     const CredentialStore::Result r = m_store.write(credentialKey(c), c.password);
     if (r.status == CredentialStore::Status::Ok) {
         dropOwnFile();
+        c.passwordInStore = true;
         return true;
     }
     QString said = QStringLiteral("ไม่สามารถใช้ที่เก็บรหัสผ่านของระบบได้");

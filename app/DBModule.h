@@ -7,6 +7,8 @@
 #include <QObject>
 #include <memory>
 
+class CredentialStore;
+
 // The program's one piece of shared infrastructure: the connection every window uses and the
 // little state one window hands to the next.
 class TDataModule1 : public QObject
@@ -16,7 +18,13 @@ public:
     // Opens the connection with the configured settings and checks that the database holds the
     // program's tables. Throws DbError when it cannot connect, AppError when tables or columns
     // are missing.
-    explicit TDataModule1(const ConnectionConfig &config, QObject *parent = nullptr);
+    //
+    // A password kept in an option file or in the credential store (store, which must outlive
+    // the module) is read there again whenever a session opens, and once the session is open the
+    // module lets go of config's: the last copy let go is wiped (so a caller that keeps one lets
+    // go of it too). A password kept nowhere is held for reopening.
+    explicit TDataModule1(ConnectionConfig config, CredentialStore *store = nullptr,
+                          QObject *parent = nullptr);
     ~TDataModule1() override;
 
     // Assigns the configured server, port, user name, password and database to the connection
@@ -26,20 +34,38 @@ public:
     // connecting failed; the error itself is not shown.
     bool Login();
 
-    // What Login assigns.
+    // What Login assigns. A password that is read again where it is kept is not held here: once
+    // Login or the constructor has opened a session with it, it is let go.
     ConnectionConfig configured;
+    // The configured settings with their password, read again where it is kept. Throws AppError
+    // when it cannot be read.
+    ConnectionConfig configuredWithPassword() const;
 
     std::unique_ptr<Connection> UniConnection1;
     QDateTime DateForm;
     QDateTime DateTo;
     qint32 Project_selected = 0;
+
+private:
+    void forgetKeptPassword();
+
+    CredentialStore *m_store = nullptr;
 };
 
 extern TDataModule1 *DataModule1;
 
 // Gives a connection the settings' server, port, socket, user name, password and database, with
-// the connection's own rules for an open session (a changed value closes or switches it).
-void assignConnectionConfig(Connection &connection, const ConnectionConfig &config);
+// the connection's own rules for an open session (a changed value closes or switches it). A
+// password kept in an option file, or in store, is read there each time a session opens;
+// otherwise the connection holds config's.
+void assignConnectionConfig(Connection &connection, const ConnectionConfig &config,
+                            CredentialStore *store = nullptr);
+
+// Whether config's password is kept where assignConnectionConfig reads it again.
+bool passwordIsKept(const ConnectionConfig &config, const CredentialStore *store);
+
+// The password kept for config: in its option file, else in store. Throws AppError.
+QString keptPassword(const ConnectionConfig &config, CredentialStore *store);
 
 // The file an administrator loads to create the program's tables, as a message names it: the
 // installed copy under share/tamsaron/ when the program runs from an installation, otherwise

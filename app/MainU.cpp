@@ -11,6 +11,7 @@
 #include "PaymentU.h"
 #include "ProjectU.h"
 #include "ReceiveU.h"
+#include "Secret.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -391,9 +392,22 @@ void TMainForm::BtnConnectionClick()
 {
     guarded(this, [&] {
         TDataModule1 &module = dataModule();
-        ConnectionDialog dialog(module.configured, *m_store, this);
-        if (dialog.exec() != QDialog::Accepted) return;
-        module.configured = dialog.saved();
+        // The password is read again where it is kept; one that cannot be read is typed anew.
+        ConnectionConfig fill = module.configured;
+        try {
+            fill = module.configuredWithPassword();
+        } catch (...) {
+        }
+        ConnectionConfig saved;
+        bool accepted = false;
+        {
+            ConnectionDialog dialog(fill, *m_store, this);
+            accepted = dialog.exec() == QDialog::Accepted;
+            if (accepted) saved = dialog.saved();
+        }
+        Secret::release(fill.password);
+        if (!accepted) return;
+        module.configured = std::move(saved);
         if (!module.Login())
             throw AppError(QStringLiteral("เชื่อมต่อฐานข้อมูลด้วยค่าที่บันทึกไม่ได้ โปรดตรวจการตั้งค่าอีกครั้ง"));
     });

@@ -2,10 +2,12 @@
 
 #include "CredentialStore.h"
 #include "Errors.h"
+#include "Secret.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <memory>
@@ -18,53 +20,53 @@ namespace {
 
 // An option value as the MySQL client reads it: a '#' outside quotes starts a comment, blanks
 // around the value go, one pair of matching quotes around it goes, and the escapes \n \t \r \b
-// \s \" \' \\ stand for their characters (any other backslash stays as it is).
-QString optionValue(const QString &raw)
+// \s \" \' \\ stand for their characters (any other backslash stays as it is). Works on the
+// UTF-8 bytes, which no byte of a multi-byte character can confuse with these ASCII marks, into
+// one buffer that never grows, so the value leaves no copy behind.
+QByteArray optionValue(QByteArrayView v)
 {
-    QString v = raw;
-    QChar quote;
+    char quote = 0;
     bool escaped = false;
     for (qsizetype i = 0; i < v.size(); ++i) {
-        const QChar c = v[i];
-        if ((c == QLatin1Char('"') || c == QLatin1Char('\'')) && !escaped) {
-            if (quote.isNull())
+        const char c = v[i];
+        if ((c == '"' || c == '\'') && !escaped) {
+            if (!quote)
                 quote = c;
             else if (quote == c)
-                quote = QChar();
+                quote = 0;
         }
-        if (quote.isNull() && c == QLatin1Char('#')) {
-            v.truncate(i);
+        if (!quote && c == '#') {
+            v = v.first(i);
             break;
         }
-        escaped = !quote.isNull() && c == QLatin1Char('\\') && !escaped;
+        escaped = quote && c == '\\' && !escaped;
     }
     v = v.trimmed();
-    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) &&
-        v.back() == v.front())
-        v = v.mid(1, v.size() - 2);
-    QString out;
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    QByteArray out;
     out.reserve(v.size());
     for (qsizetype i = 0; i < v.size(); ++i) {
-        if (v[i] != QLatin1Char('\\') || i + 1 == v.size()) {
+        if (v[i] != '\\' || i + 1 == v.size()) {
             out += v[i];
             continue;
         }
-        const QChar n = v[++i];
-        switch (n.unicode()) {
+        const char n = v[++i];
+        switch (n) {
         case 'n':
-            out += QLatin1Char('\n');
+            out += '\n';
             break;
         case 't':
-            out += QLatin1Char('\t');
+            out += '\t';
             break;
         case 'r':
-            out += QLatin1Char('\r');
+            out += '\r';
             break;
         case 'b':
-            out += QLatin1Char('\b');
+            out += '\b';
             break;
         case 's':
-            out += QLatin1Char(' ');
+            out += ' ';
             break;
         case '"':
         case '\'':
@@ -72,13 +74,16 @@ QString optionValue(const QString &raw)
             out += n;
             break;
         default:
-            out += QLatin1Char('\\');
+            out += '\\';
             out += n;
             break;
         }
     }
     return out;
 }
+
+// An option file is a few lines; anything far larger is not one.
+constexpr qint64 MaxOptionFileBytes = 1 << 20;
 
 } // namespace
 
@@ -88,8 +93,9 @@ QString readOptionFilePassword(const QString &path)
     if (!info.exists()) throw AppError(QStringLiteral("ไม่พบไฟล์รหัสผ่าน %1").arg(path));
     if (!info.isFile())
         throw AppError(QStringLiteral("ไฟล์รหัสผ่าน %1 ไม่ใช่ไฟล์ข้อมูล อ่านรหัสผ่านจากที่นี่ไม่ได้").arg(path));
+    // Unbuffered: the file's bytes go into the one buffer below, which is wiped, and nowhere else.
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw AppError(QStringLiteral("อ่านไฟล์รหัสผ่าน %1 ไม่ได้: %2").arg(path, f.errorString()));
 #ifdef Q_OS_UNIX
     // The mode of the file actually opened, so it cannot be swapped between check and read.
@@ -102,31 +108,47 @@ QString readOptionFilePassword(const QString &path)
                            .arg(path)
                            .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
 #endif
+    const qint64 size = f.size();
+    if (size > MaxOptionFileBytes)
+        throw AppError(QStringLiteral("ไฟล์รหัสผ่าน %1 ใหญ่เกินกว่าจะเป็นไฟล์รหัสผ่าน").arg(path));
+    QByteArray content(size, Qt::Uninitialized);
+    QByteArray value;
+    const auto wipe = qScopeGuard([&] {
+        Secret::wipe(content);
+        Secret::wipe(value);
+    });
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = f.read(content.data() + got, size - got);
+        if (n < 0) throw AppError(QStringLiteral("อ่านไฟล์รหัสผ่าน %1 ไม่ได้: %2").arg(path, f.errorString()));
+        if (n == 0) break;
+        got += n;
+    }
     bool inClient = false;
     bool found = false;
-    QString password;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            const qsizetype end = line.indexOf(QLatin1Char(']'));
-            inClient =
-                line.mid(1, end - 1).trimmed().compare(QLatin1String("client"), Qt::CaseInsensitive) == 0;
+    QByteArrayView rest(content.constData(), got);
+    while (!rest.isEmpty()) {
+        const qsizetype newline = rest.indexOf('\n');
+        const QByteArrayView line = (newline < 0 ? rest : rest.first(newline)).trimmed();
+        rest = newline < 0 ? QByteArrayView() : rest.sliced(newline + 1);
+        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';')) continue;
+        if (line.startsWith('[')) {
+            const qsizetype end = line.indexOf(']');
+            const QByteArrayView group = line.sliced(1, (end < 0 ? line.size() : end) - 1).trimmed();
+            inClient = group.compare("client", Qt::CaseInsensitive) == 0;
             continue;
         }
         if (!inClient) continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString key =
-            (eq < 0 ? line : line.left(eq)).trimmed().replace(QLatin1Char('-'), QLatin1Char('_'));
-        if (key == QLatin1String("password")) {
+        const qsizetype eq = line.indexOf('=');
+        if ((eq < 0 ? line : line.first(eq)).trimmed() == QByteArrayView("password")) {
             if (eq < 0) continue; // "password" alone asks the client to prompt: not a stored password
-            password = optionValue(line.mid(eq + 1));
+            Secret::wipe(value);
+            value = optionValue(line.sliced(eq + 1));
             found = true;
         }
     }
     if (!found) throw AppError(QStringLiteral("ไฟล์รหัสผ่าน %1 ไม่มีค่า password ในกลุ่ม [client]").arg(path));
-    return password;
+    return QString::fromUtf8(value);
 }
 
 ConnectionConfig loadConnectionConfig(QSettings &s)
@@ -161,7 +183,10 @@ QSettings *userSettings()
 // characters that would end or change it escaped.
 QString quotedOptionValue(const QString &value)
 {
-    QString out = QStringLiteral("\"");
+    QString out;
+    // Room for every character escaped: the text never moves, so no copy of it is left behind.
+    out.reserve(2 * value.size() + 2);
+    out += QLatin1Char('"');
     for (const QChar c : value) {
         switch (c.unicode()) {
         case '\\':
@@ -186,7 +211,8 @@ QString quotedOptionValue(const QString &value)
             out += c;
         }
     }
-    return out + QLatin1Char('"');
+    out += QLatin1Char('"');
+    return out;
 }
 
 } // namespace
@@ -237,7 +263,8 @@ void takeStoredPassword(ConnectionConfig &c, CredentialStore &store)
 {
     if (!c.optionFile.isEmpty()) return;
     const CredentialStore::Result r = store.read(credentialKey(c));
-    c.password = r.status == CredentialStore::Status::Ok ? r.password : QString();
+    c.passwordInStore = r.status == CredentialStore::Status::Ok;
+    c.password = c.passwordInStore ? r.password : QString();
 }
 
 void writeOptionFile(const QString &path, const QString &password)
@@ -246,7 +273,8 @@ void writeOptionFile(const QString &path, const QString &password)
         return AppError(QStringLiteral("เขียนไฟล์รหัสผ่าน %1 ไม่ได้: %2").arg(path, why));
     };
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) throw failed(f.errorString());
+    // Unbuffered: the text goes from its own buffer, which is wiped, straight to the file.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw failed(f.errorString());
     // Owner-only before a byte of the password is written, whatever the umask.
     if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) throw failed(f.errorString());
 #ifdef Q_OS_UNIX
@@ -254,6 +282,16 @@ void writeOptionFile(const QString &path, const QString &password)
     if (::fstat(f.handle(), &st) != 0 || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         throw failed(QStringLiteral("ตั้งสิทธิ์ให้เจ้าของอ่านได้คนเดียวไม่ได้"));
 #endif
-    const QByteArray text = "[client]\npassword=" + quotedOptionValue(password).toUtf8() + "\n";
+    QString quoted = quotedOptionValue(password);
+    QByteArray value = quoted.toUtf8();
+    QByteArray text;
+    const auto wipe = qScopeGuard([&] {
+        Secret::wipe(quoted);
+        Secret::wipe(value);
+        Secret::wipe(text);
+    });
+    const QByteArrayView head = "[client]\npassword=";
+    text.reserve(head.size() + value.size() + 1);
+    text.append(head).append(value).append('\n');
     if (f.write(text) != text.size() || !f.commit()) throw failed(f.errorString());
 }

@@ -16,6 +16,9 @@ struct ConnectionConfig
     QString username = QStringLiteral("apps");
     QString optionFile;
     QString password;
+    // Whether the password was read from the system's credential store (so it can be read there
+    // again instead of being held in memory).
+    bool passwordInStore = false;
 };
 
 // Reads group [connection] of the per-user settings (organisation "Tamsaron", application

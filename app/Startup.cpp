@@ -7,6 +7,7 @@
 #include "Icons.h"
 #include "MainU.h"
 #include "Messages.h"
+#include "Secret.h"
 #include "Translation.h"
 
 #include <QApplication>
@@ -71,7 +72,10 @@ int runTamsaron(const std::function<ConnectionConfig()> &settings, CredentialSto
     std::unique_ptr<TDataModule1> module;
     for (;;) {
         try {
-            module = std::make_unique<TDataModule1>(chosen ? *chosen : configured());
+            module = chosen ? std::make_unique<TDataModule1>(*chosen, &credentials)
+                            : std::make_unique<TDataModule1>(configured(), &credentials);
+            // The module reads a kept password again where it is kept; this copy goes.
+            if (chosen && passwordIsKept(*chosen, &credentials)) Secret::release(chosen->password);
             break;
         } catch (...) {
             const QString why = currentErrorMessage(std::current_exception());

@@ -3,10 +3,13 @@
 #include "ClientRead.h"
 #include "Errors.h"
 #include "Money.h"
+#include "Secret.h"
 
 #include <QDate>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+
+#include <cstring>
 
 #include <mysql.h>
 
@@ -135,6 +138,7 @@ Connection::Connection() = default;
 Connection::~Connection()
 {
     close();
+    Secret::release(m_password);
 }
 
 void Connection::setHost(const QString &host)
@@ -171,10 +175,21 @@ void Connection::setUsername(const QString &user)
 
 void Connection::setPassword(const QString &password)
 {
-    if (password != m_password) {
+    if (m_passwordSource || password != m_password) {
         close();
+        m_passwordSource = nullptr;
+        m_passwordSourceName.clear();
+        Secret::release(m_password);
         m_password = password;
     }
+}
+
+void Connection::setPasswordSource(const QString &name, PasswordSource source)
+{
+    if (!m_passwordSource || name != m_passwordSourceName) close();
+    Secret::release(m_password);
+    m_passwordSourceName = name;
+    m_passwordSource = std::move(source);
 }
 
 void Connection::setDatabase(const QString &database)
@@ -192,6 +207,16 @@ void Connection::open()
 {
     if (m_mysql && !m_broken) return;
     close();
+    QByteArray password;
+    if (m_passwordSource) {
+        QString read = m_passwordSource();
+        password = orNull(read);
+        Secret::release(read);
+    } else {
+        password = orNull(m_password);
+    }
+    // This copy is not left behind in freed memory.
+    const auto wipe = qScopeGuard([&password] { Secret::wipe(password); });
     MYSQL *mysql = mysql_init(nullptr);
     if (!mysql) throw DbError(QStringLiteral("เตรียมการเชื่อมต่อฐานข้อมูลไม่ได้ หน่วยความจำไม่พอ"), QString());
     // A server that stops answering ends in an error instead of a program that hangs.
@@ -204,16 +229,16 @@ void Connection::open()
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const QByteArray host = orNull(m_host);
     const QByteArray user = orNull(m_user);
-    QByteArray password = orNull(m_password);
-    // The client library keeps its own copy; this one is not left behind in freed memory.
-    const auto wipe = qScopeGuard([&password] {
-        if (!password.isNull()) std::fill(password.begin(), password.end(), '\0');
-    });
     const QByteArray database = orNull(m_database);
     const QByteArray socket = orNull(m_socket);
     // Matched rows count for updates, so an unchanged save is not "row not found".
-    if (!mysql_real_connect(mysql, data(host), data(user), data(password), data(database), unsigned(m_port),
-                            data(socket), CLIENT_FOUND_ROWS)) {
+    const bool connected = mysql_real_connect(mysql, data(host), data(user), data(password), data(database),
+                                              unsigned(m_port), data(socket), CLIENT_FOUND_ROWS) != nullptr;
+    // The client library keeps a copy of its own only to reconnect by itself, which this
+    // connection never asks of it: a new session always starts here. (A failed connect has
+    // already freed it.)
+    if (connected && mysql->passwd) Secret::zero(mysql->passwd, std::strlen(mysql->passwd));
+    if (!connected) {
         const Failure f = sessionFailure(mysql);
         mysql_close(mysql);
         throw errorOf(f);

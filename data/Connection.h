@@ -58,8 +58,16 @@ public:
     void setPort(int port);
     void setSocket(const QString &socketPath);
     // A different user name or password closes an open connection; the same value keeps it.
+    // A password given here is held for as long as the connection may have to open again.
     void setUsername(const QString &user);
     void setPassword(const QString &password);
+    // Where the password is read again each time a session opens (an option file, the system's
+    // credential store), in place of holding it: once the session is open neither the
+    // connection nor the client library keeps a copy. A different source, named by what it
+    // reads, closes an open connection like a different password does. An exception the source
+    // throws leaves the connection closed and reaches the caller.
+    using PasswordSource = std::function<QString()>;
+    void setPasswordSource(const QString &name, PasswordSource source);
     // A different database on an open connection switches to it.
     void setDatabase(const QString &database);
     QString databaseName() const { return m_database; }
@@ -95,6 +103,8 @@ private:
     QString m_socket;
     QString m_user;
     QString m_password;
+    QString m_passwordSourceName;
+    PasswordSource m_passwordSource;
     QString m_database;
     bool m_broken = false;
 };
