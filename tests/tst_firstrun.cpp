@@ -582,6 +582,39 @@ private Q_SLOTS:
                  qPrintable(after.value(1).toString()));
         verifySaved(tcp(Password));
     }
+
+    // The module no longer holds a password the credential store keeps: the launcher's dialog
+    // reads it there again, so saving it unchanged connects as before.
+    void launcherDialogHasTheKeptPassword()
+    {
+        FakeCredentialStore store;
+        ConnectionConfig c = tcp(QString());
+        store.passwords.insert(credentialKey(c), Password);
+        takeStoredPassword(c, store);
+        QVERIFY(c.passwordInStore);
+        TDataModule1 module(std::move(c), &store);
+        QVERIFY(module.configured.password.isEmpty());
+        Boxes boxes;
+        TMainForm form(nullptr, &store);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QString filledPassword;
+        const ModalStep step = whenModal<ConnectionDialog>([&](ConnectionDialog &d) {
+            filledPassword = child<QLineEdit>(d, "EdPassword")->text();
+            click(d, "BtnOk");
+        });
+        QTest::mouseClick(child<QPushButton>(form, "BtnConnection"), Qt::LeftButton);
+        QVERIFY(step.ran());
+        QVERIFY(filledPassword == Password);
+        QVERIFY(boxes.shown.isEmpty());
+        QVERIFY(module.configured.passwordInStore);
+        QVERIFY(module.configured.password.isEmpty());
+        QCOMPARE(store.passwords.value(credentialKey(tcp(QString()))), Password);
+        const QVector<Row> who = module.UniConnection1->select(
+            QStringLiteral("select current_user()"), {},
+            [](const QVector<ResultColumn> &) { return QVector<FieldType>{FieldType::Text}; });
+        QVERIFY(who.value(0).value(0).toString().startsWith(User + QLatin1Char('@')));
+    }
 };
 
 QTEST_MAIN(TestFirstRun)
