@@ -9,7 +9,7 @@
 int main(int, char *argv[])
 {
 #ifdef Q_OS_LINUX
-    // The process holds the database password: no core dump of it is written, and other
+    // The process handles the database password: no core dump of it is written, and other
     // processes of the same user cannot attach to it or read its memory.
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 #endif
