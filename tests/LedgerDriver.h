@@ -12,6 +12,7 @@
 #include "ModalDriver.h"
 
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -98,18 +99,21 @@ inline MoneyTotal footerTotal(const TListForm &ledger, const QString &field)
     return ledger.grid()->footer()->sum(ledger.grid()->model()->columnOf(field));
 }
 
-// What one save attempt led to, the confirmation answered Yes; a dialog left open is then
-// cancelled.
+// What one press of Save led to, the confirmation answered Yes.
 struct SaveOutcome
 {
     QStringList messages;
     bool stillOpen = false;
     QString focused;
-    QString selected; // the focused input's selected text
+    QString selected;     // the focused input's selected text
+    qint64 elapsedMs = 0; // until the press was answered
 };
-inline SaveOutcome attemptSave(TLedgerEditForm &dialog, QWidget *enterIn = nullptr)
+// Presses Save (or Enter in enterIn) and leaves the dialog as the press left it.
+inline SaveOutcome pressSave(TLedgerEditForm &dialog, QWidget *enterIn = nullptr)
 {
     SaveOutcome out;
+    QElapsedTimer t;
+    t.start();
     {
         Msg::Recorder rec;
         rec.answerNext(Msg::Answer::Yes); // to "ยืนยันการบันทึก", should the checks let it come
@@ -119,9 +123,16 @@ inline SaveOutcome attemptSave(TLedgerEditForm &dialog, QWidget *enterIn = nullp
             QTest::mouseClick(dialog.BtnSave, Qt::LeftButton);
         out.messages = rec.texts();
     }
+    out.elapsedMs = t.elapsed();
     out.stillOpen = dialog.isVisible();
     out.focused = dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString();
     if (auto *line = qobject_cast<QLineEdit *>(dialog.focusWidget())) out.selected = line->selectedText();
+    return out;
+}
+// One save attempt; a dialog left open is then cancelled.
+inline SaveOutcome attemptSave(TLedgerEditForm &dialog, QWidget *enterIn = nullptr)
+{
+    const SaveOutcome out = pressSave(dialog, enterIn);
     if (out.stillOpen) dialog.reject();
     return out;
 }

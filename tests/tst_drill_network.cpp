@@ -15,7 +15,6 @@
 #include "TestDb.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
@@ -231,34 +230,24 @@ private Q_SLOTS:
     // network is back, one save writes one receipt.
     void networkGoesSilent()
     {
-        QStringList first;
-        qint64 waited = 0;
-        bool stillOpen = false;
+        SaveOutcome first;
         QString amount;
         SaveOutcome second;
         inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
                 retype(e.SPReceiveMoney, QStringLiteral("750"));
                 m_proxy->arm(TcpProxy::Fault::StopForwarding);
-                QElapsedTimer t;
-                t.start();
-                {
-                    Msg::Recorder rec;
-                    rec.answerNext(Msg::Answer::Yes);
-                    QTest::mouseClick(e.BtnSave, Qt::LeftButton);
-                    first = rec.texts();
-                }
-                waited = t.elapsed();
-                stillOpen = e.isVisible();
+                first = pressSave(e);
                 amount = e.SPReceiveMoney->text();
                 m_proxy->disarm();
-                if (stillOpen) second = attemptSave(e);
+                if (first.stillOpen) second = attemptSave(e);
             });
         });
-        QVERIFY2(waited < (ServerWait::ReadSeconds + 6) * 1000, qPrintable(QString::number(waited)));
-        QCOMPARE(first.size(), 2);
-        QVERIFY2(first[1].contains(QStringLiteral("ไม่ตอบภายใน")), qPrintable(first[1]));
-        QVERIFY(stillOpen);
+        QVERIFY2(first.elapsedMs < (ServerWait::ReadSeconds + 6) * 1000,
+                 qPrintable(QString::number(first.elapsedMs)));
+        QCOMPARE(first.messages.size(), 2);
+        QVERIFY2(first.messages[1].contains(QStringLiteral("ไม่ตอบภายใน")), qPrintable(first.messages[1]));
+        QVERIFY(first.stillOpen);
         QCOMPARE(amount, QStringLiteral("750.00"));
         QCOMPARE(second.messages, QStringList({kConfirm, kSaved}));
         const int stored = receipts(m_db);

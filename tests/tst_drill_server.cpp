@@ -79,13 +79,9 @@ private Q_SLOTS:
             viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
                 retype(e.SPReceiveMoney, QStringLiteral("1200"));
                 QVERIFY(kill());
-                {
-                    Msg::Recorder rec;
-                    rec.answerNext(Msg::Answer::Yes);
-                    QTest::mouseClick(e.BtnSave, Qt::LeftButton);
-                    first = rec.texts();
-                }
-                openAfterFailure = e.isVisible();
+                const SaveOutcome pressed = pressSave(e);
+                first = pressed.messages;
+                openAfterFailure = pressed.stillOpen;
                 amount = e.SPReceiveMoney->text();
                 QVERIFY(start());
                 if (openAfterFailure) second = attemptSave(e);

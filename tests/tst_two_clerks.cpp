@@ -158,13 +158,7 @@ private Q_SLOTS:
             viaDialog<TReceiveEditForm>(f, false, [&](TReceiveEditForm &e) {
                 retype(e.TxtReceiveName, QStringLiteral("edited"));
                 if (otherFirst) b.post();
-                {
-                    Msg::Recorder rec;
-                    rec.answerNext(Msg::Answer::Yes);
-                    QTest::mouseClick(e.BtnSave, Qt::LeftButton);
-                    a.messages = rec.texts();
-                }
-                a.stillOpen = e.isVisible();
+                a = pressSave(e);
                 textAfter = e.TxtReceiveName->text();
                 if (a.stillOpen) e.reject();
             });
@@ -258,13 +252,7 @@ private Q_SLOTS:
             viaDialog<TReceiveEditForm>(f, false, [&](TReceiveEditForm &e) {
                 retype(e.SPReceiveMoney, QStringLiteral("300"));
                 m_other->exec(QStringLiteral("delete from receive"), {}, Connection::Kind::Write);
-                {
-                    Msg::Recorder rec;
-                    rec.answerNext(Msg::Answer::Yes);
-                    QTest::mouseClick(e.BtnSave, Qt::LeftButton);
-                    a.messages = rec.texts();
-                }
-                a.stillOpen = e.isVisible();
+                a = pressSave(e);
                 amount = e.SPReceiveMoney->text();
                 if (a.stillOpen) e.reject();
             });
@@ -316,36 +304,26 @@ private Q_SLOTS:
         m_other->exec(QStringLiteral("start transaction"), {}, Connection::Kind::Read);
         m_other->exec(QStringLiteral("select * from receive where receive_id = :id for update"),
                       {{QStringLiteral("id"), id}}, Connection::Kind::Read);
-        QStringList first;
-        bool stillOpen = false;
+        SaveOutcome first;
         QString amount;
-        qint64 waited = 0;
         SaveOutcome second;
         inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
             QVERIFY(f.grid()->setFocusedRow(f.dataset()->findKey(id)));
             viaDialog<TReceiveEditForm>(f, false, [&](TReceiveEditForm &e) {
                 retype(e.SPReceiveMoney, QStringLiteral("300"));
-                QElapsedTimer t;
-                t.start();
-                {
-                    Msg::Recorder rec;
-                    rec.answerNext(Msg::Answer::Yes);
-                    QTest::mouseClick(e.BtnSave, Qt::LeftButton);
-                    first = rec.texts();
-                }
-                waited = t.elapsed();
-                stillOpen = e.isVisible();
+                first = pressSave(e);
                 amount = e.SPReceiveMoney->text();
                 QCOMPARE(TestDb::rows(m_db, QStringLiteral("select receive_value from receive")),
                          QStringList{QStringLiteral("100.0000")});
                 m_other->exec(QStringLiteral("rollback"), {}, Connection::Kind::Read);
-                if (stillOpen) second = attemptSave(e);
+                if (first.stillOpen) second = attemptSave(e);
             });
         });
-        QVERIFY2(waited < (ServerWait::LockSeconds + 5) * 1000, qPrintable(QString::number(waited)));
-        QCOMPARE(first.size(), 2);
-        QVERIFY2(first[1].contains(QStringLiteral("ผู้อื่นใช้งานอยู่")), qPrintable(first[1]));
-        QVERIFY(stillOpen);
+        QVERIFY2(first.elapsedMs < (ServerWait::LockSeconds + 5) * 1000,
+                 qPrintable(QString::number(first.elapsedMs)));
+        QCOMPARE(first.messages.size(), 2);
+        QVERIFY2(first.messages[1].contains(QStringLiteral("ผู้อื่นใช้งานอยู่")), qPrintable(first.messages[1]));
+        QVERIFY(first.stillOpen);
         QCOMPARE(amount, QStringLiteral("300.00"));
         QCOMPARE(second.messages, QStringList({kConfirm, kSaved}));
         QCOMPARE(TestDb::rows(m_db, QStringLiteral("select receive_value from receive")),
