@@ -2,6 +2,7 @@
 
 #include "Icons.h"
 #include "Inputs.h"
+#include "Looks.h"
 #include "Messages.h"
 #include "TableFacts.h"
 
@@ -24,9 +25,7 @@ TCategoryEditForm::TCategoryEditForm(TDataModule1 &dataModule, QWidget *parent)
     TxtCategoryName = new DbTextEdit(container());
     TxtCategoryName->setObjectName(QStringLiteral("TxtCategoryName"));
     TxtCategoryName->setFixedWidth(297);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(16);
-    TxtCategoryName->setFont(f);
+    TxtCategoryName->setFont(Looks::tahoma(16));
     TxtCategoryName->bind(QryCategoryEdit, QStringLiteral("category"));
 
     auto *row = new QHBoxLayout(container());

@@ -16,9 +16,7 @@ ChooserDialog::ChooserDialog(const QString &caption, const QSize &clientSize, Ba
     : QDialog(parent)
 {
     setWindowTitle(caption);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(Looks::tahoma(11));
     setFixedSize(clientSize);
 
     auto *outer = new QVBoxLayout(this);

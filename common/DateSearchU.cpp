@@ -2,6 +2,7 @@
 
 #include "DBModule.h"
 #include "Icons.h"
+#include "Looks.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -12,8 +13,7 @@ TDateSearchForm::TDateSearchForm(TDataModule1 &dataModule, QWidget *parent)
       m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("DateSearchForm"));
-    QFont inputFont(QStringLiteral("Tahoma"));
-    inputFont.setPixelSize(16);
+    const QFont inputFont = Looks::tahoma(16);
     auto makeInput = [&](const QString &name) {
         auto *d = new DbDateEdit(this);
         d->setObjectName(name);

@@ -20,14 +20,6 @@
 
 namespace {
 
-QFont pixelFont(int pixels, bool bold = false)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 // Captions are drawn bold, white, "Tahoma" 13 pixels; the container's look gives them the
 // dark ground white text reads on.
 // A caption with a small icon in front of its text; still one label, so it can be a buddy.
@@ -67,7 +59,7 @@ TEditForm::TEditForm(TDataModule1 &dataModule, KeyTable table, const QString &ca
 {
     setWindowTitle(caption);
     setModal(true);
-    setFont(pixelFont(11));
+    setFont(Looks::tahoma(11));
     setFixedSize(clientSize);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -212,7 +204,7 @@ QLabel *TEditForm::caption(const QString &text, QWidget *buddy, const QIcon &ico
 {
     auto *label = new CaptionLabel(text, icon, m_container);
     label->setProperty("caption", true);
-    label->setFont(pixelFont(13, true));
+    label->setFont(Looks::tahoma(13, true));
     if (buddy) {
         label->setBuddy(buddy);
         // Screen readers and the inputs' own warnings name the input by its caption.

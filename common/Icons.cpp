@@ -1,5 +1,7 @@
 #include "Icons.h"
 
+#include "Looks.h"
+
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QLinearGradient>
@@ -510,10 +512,7 @@ QPixmap banner(const QSize &size, const QColor &from, const QColor &to, const QS
     const QRectF area(r.right() - h * 1.9, 0, h * 1.8, h);
     motif(p, area);
 
-    QFont f(QStringLiteral("Tahoma"));
-    f.setBold(true);
-    f.setPixelSize(std::max(12, int(h * 0.3)));
-    p.setFont(f);
+    p.setFont(Looks::tahoma(std::max(12, int(h * 0.3)), true));
     const QRectF textRect(h * 0.25, 0, std::max(0.0, area.left() - h * 0.3), h);
     p.setPen(QColor(0, 0, 0, 90));
     p.drawText(textRect.translated(2, 2), Qt::AlignLeft | Qt::AlignVCenter, text);

@@ -10,9 +10,7 @@
 
 QFont ledgerInputFont(int pixels)
 {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    return f;
+    return Looks::tahoma(pixels);
 }
 
 TLedgerEditForm::TLedgerEditForm(TDataModule1 &dataModule, KeyTable table, const QString &caption,

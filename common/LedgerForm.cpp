@@ -7,6 +7,7 @@
 #include "FindProjectU.h"
 #include "Inputs.h"
 #include "LedgerEditForm.h"
+#include "Looks.h"
 #include "Messages.h"
 #include "TableFacts.h"
 
@@ -38,9 +39,7 @@ TLedgerForm::TLedgerForm(TDataModule1 &dataModule, const LedgerSetup &setup, QWi
     setFooterSums({setup.sumField});
     setSearchPanelVisible(true);
     if (setup.gridFontPixels > 0) {
-        QFont f(QStringLiteral("Tahoma"));
-        f.setPixelSize(setup.gridFontPixels);
-        grid()->setFont(f);
+        grid()->setFont(Looks::tahoma(setup.gridFontPixels));
     }
 
     // The project header reads as plain text: the inputs are disabled but drawn in the normal

@@ -58,9 +58,7 @@ TListForm::TListForm(QWidget *parent) : QDialog(parent)
     setModal(true);
     setSizeGripEnabled(true);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(Looks::tahoma(11));
 
     // The docking site needs a main window; it lives inside the dialog.
     m_main = new QMainWindow(this);
@@ -181,10 +179,7 @@ void TListForm::styleCaption(QLabel *label)
         QStringLiteral("QLabel { font-family: \"Tahoma\"; font-size: 20px; font-weight: bold;"
                        " color: white; background: transparent; }"
                        " QLabel:disabled { color: #8c8c8c; }"));
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(20);
-    f.setBold(true);
-    label->setFont(f);
+    label->setFont(Looks::tahoma(20, true));
 }
 
 QAction *TListForm::action(ActionKind kind) const

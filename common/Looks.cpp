@@ -239,4 +239,12 @@ void apply(QWidget *widget, const QString &lookName)
     widget->setStyleSheet(widget->styleSheet() + QLatin1Char('\n') + sheet);
 }
 
+QFont tahoma(int pixels, bool bold)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
 } // namespace Looks

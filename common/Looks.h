@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QFont>
+
 class QWidget;
 
 // The program's looks, by the names the windows give them ("Darkroom", "Black",
@@ -22,5 +24,8 @@ QStringList names();
 // taken for a caption: white text on a dark strip. Give a label that only shows a value or a
 // picture the property lookRole = "plain".
 void apply(QWidget *widget, const QString &lookName);
+
+// The program's one typeface, "Tahoma" (it has the Thai glyphs), at a size in pixels.
+QFont tahoma(int pixels, bool bold = false);
 
 } // namespace Looks

@@ -1,6 +1,7 @@
 #include "MoneyChart.h"
 
 #include "DateText.h"
+#include "Looks.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -34,10 +35,7 @@ double niceStep(double span, int parts)
 
 QFont fontOf(qreal pixels, bool bold = false)
 {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(int(std::lround(pixels)));
-    f.setBold(bold);
-    return f;
+    return Looks::tahoma(int(std::lround(pixels)), bold);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "GridExport.h"
+#include "Looks.h"
 #include "MoneyChart.h"
 
 #include <QDir>
@@ -35,9 +36,7 @@ TProjectChartForm::TProjectChartForm(TDataModule1 &dataModule, const ProjectChar
     setModal(true);
     setSizeGripEnabled(true);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(Looks::tahoma(11));
 
     QryChart = new Dataset(dataModule.UniConnection1.get(), this);
     QryChart->setObjectName(QStringLiteral("QryChart"));
