@@ -51,11 +51,10 @@ void type(QWidget *w, const QString &text)
 }
 
 // Types into the dialog as a user does and leaves the buttons to the caller.
-void fill(ConnectionDialog &d, const QString &server, int port, const QString &database, const QString &user,
-          const QString &password, bool remember)
+void fill(ConnectionDialog &d, const ConnectionConfig &c, bool remember)
 {
-    for (const auto &[name, text] : {std::pair{"EdServer", server}, std::pair{"EdDatabase", database},
-                                     std::pair{"EdUser", user}, std::pair{"EdPassword", password}}) {
+    for (const auto &[name, text] : {std::pair{"EdServer", c.server}, std::pair{"EdDatabase", c.database},
+                                     std::pair{"EdUser", c.username}, std::pair{"EdPassword", c.password}}) {
         QLineEdit *e = child<QLineEdit>(d, name);
         e->selectAll();
         QTest::keyClick(e, Qt::Key_Delete);
@@ -63,7 +62,7 @@ void fill(ConnectionDialog &d, const QString &server, int port, const QString &d
     }
     QSpinBox *p = child<QSpinBox>(d, "EdPort");
     p->selectAll();
-    type(p, QString::number(port));
+    type(p, QString::number(c.port));
     QCheckBox *r = child<QCheckBox>(d, "CbRemember");
     if (r->isChecked() != remember) {
         r->setFocus();
@@ -286,7 +285,7 @@ private Q_SLOTS:
         ConnectionDialog d(ConnectionConfig{}, store);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
-        fill(d, c.server, c.port, c.database, c.username, c.password, remember);
+        fill(d, c, remember);
         click(d, "BtnOk");
 
         QCOMPARE(d.result() == QDialog::Accepted, saved);
@@ -341,7 +340,7 @@ private Q_SLOTS:
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         const ConnectionConfig c = tcp(password);
-        fill(d, c.server, c.port, c.database, c.username, c.password, true);
+        fill(d, c, true);
         click(d, "BtnTest");
         QVERIFY(d.isVisible());
         if (works) {
@@ -376,8 +375,7 @@ private Q_SLOTS:
                 click(d, "BtnCancel");
                 return;
             }
-            const ConnectionConfig c = tcp(Password);
-            fill(d, c.server, c.port, c.database, c.username, c.password, true);
+            fill(d, tcp(Password), true);
             closeMainWindowWhenUp(&mainSeen);
             click(d, "BtnOk");
         });
@@ -413,8 +411,7 @@ private Q_SLOTS:
         const ModalStep step = whenModal<ConnectionDialog>([&](ConnectionDialog &d) {
             filled << child<QLineEdit>(d, "EdServer")->text() << child<QSpinBox>(d, "EdPort")->text()
                    << child<QLineEdit>(d, "EdDatabase")->text() << child<QLineEdit>(d, "EdUser")->text();
-            const ConnectionConfig c = tcp(Password);
-            fill(d, c.server, c.port, c.database, c.username, c.password, true);
+            fill(d, tcp(Password), true);
             closeMainWindowWhenUp(&mainSeen);
             click(d, "BtnOk");
         });
@@ -564,8 +561,7 @@ private Q_SLOTS:
         QString filledServer;
         const ModalStep step = whenModal<ConnectionDialog>([&](ConnectionDialog &d) {
             filledServer = child<QLineEdit>(d, "EdServer")->text();
-            const ConnectionConfig c = tcp(Password);
-            fill(d, c.server, c.port, c.database, c.username, c.password, true);
+            fill(d, tcp(Password), true);
             click(d, "BtnOk");
         });
         button->setFocus();
