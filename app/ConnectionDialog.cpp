@@ -150,8 +150,12 @@ QString ConnectionDialog::connectWith(const ConnectionConfig &config)
     {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
+    // The password typed here is the one tried, whatever the settings keep.
+    ConnectionConfig typed = config;
+    typed.optionFile.clear();
+    typed.passwordInStore = false;
     Connection c;
-    assignConnectionConfig(c, config);
+    assignConnectionConfig(c, typed);
     c.open();
     const QVector<Row> rows =
         c.select(QStringLiteral("select version()"), {},

@@ -327,16 +327,28 @@ private Q_SLOTS:
     void testButton_data()
     {
         QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("inFile"); // the settings' option file holds this; empty: none
         QTest::addColumn<bool>("works");
-        QTest::newRow("good") << Password << true;
-        QTest::newRow("bad password") << "wrong" << false;
+        QTest::newRow("good") << Password << QString() << true;
+        QTest::newRow("bad password") << "wrong" << QString() << false;
+        // The password typed is the one tried, not the one the settings' option file holds.
+        QTest::newRow("typed good, file old") << Password << "old" << true;
+        QTest::newRow("typed wrong, file good") << "wrong" << Password << false;
     }
     void testButton()
     {
         QFETCH(QString, password);
+        QFETCH(QString, inFile);
         QFETCH(bool, works);
         FakeCredentialStore store;
-        ConnectionDialog d(ConnectionConfig{}, store);
+        QTemporaryDir dir;
+        ConnectionConfig initial;
+        if (!inFile.isEmpty()) {
+            initial = tcp(inFile);
+            initial.optionFile = dir.filePath(QStringLiteral("client.cnf"));
+            writeOptionFile(initial.optionFile, inFile);
+        }
+        ConnectionDialog d(initial, store);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         const ConnectionConfig c = tcp(password);
