@@ -6,6 +6,7 @@
 #include "SqlText.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QStringDecoder>
 
@@ -20,6 +21,17 @@
 namespace clientread {
 
 namespace {
+
+// A value the way the server takes it without loss: amounts as decimal text, a date and time
+// as its calendar date (the schema holds dates only).
+QVariant toSqlValue(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<Money>()) return value.value<Money>().toDecimalString();
+    // Every date of the system is a calendar date: a date and time (the shared range is one)
+    // goes over as its date, so "between :d1 and :d2" takes whole days.
+    if (value.metaType().id() == QMetaType::QDateTime) return QVariant(value.toDateTime().date());
+    return value;
+}
 
 FieldType typeOf(const MYSQL_FIELD &f)
 {
@@ -145,8 +157,7 @@ private:
 
 bool failed(MYSQL *mysql, Failure *failure)
 {
-    failure->code = mysql_errno(mysql);
-    failure->message = textOf(mysql_error(mysql)).trimmed();
+    *failure = sessionFailure(mysql);
     return false;
 }
 
@@ -378,6 +389,14 @@ QString textOf(const char *bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = decoder.decode(view);
     return decoder.hasError() ? QString::fromLatin1(view) : decoded;
+}
+
+Failure sessionFailure(MYSQL *mysql)
+{
+    Failure f;
+    f.code = mysql_errno(mysql);
+    f.message = textOf(mysql_error(mysql)).trimmed();
+    return f;
 }
 
 } // namespace clientread

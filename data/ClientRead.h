@@ -28,6 +28,9 @@ struct Failure
 bool run(MYSQL *mysql, const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
          QVector<Row> *rows, Outcome *outcome, Failure *failure);
 
+// The session's last failure: its code and its words.
+Failure sessionFailure(MYSQL *mysql);
+
 // Text the server or the client library sent: UTF-8, the session's character set; anything
 // that is not valid UTF-8 is taken byte for byte.
 QString textOf(const char *bytes);

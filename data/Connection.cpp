@@ -2,10 +2,8 @@
 
 #include "ClientRead.h"
 #include "Errors.h"
-#include "Money.h"
 #include "Secret.h"
 
-#include <QDate>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
@@ -16,6 +14,7 @@
 namespace {
 
 using clientread::Failure;
+using clientread::sessionFailure;
 
 // A refusal the server or the client library gave no words for still gets a message.
 QString orUnexplained(const QString &text)
@@ -54,14 +53,6 @@ DbError errorOf(const Failure &f, Connection::Kind kind = Connection::Kind::Read
         return DbError(text + detailOf(f), codeOf(f));
     }
     return DbError(orUnexplained(f.message), codeOf(f));
-}
-
-Failure sessionFailure(MYSQL *mysql)
-{
-    Failure f;
-    f.code = mysql_errno(mysql);
-    f.message = clientread::textOf(mysql_error(mysql)).trimmed();
-    return f;
 }
 
 // A session lost after waiting a whole read or write timeout for an answer: the network (or the
@@ -123,15 +114,6 @@ const char *data(const QByteArray &bytes)
 }
 
 } // namespace
-
-QVariant toSqlValue(const QVariant &value)
-{
-    if (value.metaType() == QMetaType::fromType<Money>()) return value.value<Money>().toDecimalString();
-    // Every date of the system is a calendar date: a date and time (the shared range is one)
-    // goes over as its date, so "between :d1 and :d2" takes whole days.
-    if (value.metaType().id() == QMetaType::QDateTime) return QVariant(value.toDateTime().date());
-    return value;
-}
 
 Connection::Connection() = default;
 
@@ -268,24 +250,10 @@ void Connection::close()
     m_broken = false;
 }
 
-void Connection::ensureOpen()
-{
-    if (m_broken || !isOpen()) {
-        close();
-        open();
-    }
-}
-
-void Connection::reopen()
-{
-    close();
-    open();
-}
-
 StatementResult Connection::run(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
                                 Kind kind)
 {
-    ensureOpen();
+    open();
     if (kind == Kind::Write) {
         // A cheap round trip first: a session the server dropped is replaced before the write
         // is sent, so the write itself is never sent twice.
@@ -296,7 +264,7 @@ StatementResult Connection::run(const QString &sql, const Bindings &bindings, co
             if (!isLost(f)) throw errorOf(f);
             m_broken = true;
             if (wentSilent(waited)) throw lostUnsentError(f, true);
-            reopen();
+            open();
         }
     }
     for (int attempt = 0;; ++attempt) {
@@ -317,7 +285,7 @@ StatementResult Connection::run(const QString &sql, const Bindings &bindings, co
         };
         if (attempt > 0 || silent) throw lost();
         try {
-            reopen();
+            open();
         } catch (const DbError &) {
             // What the user needs to hear is that the session broke, not that the new one failed.
             throw lost();

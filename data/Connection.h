@@ -92,8 +92,6 @@ public:
     QVector<Row> select(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead);
 
 private:
-    void ensureOpen();
-    void reopen();
     StatementResult run(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
                         Kind kind);
 
@@ -108,7 +106,3 @@ private:
     QString m_database;
     bool m_broken = false;
 };
-
-// Binds a value the way the server takes it without loss: amounts as decimal text, a date and
-// time as its calendar date (the schema holds dates only).
-QVariant toSqlValue(const QVariant &value);
