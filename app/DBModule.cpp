@@ -16,6 +16,9 @@ bool passwordIsKept(const ConnectionConfig &config, const CredentialStore *store
     return !config.optionFile.isEmpty() || (config.passwordInStore && store);
 }
 
+namespace {
+
+// The password kept for config: in its option file, else in store. Throws AppError.
 QString keptPassword(const ConnectionConfig &config, CredentialStore *store)
 {
     if (!config.optionFile.isEmpty()) return readOptionFilePassword(config.optionFile);
@@ -28,6 +31,8 @@ QString keptPassword(const ConnectionConfig &config, CredentialStore *store)
     }
     return std::move(r.password);
 }
+
+} // namespace
 
 void assignConnectionConfig(Connection &c, const ConnectionConfig &config, CredentialStore *store)
 {

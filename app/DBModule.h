@@ -64,9 +64,6 @@ void assignConnectionConfig(Connection &connection, const ConnectionConfig &conf
 // Whether config's password is kept where assignConnectionConfig reads it again.
 bool passwordIsKept(const ConnectionConfig &config, const CredentialStore *store);
 
-// The password kept for config: in its option file, else in store. Throws AppError.
-QString keptPassword(const ConnectionConfig &config, CredentialStore *store);
-
 // The file an administrator loads to create the program's tables, as a message names it: the
 // installed copy under share/tamsaron/ when the program runs from an installation, otherwise
 // data/schema.sql of a checkout.
