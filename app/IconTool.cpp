@@ -1,6 +1,7 @@
-// Writes the program's picture for the desktop and the installers at build time:
-//   OUTDIR/hicolor/NxN/apps/tamsaron.png  for the freedesktop icon theme, N = 16 ... 256
-//   OUTDIR/tamsaron.ico                   one Windows icon holding the same sizes
+// Writes the program's picture for the desktop and the installers at build time, in the sizes
+// the build names (tamsaron-icons OUTDIR SIZE...):
+//   OUTDIR/hicolor/NxN/apps/tamsaron.png  for the freedesktop icon theme, each size N
+//   OUTDIR/tamsaron.ico                   one Windows icon holding the same sizes but 22
 // from the drawing code the program itself uses, so there is one picture and no image file to
 // keep in step with it.
 #include "Icons.h"
@@ -14,8 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-const int kSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 QByteArray png(int side)
 {
@@ -72,13 +71,21 @@ bool write(const QString &path, const QByteArray &data)
 
 int main(int argc, char *argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+    QList<int> sizes;
+    bool usable = argc >= 3;
+    for (int i = 2; i < argc; ++i) {
+        bool ok = false;
+        const int side = QByteArray(argv[i]).toInt(&ok);
+        usable = usable && ok && side >= 1 && side <= 256;
+        sizes.append(side);
+    }
+    if (!usable) {
+        std::fprintf(stderr, "usage: %s OUTDIR SIZE... (each 1 to 256 pixels)\n", argv[0]);
         return 2;
     }
     const QString out = QFile::decodeName(argv[1]);
     QList<QPair<int, QByteArray>> images;
-    for (int side : kSizes) {
+    for (int side : sizes) {
         const QByteArray data = png(side);
         if (data.isEmpty()) return 1;
         const QString n = QString::number(side);
