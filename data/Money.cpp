@@ -1,5 +1,7 @@
 #include "Money.h"
 
+#include "MoneyTotal.h"
+
 #include <QLocale>
 
 namespace {
@@ -14,38 +16,15 @@ std::int64_t divRound(std::int64_t num, std::int64_t den)
     return q;
 }
 
-std::uint64_t magnitude(std::int64_t v)
-{
-    return v < 0 ? std::uint64_t(-(v + 1)) + 1 : std::uint64_t(v);
-}
-
-// a * b / den rounded half away from zero, den > 0, through a 128-bit product in two 64-bit
-// halves: the compilers the program is built with do not all have a 128-bit integer.
+// a * b / den rounded half away from zero, den > 0, through the exact 128-bit product.
 std::int64_t mulDivRound(std::int64_t a, std::int64_t b, std::int64_t den)
 {
-    const bool negative = (a < 0) != (b < 0);
-    const std::uint64_t x = magnitude(a);
-    const std::uint64_t y = magnitude(b);
-    const std::uint64_t d = std::uint64_t(den);
-    const std::uint64_t xl = x & 0xffffffffu, xh = x >> 32, yl = y & 0xffffffffu, yh = y >> 32;
-    const std::uint64_t ll = xl * yl, lh = xl * yh, hl = xh * yl, hh = xh * yh;
-    const std::uint64_t mid = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
-    const std::uint64_t lo = (mid << 32) | (ll & 0xffffffffu);
-    const std::uint64_t hi = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
-    // Long division, one bit at a time; the remainder stays below d.
-    std::uint64_t q = 0;
-    std::uint64_t r = 0;
-    for (int bit = 127; bit >= 0; --bit) {
-        const bool carry = (r >> 63) != 0;
-        r = (r << 1) | (((bit >= 64 ? hi >> (bit - 64) : lo >> bit)) & 1u);
-        q <<= 1;
-        if (carry || r >= d) {
-            r -= d;
-            q |= 1;
-        }
-    }
-    if (r >= d - r) ++q;
-    return std::int64_t(negative ? ~q + 1 : q);
+    const __int128 product = __int128(a) * b;
+    __int128 q = product / den;
+    __int128 r = product % den;
+    if (r < 0) r = -r;
+    if (r >= den - r) q += (product < 0) ? -1 : 1;
+    return std::int64_t(q);
 }
 
 // For QStringView and QLatin1StringView alike: typed text and the server's own.
@@ -120,27 +99,6 @@ std::optional<Money> parseWith(View input, QChar decimalPoint, QChar group, Mone
     return Money::fromUnits(negative ? -v : v);
 }
 
-QString format(std::int64_t units, QChar decimalPoint, QString group)
-{
-    const std::int64_t cents = divRound(units, 100);
-    const bool negative = cents < 0;
-    const std::uint64_t mag = negative ? std::uint64_t(-(cents + 1)) + 1 : std::uint64_t(cents);
-    const QString whole = QString::number(mag / 100);
-    QString out;
-    out.reserve(whole.size() + whole.size() / 3 + 4);
-    if (negative) out += QLatin1Char('-');
-    const int n = int(whole.size());
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) out += group;
-        out += whole[i];
-    }
-    out += decimalPoint;
-    const int frac = int(mag % 100);
-    out += QLatin1Char(char('0' + frac / 10));
-    out += QLatin1Char(char('0' + frac % 10));
-    return out;
-}
-
 } // namespace
 
 std::optional<Money> Money::parse(const QString &text)
@@ -198,13 +156,13 @@ QString Money::toDisplayString() const
 
 QString Money::toDisplayString(const QLocale &locale) const
 {
-    const QString dp = locale.decimalPoint();
-    return format(m_units, dp.isEmpty() ? QLatin1Char('.') : dp[0], locale.groupSeparator());
+    return toDisplayString(decimalPointOf(locale), locale.groupSeparator());
 }
 
 QString Money::toDisplayString(QChar decimalPoint, const QString &groupSeparator) const
 {
-    return format(m_units, decimalPoint, groupSeparator);
+    // One way of showing an amount, for an amount and a sum alike.
+    return MoneyTotal(*this).toDisplayString(decimalPoint, groupSeparator);
 }
 
 double Money::toDouble() const
