@@ -1,36 +1,37 @@
 #include "Condition.h"
 
 #include "SqlText.h"
+#include "TableFacts.h"
+
+#include <string_view>
 
 namespace {
 
-struct TableKey
+// Each table's primary key is the first of its fields.
+QLatin1StringView keyOf(const TableFact &table)
 {
-    QLatin1StringView table;
-    QLatin1StringView key;
-};
+    return QLatin1StringView(table.fields.front().name);
+}
 
-// Each table the program writes and its primary key; the first ones in the order of KeyTable.
-constexpr TableKey TableKeys[] = {
-    {QLatin1StringView("projects"), QLatin1StringView("project_id")},
-    {QLatin1StringView("receive"), QLatin1StringView("receive_id")},
-    {QLatin1StringView("payments"), QLatin1StringView("pay_id")},
-    {QLatin1StringView("category"), QLatin1StringView("cate_id")},
-    {QLatin1StringView("payment_type"), QLatin1StringView("payment_type_id")},
-};
-static_assert(int(KeyTable::Category) == 3, "KeyTable follows the order of TableKeys");
+constexpr bool factsFollow(KeyTable table, std::string_view name)
+{
+    return std::string_view(TableFacts::tables[int(table)].name) == name;
+}
+static_assert(factsFollow(KeyTable::Projects, "projects") && factsFollow(KeyTable::Receive, "receive") &&
+                  factsFollow(KeyTable::Payments, "payments") && factsFollow(KeyTable::Category, "category"),
+              "KeyTable follows the order of the table facts");
 
 } // namespace
 
 QString keyFragment(KeyTable table)
 {
-    return QStringLiteral(" where ") + TableKeys[int(table)].key + QStringLiteral(" = ");
+    return QStringLiteral(" where ") + keyOf(TableFacts::tables[int(table)]) + QStringLiteral(" = ");
 }
 
 QString primaryKeyOf(const QString &table)
 {
-    for (const TableKey &t : TableKeys) {
-        if (table.compare(t.table, Qt::CaseInsensitive) == 0) return t.key;
+    for (const TableFact &t : TableFacts::tables) {
+        if (table.compare(QLatin1StringView(t.name), Qt::CaseInsensitive) == 0) return keyOf(t);
     }
     return QString();
 }
