@@ -7,6 +7,7 @@
 #include "GridExport.h"
 #include "Looks.h"
 #include "MoneyChart.h"
+#include "MoneyTotal.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -16,7 +17,8 @@
 #include <QVBoxLayout>
 
 const QString TProjectChartForm::ChartSql =
-    QStringLiteral("select month_start, sum(received) as received, sum(paid) as paid from (\n"
+    QStringLiteral("select month_start, sum(received) as received, sum(paid) as paid,\n"
+                   " sum(received) - sum(paid) as balance from (\n"
                    "select receive_date - interval (dayofmonth(receive_date) - 1) day as month_start,\n"
                    " sum(receive_value) as received, 0 as paid\n"
                    " from receive where project_id = :p1 group by 1\n"
@@ -26,6 +28,17 @@ const QString TProjectChartForm::ChartSql =
                    ") money\n"
                    "group by month_start\n"
                    "order by month_start");
+
+namespace {
+
+// A month's sum as the server sends it: an amount, or a total when it is past one amount's range.
+MoneyTotal totalOf(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<MoneyTotal>()) return v.value<MoneyTotal>();
+    return v.value<Money>();
+}
+
+} // namespace
 
 TProjectChartForm::TProjectChartForm(TDataModule1 &dataModule, const ProjectChartHeader &project,
                                      QWidget *parent)
@@ -70,17 +83,19 @@ void TProjectChartForm::Load_Data()
     const int month = QryChart->indexOf(QStringLiteral("month_start"));
     const int received = QryChart->indexOf(QStringLiteral("received"));
     const int paid = QryChart->indexOf(QStringLiteral("paid"));
+    const int balance = QryChart->indexOf(QStringLiteral("balance"));
     QMap<QDate, MonthSums> sums;
-    m_received = Money();
-    m_paid = Money();
+    // Totals of every receipt and payment of the project, dated or not, exact at any size.
+    MoneyTotal totalReceived, totalPaid, totalBalance;
     for (int r = 0; r < QryChart->rowCount(); ++r) {
-        const Money in = QryChart->value(r, received).value<Money>();
-        const Money out = QryChart->value(r, paid).value<Money>();
-        m_received += in;
-        m_paid += out;
+        const QVariant &in = QryChart->value(r, received);
+        const QVariant &out = QryChart->value(r, paid);
+        totalReceived += totalOf(in);
+        totalPaid += totalOf(out);
+        totalBalance += totalOf(QryChart->value(r, balance));
         // Receipts without a date count in the totals but belong to no month.
         const QDate m = QryChart->value(r, month).toDate();
-        if (m.isValid()) sums.insert(m, {in, out});
+        if (m.isValid()) sums.insert(m, {in.value<Money>(), out.value<Money>()});
     }
     QDate first = m_project.start;
     QDate last = m_project.end;
@@ -96,9 +111,8 @@ void TProjectChartForm::Load_Data()
     Chart->setHeading({
         QStringLiteral("%1  %2").arg(m_project.code, m_project.name),
         QStringLiteral("ค่าก่อสร้าง %1   รับแล้ว %2   จ่ายแล้ว %3   คงเหลือ %4")
-            .arg(m_project.price.roundedToSatang().toDisplayString(),
-                 m_received.roundedToSatang().toDisplayString(), m_paid.roundedToSatang().toDisplayString(),
-                 (m_received - m_paid).roundedToSatang().toDisplayString()),
+            .arg(m_project.price.toDisplayString(), totalReceived.toDisplayString(),
+                 totalPaid.toDisplayString(), totalBalance.toDisplayString()),
     });
 }
 

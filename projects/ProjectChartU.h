@@ -47,7 +47,4 @@ public Q_SLOTS:
 
 private:
     ProjectChartHeader m_project;
-    // Totals of every receipt and payment of the project, dated or not.
-    Money m_received;
-    Money m_paid;
 };

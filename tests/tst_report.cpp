@@ -588,6 +588,57 @@ private Q_SLOTS:
             QStringLiteral("จ่ายแล้ว %1").arg(paid.roundedToSatang().toDisplayString())));
     }
 
+    // The heading's totals are exact however large the months' sums grow: one month's sum past
+    // what one amount holds, and many months each within it whose total is not.
+    void chartTotalsPastTheLimit_data()
+    {
+        QTest::addColumn<int>("receipts");
+        QTest::addColumn<int>("months");
+        QTest::addColumn<int>("payments");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("ten of the largest in one month")
+            << 10 << 1 << 3
+            << "ค่าก่อสร้าง 1,000.00   รับแล้ว 999,999,999,999,999.90   จ่ายแล้ว 299,999,999,999,999.97   "
+               "คงเหลือ 699,999,999,999,999.93";
+        QTest::newRow("a thousand of the largest in one month")
+            << 1000 << 1 << 0
+            << "ค่าก่อสร้าง 1,000.00   รับแล้ว 99,999,999,999,999,990.00   จ่ายแล้ว 0.00   "
+               "คงเหลือ 99,999,999,999,999,990.00";
+        QTest::newRow("the largest in each of a hundred months")
+            << 100 << 100 << 1
+            << "ค่าก่อสร้าง 1,000.00   รับแล้ว 9,999,999,999,999,999.00   จ่ายแล้ว 99,999,999,999,999.99   "
+               "คงเหลือ 9,899,999,999,999,999.01";
+    }
+    void chartTotalsPastTheLimit()
+    {
+        QFETCH(int, receipts);
+        QFETCH(int, months);
+        QFETCH(int, payments);
+        QFETCH(QString, heading);
+        const qint32 project = addProject(m_db, QStringLiteral("C-09"), QStringLiteral("เขื่อน"));
+        TestDb::exec(m_db,
+                     QStringLiteral("insert into receive (project_id, receive_date, receive_value) select "
+                                    "%1, '2020-01-01' + interval (seq % %2) month, 99999999999999.99 "
+                                    "from seq_1_to_%3")
+                         .arg(project)
+                         .arg(months)
+                         .arg(receipts));
+        if (payments > 0)
+            TestDb::exec(
+                m_db,
+                QStringLiteral("insert into payments (project_id, pay_to, pay_date, pay_detail, pay_value) "
+                               "select %1, 'ผู้รับ', '2020-01-01', 'งวด', 99999999999999.99 "
+                               "from seq_1_to_%2")
+                    .arg(project)
+                    .arg(payments));
+        ProjectChartHeader header{
+            project,           QStringLiteral("C-09"), QStringLiteral("เขื่อน"), Money::fromBaht(1000),
+            QDate(2020, 1, 1), QDate(2020, 12, 31)};
+        TProjectChartForm chart(*m_module, header);
+        chart.Load_Data();
+        QCOMPARE(chart.Chart->heading().value(1), heading);
+    }
+
     // The chart is saved as a PNG picture under the proposed name; a failed save leaves nothing.
     void chartPicture()
     {
