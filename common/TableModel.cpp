@@ -153,6 +153,7 @@ QString TableModel::widestText(int column) const
     // Values are read in their stored type; a list of 100,000 rows is scanned in a few
     // milliseconds this way.
     const QMetaType moneyType = QMetaType::fromType<Money>();
+    const QMetaType totalType = QMetaType::fromType<MoneyTotal>();
     const QMetaType dateType = QMetaType::fromType<QDate>();
     switch (type) {
     case FieldType::Money:
@@ -161,13 +162,19 @@ QString TableModel::widestText(int column) const
         // The longest text belongs to the largest or the smallest value.
         qint64 high = std::numeric_limits<qint64>::min();
         qint64 low = std::numeric_limits<qint64>::max();
+        // Sums past one amount's range are few; each is measured by its own text.
+        QString widestTotal;
         for (int r = 0; r < rows; ++r) {
             const QVariant &v = m_dataset->value(r, d);
             const QMetaType t = v.metaType();
             qint64 x;
             if (t == moneyType)
                 x = static_cast<const Money *>(v.constData())->units();
-            else if (t.id() == QMetaType::Int)
+            else if (t == totalType) {
+                const QString text = format(v, type);
+                if (text.size() > widestTotal.size()) widestTotal = text;
+                continue;
+            } else if (t.id() == QMetaType::Int)
                 x = *static_cast<const int *>(v.constData());
             else if (t.id() == QMetaType::LongLong)
                 x = *static_cast<const qlonglong *>(v.constData());
@@ -178,13 +185,14 @@ QString TableModel::widestText(int column) const
             if (x > high) high = x;
             if (x < low) low = x;
         }
-        if (high < low) return QString();
+        if (high < low) return widestTotal;
         const bool money = type == FieldType::Money;
         const QString a =
             money ? format(QVariant::fromValue(Money::fromUnits(high)), type) : QString::number(high);
         const QString b =
             money ? format(QVariant::fromValue(Money::fromUnits(low)), type) : QString::number(low);
-        return b.size() > a.size() ? b : a;
+        const QString &widest = b.size() > a.size() ? b : a;
+        return widestTotal.size() > widest.size() ? widestTotal : widest;
     }
     case FieldType::Date: {
         // Day and month of two digits make the longest text; the year's digits are as many for

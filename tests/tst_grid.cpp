@@ -396,6 +396,38 @@ private Q_SLOTS:
         QCOMPARE(footer()->text(valueColumn()), MoneyTotal::outOfRangeText());
     }
 
+    // A sum past one amount's range widens its column as any amount does, by its own text;
+    // so does a total too large to show.
+    void widestTextOfTotals_data()
+    {
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("widest");
+        QTest::newRow("past one amount") << "1234567890123456789.5"
+                                         << "1,234,567,890,123,456,789.50";
+        QTest::newRow("negative past one amount") << "-987654321098765432.1"
+                                                  << "-987,654,321,098,765,432.10";
+        QTest::newRow("too large to show")
+            << "123456789012345678901234567890123456789012.5" << MoneyTotal::outOfRangeText();
+    }
+    void widestTextOfTotals()
+    {
+        QFETCH(QString, total);
+        QFETCH(QString, widest);
+        m_ds->setSql(QStringLiteral("select project_id, project_code, project_name, if(project_id = 2, "
+                                    "cast('%1' as decimal(65,4)), project_value) as project_value, "
+                                    "start_date, closed_project from projects order by project_id")
+                         .arg(total));
+        m_ds->open();
+        QCOMPARE(m_ds->rowCount(), 5);
+        QCOMPARE(model()->widestText(valueColumn()), widest);
+        m_ds->setSql(QStringLiteral("select project_id, project_code, project_name, "
+                                    "cast('%1' as decimal(65,4)) as project_value, "
+                                    "start_date, closed_project from projects order by project_id")
+                         .arg(total));
+        m_ds->open();
+        QCOMPARE(model()->widestText(valueColumn()), widest);
+    }
+
     void footerFollowsDelete()
     {
         m_ds->setCurrentRow(0);
