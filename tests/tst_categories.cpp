@@ -8,6 +8,7 @@
 #include "ModalDriver.h"
 #include "SearchPanel.h"
 #include "TestDb.h"
+#include "Typing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,16 +27,6 @@ namespace {
 const QString kAsk = QStringLiteral("ยืนยันการบันทึก");
 const QString kSaved = QStringLiteral("บันทึกสำเร็จ");
 const QString kEmpty = QStringLiteral("ชื่อต้องไม่เป็นค่าว่าง");
-
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 128)
-            QTest::keyClick(w, char(c.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
 
 // The list's handlers that only the window itself calls.
 class CategoryForm : public TCategoryForm

@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "Startup.h"
 #include "TestDb.h"
+#include "Typing.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -43,13 +44,6 @@ template <class W> W *child(QWidget &w, const char *name)
     return c;
 }
 
-// Types text key by key, Thai included (QTest::keyClicks knows only ASCII keys).
-void type(QWidget *w, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 // Types into the dialog as a user does and leaves the buttons to the caller.
 void fill(ConnectionDialog &d, const ConnectionConfig &c, bool remember)
 {
@@ -58,11 +52,11 @@ void fill(ConnectionDialog &d, const ConnectionConfig &c, bool remember)
         QLineEdit *e = child<QLineEdit>(d, name);
         e->selectAll();
         QTest::keyClick(e, Qt::Key_Delete);
-        type(e, text);
+        typeText(e, text);
     }
     QSpinBox *p = child<QSpinBox>(d, "EdPort");
     p->selectAll();
-    type(p, QString::number(c.port));
+    typeText(p, QString::number(c.port));
     QCheckBox *r = child<QCheckBox>(d, "CbRemember");
     if (r->isChecked() != remember) {
         r->setFocus();

@@ -5,6 +5,7 @@
 #include "MessageRecorder.h"
 #include "TableFacts.h"
 #include "TestDb.h"
+#include "Typing.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -22,16 +23,6 @@
 #include <memory>
 
 namespace {
-
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 128)
-            QTest::keyClick(w, char(c.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
 
 } // namespace
 

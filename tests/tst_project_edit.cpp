@@ -5,6 +5,7 @@
 #include "ProjectEditU.h"
 #include "ProjectU.h"
 #include "TestDb.h"
+#include "Typing.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -27,19 +28,6 @@ struct Typed
     QString client = QStringLiteral("เทศบาลเมือง");
     QString waiting = QStringLiteral("250,000.00");
 };
-
-// Types text as key presses, Thai included (QTest::keyClicks takes Latin-1 only).
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text) {
-        if (c == u'\n')
-            QTest::keyClick(w, Qt::Key_Return);
-        else if (c.unicode() < 128)
-            QTest::keyClick(w, char(c.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
 
 // Types into the inputs as a person would, field by field.
 void type(TProjectEditForm &d, const Typed &t)
