@@ -93,6 +93,17 @@ inline ExportOutcome exportTo(TListForm &ledger, const QString &path)
     return out;
 }
 
+// A field's values over every row the list holds, as text, in the list's order.
+inline QStringList listedValues(const TListForm &list, const QString &field)
+{
+    QStringList out;
+    const Dataset *d = list.dataset();
+    const int column = d->indexOf(field);
+    for (int r = 0; r < d->rowCount(); ++r)
+        out << d->value(r, column).toString();
+    return out;
+}
+
 // The footer's total under a column.
 inline MoneyTotal footerTotal(const TListForm &ledger, const QString &field)
 {

@@ -15,9 +15,7 @@ Connection &admin()
 {
     static Connection c;
     if (!c.isOpen()) {
-        c.setHost(QStringLiteral("localhost"));
-        c.setSocket(socketPath());
-        c.setUsername(QStringLiteral("root"));
+        configure(c, QString());
         try {
             c.open();
         } catch (const AppError &e) {
@@ -109,11 +107,7 @@ ConnectionConfig tcpConfig(const QString &database, const QString &user, const Q
 
 void configure(Connection &connection, const QString &database)
 {
-    connection.setHost(QStringLiteral("localhost"));
-    connection.setSocket(socketPath());
-    connection.setUsername(QStringLiteral("root"));
-    connection.setPassword(QString());
-    connection.setDatabase(database);
+    assignConnectionConfig(connection, rootConfig(database));
 }
 
 void exec(const QString &database, const QString &sql)
@@ -146,6 +140,23 @@ void createUser(const QString &user, const QString &password)
     run(QStringLiteral("create or replace user '%1'@'127.0.0.1' identified by '%2'").arg(user, password));
     run(QStringLiteral("grant all on *.* to '%1'@'localhost'").arg(user));
     run(QStringLiteral("grant all on *.* to '%1'@'127.0.0.1'").arg(user));
+}
+
+QVariant firstValue(Connection &connection, const QString &sql)
+{
+    const QVector<Row> rows = connection.exec(sql, {}, Connection::Kind::Read).rows;
+    return rows.isEmpty() ? QVariant() : rows.first().value(0);
+}
+
+QVariant firstValue(TDataModule1 &module, const QString &sql)
+{
+    return firstValue(*module.UniConnection1, sql);
+}
+
+qlonglong sessionId(Connection &connection)
+{
+    const QVariant id = firstValue(connection, QStringLiteral("select connection_id()"));
+    return id.isNull() ? -1 : id.toLongLong();
 }
 
 } // namespace TestDb

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "DBModule.h"
 #include "Settings.h"
 
 #include <QString>
@@ -32,6 +33,13 @@ void exec(const QString &database, const QString &sql);
 QVariant scalar(const QString &database, const QString &sql);
 // Every row of a query as root, each row's columns joined with '|' (NULL as "NULL").
 QStringList rows(const QString &database, const QString &sql);
+
+// The first column of the first row a read gives on the connection, or the module's (null
+// without a row).
+QVariant firstValue(Connection &connection, const QString &sql);
+QVariant firstValue(TDataModule1 &module, const QString &sql);
+// The connection's session at the server; another one means the session was opened again.
+qlonglong sessionId(Connection &connection);
 
 // Creates a user with a password on the test server, allowed everything on every database.
 void createUser(const QString &user, const QString &password);

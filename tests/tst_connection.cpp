@@ -16,12 +16,7 @@
 
 namespace {
 
-qlonglong sessionId(Connection &c)
-{
-    const QVector<Row> rows =
-        c.exec(QStringLiteral("select connection_id()"), {}, Connection::Kind::Read).rows;
-    return rows.isEmpty() ? -1 : rows.first().value(0).toLongLong();
-}
+using TestDb::sessionId;
 
 void killSession(const QString &db, qlonglong id)
 {

@@ -75,12 +75,7 @@ int count(const QString &db, const QString &table)
     return TestDb::scalar(db, QStringLiteral("select count(*) from ") + table).toInt();
 }
 
-qlonglong sessionId(Connection &c)
-{
-    const QVector<Row> rows =
-        c.exec(QStringLiteral("select connection_id()"), {}, Connection::Kind::Read).rows;
-    return rows.isEmpty() ? -1 : rows.first().value(0).toLongLong();
-}
+using TestDb::sessionId;
 
 template <class E, class F> QString failureOf(F &&f)
 {

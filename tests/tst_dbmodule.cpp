@@ -18,12 +18,7 @@
 
 namespace {
 
-QVariant ask(TDataModule1 &m, const char *sql)
-{
-    const QVector<Row> rows =
-        m.UniConnection1->exec(QString::fromLatin1(sql), {}, Connection::Kind::Read).rows;
-    return rows.isEmpty() ? QVariant() : rows.first().value(0);
-}
+using TestDb::firstValue;
 
 using TestDb::tcpConfig;
 
@@ -66,7 +61,7 @@ private Q_SLOTS:
             TDataModule1 m(TestDb::rootConfig(m_db));
             QCOMPARE(DataModule1, &m);
             QVERIFY(m.UniConnection1->isOpen());
-            QCOMPARE(ask(m, "select database()").toString(), m_db);
+            QCOMPARE(firstValue(m, "select database()").toString(), m_db);
             m.Project_selected = 42;
             m.DateForm = QDateTime(QDate(2024, 1, 1), QTime());
             QCOMPARE(DataModule1->Project_selected, 42);
@@ -119,7 +114,7 @@ private Q_SLOTS:
         QFETCH(bool, sameSession);
         TestDb::exec(m_db, QStringLiteral("alter user 'dbm_a'@'127.0.0.1' identified by 'pa'"));
         TDataModule1 m(tcpConfig(m_db, QStringLiteral("dbm_a"), QStringLiteral("pa")));
-        const qlonglong before = ask(m, "select connection_id()").toLongLong();
+        const qlonglong before = firstValue(m, "select connection_id()").toLongLong();
         if (password == QLatin1String("pa2"))
             TestDb::exec(m_db, QStringLiteral("alter user 'dbm_a'@'127.0.0.1' identified by 'pa2'"));
         const QString other = otherDatabase ? TestDb::freshDatabase() : m_db;
@@ -135,10 +130,10 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(m.UniConnection1->isOpen());
-        const qlonglong after = ask(m, "select connection_id()").toLongLong();
+        const qlonglong after = firstValue(m, "select connection_id()").toLongLong();
         QCOMPARE(after == before, sameSession);
-        QCOMPARE(ask(m, "select substring_index(current_user(), '@', 1)").toString(), user);
-        QCOMPARE(ask(m, "select database()").toString(), other);
+        QCOMPARE(firstValue(m, "select substring_index(current_user(), '@', 1)").toString(), user);
+        QCOMPARE(firstValue(m, "select database()").toString(), other);
     }
 
     // Login opens a closed connection; after a failure the next Login with good values works.
@@ -153,7 +148,7 @@ private Q_SLOTS:
         QVERIFY(!m.Login());
         m.configured = good;
         QVERIFY(m.Login());
-        QCOMPARE(ask(m, "select database()").toString(), m_db);
+        QCOMPARE(firstValue(m, "select database()").toString(), m_db);
     }
 
     // Start-up with a server that cannot be reached, credentials it refuses or a bad option

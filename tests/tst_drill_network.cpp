@@ -34,15 +34,6 @@ int receipts(const QString &db)
     return TestDb::scalar(db, QStringLiteral("select count(*) from receive")).toInt();
 }
 
-QStringList listedIds(TReceiveForm &f)
-{
-    QStringList out;
-    Dataset *d = f.dataset();
-    for (int r = 0; r < d->rowCount(); ++r)
-        out << d->value(r, d->indexOf(QStringLiteral("receive_id"))).toString();
-    return out;
-}
-
 // Everything the program logged through Qt while the test ran.
 QStringList &output()
 {
@@ -161,7 +152,7 @@ private Q_SLOTS:
                 }
                 messages = rec.texts();
             });
-            listed = listedIds(f);
+            listed = listedValues(f, QStringLiteral("receive_id"));
         });
         QVERIFY(m_proxy->fired());
         QVERIFY(!stillOpen);

@@ -23,10 +23,7 @@ TileButton *tile(TMainForm &form, const char *name)
 // The ids the server gives this session; a new id means the connection was opened again.
 qint64 sessionId()
 {
-    const QVector<Row> rows = DataModule1->UniConnection1
-                                  ->exec(QStringLiteral("select connection_id()"), {}, Connection::Kind::Read)
-                                  .rows;
-    return rows.isEmpty() ? -1 : rows.first().value(0).toLongLong();
+    return TestDb::sessionId(*DataModule1->UniConnection1);
 }
 
 bool hasInk(const QPixmap &pm)

@@ -147,12 +147,7 @@ public:
 
 #endif
 
-QVariant ask(TDataModule1 &m, const char *sql)
-{
-    const QVector<Row> rows =
-        m.UniConnection1->exec(QString::fromLatin1(sql), {}, Connection::Kind::Read).rows;
-    return rows.isEmpty() ? QVariant() : rows.first().value(0);
-}
+using TestDb::firstValue;
 
 } // namespace
 
@@ -244,16 +239,18 @@ private Q_SLOTS:
 
         // As the program starts: the settings read are the module's alone.
         auto module = std::make_unique<TDataModule1>(std::move(c), &store);
-        QCOMPARE(ask(*module, "select current_user()").toString(), kUser + QStringLiteral("@127.0.0.1"));
+        QCOMPARE(firstValue(*module, "select current_user()").toString(),
+                 kUser + QStringLiteral("@127.0.0.1"));
         QStringList places = placesHolding(*g_needle);
         QVERIFY2(places.isEmpty() != held, qPrintable(places.join(QLatin1Char('\n'))));
 
         // A session the server drops opens again with the password read again, and leaves no
         // copy either; so does the launcher's Login.
-        const qlonglong id = ask(*module, "select connection_id()").toLongLong();
+        const qlonglong id = firstValue(*module, "select connection_id()").toLongLong();
         TestDb::exec(m_db, QStringLiteral("kill %1").arg(id));
-        QCOMPARE(ask(*module, "select current_user()").toString(), kUser + QStringLiteral("@127.0.0.1"));
-        QVERIFY(ask(*module, "select connection_id()").toLongLong() != id);
+        QCOMPARE(firstValue(*module, "select current_user()").toString(),
+                 kUser + QStringLiteral("@127.0.0.1"));
+        QVERIFY(firstValue(*module, "select connection_id()").toLongLong() != id);
         QVERIFY(module->Login());
         if (keptIn == QLatin1String("credential store")) QCOMPARE(store.reads, 3);
         places = placesHolding(*g_needle);
@@ -298,17 +295,17 @@ private Q_SLOTS:
         c.optionFile = copy;
         c.password = readOptionFilePassword(copy);
         TDataModule1 module(c);
-        const qlonglong id = ask(module, "select connection_id()").toLongLong();
+        const qlonglong id = firstValue(module, "select connection_id()").toLongLong();
         QVERIFY(QFile::rename(copy, copy + QStringLiteral(".away")));
         TestDb::exec(m_db, QStringLiteral("kill %1").arg(id));
         try {
-            ask(module, "select 1");
+            firstValue(module, "select 1");
             QFAIL("read without a password");
         } catch (const AppError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("ไม่พบไฟล์รหัสผ่าน")), qPrintable(e.message()));
         }
         QVERIFY(QFile::rename(copy + QStringLiteral(".away"), copy));
-        QCOMPARE(ask(module, "select 1").toInt(), 1);
+        QCOMPARE(firstValue(module, "select 1").toInt(), 1);
 #endif
     }
 };

@@ -34,10 +34,7 @@ QDate today()
 
 QStringList receiptIds(TReceiveForm &f)
 {
-    QStringList out;
-    Dataset *d = f.dataset();
-    for (int r = 0; r < d->rowCount(); ++r)
-        out << d->value(r, d->indexOf(QStringLiteral("receive_id"))).toString();
+    QStringList out = listedValues(f, QStringLiteral("receive_id"));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -213,11 +210,7 @@ private Q_SLOTS:
                 e.TxtProjectCodeEdit->setFocus();
                 QTest::keyClick(e.TxtProjectCodeEdit, Qt::Key_Tab);
                 afterCode = e.focusWidget() ? e.focusWidget()->objectName() : QString();
-                Msg::Recorder first;
-                QTest::mouseClick(e.BtnSave, Qt::LeftButton);
-                zero.messages = first.texts();
-                zero.focused = e.focusWidget() ? e.focusWidget()->objectName() : QString();
-                zero.selected = e.SPReceiveMoney->selectedText();
+                zero = pressSave(e);
                 // Typing replaces the amount the warning was about.
                 QTest::keyClicks(e.SPReceiveMoney, "7");
                 zeroRetyped = e.SPReceiveMoney->text();

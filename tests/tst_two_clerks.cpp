@@ -38,13 +38,7 @@ int count(const QString &db, const QString &where)
     return TestDb::scalar(db, QStringLiteral("select count(*) from receive ") + where).toInt();
 }
 
-qlonglong sessionOf(Connection &c)
-{
-    const QVector<Row> rows =
-        c.select(QStringLiteral("select connection_id()"), {},
-                 [](const QVector<ResultColumn> &) { return QVector<FieldType>{FieldType::BigInt}; });
-    return rows.isEmpty() ? -1 : rows.first().value(0).toLongLong();
-}
+using TestDb::sessionId;
 
 // Another client that holds the receipt table locked, waits until the given session is stuck
 // behind the lock, ends that session and lets the table go: a write cut off after it was sent.
@@ -344,7 +338,7 @@ private Q_SLOTS:
             viaDialog<TReceiveEditForm>(f, true, [&](TReceiveEditForm &e) {
                 retype(e.SPReceiveMoney, QStringLiteral("1500"));
                 Inputs::finishEditingAll(&e);
-                const qlonglong session = sessionOf(*m_module->UniConnection1);
+                const qlonglong session = sessionId(*m_module->UniConnection1);
                 {
                     LockAndKill other(m_db, session);
                     Msg::Recorder rec;
@@ -362,9 +356,7 @@ private Q_SLOTS:
                     e.reject();
                 }
             });
-            Dataset *d = f.dataset();
-            for (int r = 0; r < d->rowCount(); ++r)
-                listed << d->value(r, d->indexOf(QStringLiteral("receive_id"))).toString();
+            listed = listedValues(f, QStringLiteral("receive_id"));
         });
         QVERIFY(killed);
         QCOMPARE(messages.size(), 2);
