@@ -151,22 +151,29 @@ QString readOptionFilePassword(const QString &path)
     return QString::fromUtf8(value);
 }
 
-ConnectionConfig loadConnectionConfig(QSettings &s)
+ConnectionConfig connectionKeys(QSettings &s, bool *portValid)
 {
     ConnectionConfig c;
     s.beginGroup(QStringLiteral("connection"));
     c.server = s.value(QStringLiteral("server"), c.server).toString();
     bool ok = false;
     const int port = s.value(QStringLiteral("port"), c.port).toInt(&ok);
-    if (ok && port > 0 && port < 65536)
-        c.port = port;
-    else
-        throw AppError(QStringLiteral("ค่า port ในไฟล์ตั้งค่า %1 ไม่ถูกต้อง").arg(s.fileName()));
+    ok = ok && port > 0 && port < 65536;
+    if (ok) c.port = port;
+    if (portValid) *portValid = ok;
     c.socket = s.value(QStringLiteral("socket")).toString();
     c.database = s.value(QStringLiteral("database"), c.database).toString();
     c.username = s.value(QStringLiteral("username"), c.username).toString();
     c.optionFile = s.value(QStringLiteral("option_file")).toString();
     s.endGroup();
+    return c;
+}
+
+ConnectionConfig loadConnectionConfig(QSettings &s)
+{
+    bool portValid = false;
+    ConnectionConfig c = connectionKeys(s, &portValid);
+    if (!portValid) throw AppError(QStringLiteral("ค่า port ในไฟล์ตั้งค่า %1 ไม่ถูกต้อง").arg(s.fileName()));
     if (!c.optionFile.isEmpty()) c.password = readOptionFilePassword(c.optionFile);
     return c;
 }

@@ -29,6 +29,9 @@ struct ConnectionConfig
 // and what is wrong with it.
 ConnectionConfig loadConnectionConfig();
 ConnectionConfig loadConnectionConfig(QSettings &settings);
+// The same keys as they stand, for filling the connection dialog after a failed start: nothing
+// is checked and no password read; a port that is not one keeps the default (portValid says so).
+ConnectionConfig connectionKeys(QSettings &settings, bool *portValid = nullptr);
 
 // The per-user settings file (which need not exist).
 QString settingsFilePath();

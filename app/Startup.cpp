@@ -20,23 +20,14 @@ namespace {
 // What the dialog is filled with after a failed start: the settings as far as they can be read.
 ConnectionConfig settingsToFill(CredentialStore &store)
 {
-    ConnectionConfig c;
+    QSettings s(settingsFilePath(), QSettings::IniFormat);
     try {
-        QSettings s(settingsFilePath(), QSettings::IniFormat);
-        c = loadConnectionConfig(s);
+        ConnectionConfig c = loadConnectionConfig(s);
         takeStoredPassword(c, store);
+        return c;
     } catch (...) {
-        QSettings s(settingsFilePath(), QSettings::IniFormat);
-        s.beginGroup(QStringLiteral("connection"));
-        c.server = s.value(QStringLiteral("server"), c.server).toString();
-        c.database = s.value(QStringLiteral("database"), c.database).toString();
-        c.username = s.value(QStringLiteral("username"), c.username).toString();
-        c.socket = s.value(QStringLiteral("socket")).toString();
-        c.optionFile = s.value(QStringLiteral("option_file")).toString();
-        const int port = s.value(QStringLiteral("port")).toInt();
-        if (port > 0 && port < 65536) c.port = port;
+        return connectionKeys(s);
     }
-    return c;
 }
 
 } // namespace

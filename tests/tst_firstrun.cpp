@@ -434,6 +434,54 @@ private Q_SLOTS:
         verifySaved(tcp(Password));
     }
 
+    // Settings that cannot be read at all (a port that is none, an option file that is gone):
+    // the error names the fault, and the dialog is still filled with the keys as they stand.
+    void failedStartOnUnreadableSettings_data()
+    {
+        QTest::addColumn<bool>("badPort");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("port") << true << "ค่า port ในไฟล์ตั้งค่า";
+        QTest::newRow("option file") << false << "ไม่พบไฟล์รหัสผ่าน";
+    }
+    void failedStartOnUnreadableSettings()
+    {
+        QFETCH(bool, badPort);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
+        QFile f(settingsFilePath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[connection]\nserver=127.0.0.1\ndatabase=" + m_db.toUtf8() + "\nusername=" + User.toUtf8() +
+                "\n");
+        if (badPort)
+            f.write("port=abc\n");
+        else
+            f.write("port=" + QByteArray::number(TestDb::port()) +
+                    "\noption_file=" + QFile::encodeName(dir.filePath(QStringLiteral("gone.cnf"))) + "\n");
+        f.close();
+        const QString port = badPort ? QStringLiteral("3306") : QString::number(TestDb::port());
+        FakeCredentialStore store;
+        Boxes boxes;
+        boxes.answer = Msg::Answer::Yes;
+        QStringList filled;
+        bool mainSeen = false;
+        const ModalStep step = whenModal<ConnectionDialog>([&](ConnectionDialog &d) {
+            filled << child<QLineEdit>(d, "EdServer")->text() << child<QSpinBox>(d, "EdPort")->text()
+                   << child<QLineEdit>(d, "EdDatabase")->text() << child<QLineEdit>(d, "EdUser")->text();
+            fill(d, tcp(Password), true);
+            closeMainWindowWhenUp(&mainSeen);
+            click(d, "BtnOk");
+        });
+        const int status = runTamsaron({}, &store);
+        QVERIFY(step.ran());
+        QCOMPARE(status, 0);
+        QVERIFY(mainSeen);
+        QCOMPARE(filled, (QStringList{"127.0.0.1", port, m_db, User}));
+        QCOMPARE(boxes.shown.size(), 1);
+        QVERIFY2(boxes.shown.first().text.contains(says), qPrintable(boxes.shown.first().text));
+        verifySaved(tcp(Password));
+    }
+
     // No to the question ends the program with a non-zero status, as a failed start always did:
     // one error box, no window, the settings as they were. A database without the program's
     // tables is such a failure, named with the file that creates them.
