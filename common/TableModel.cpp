@@ -128,13 +128,8 @@ QString TableModel::format(const QVariant &raw, FieldType type) const
         if (raw.metaType() == QMetaType::fromType<MoneyTotal>())
             return raw.value<MoneyTotal>().toDisplayString(m_decimalPoint, m_groupSeparator);
         return raw.value<Money>().toDisplayString(m_decimalPoint, m_groupSeparator);
-    case FieldType::Date: {
-        const QDate d = raw.toDate();
-        auto it = m_dateTexts.constFind(d.toJulianDay());
-        if (it == m_dateTexts.constEnd())
-            it = m_dateTexts.insert(d.toJulianDay(), DateText::format(d, m_locale));
-        return *it;
-    }
+    case FieldType::Date:
+        return dateText(raw.toDate());
     case FieldType::Integer:
     case FieldType::BigInt:
         return QString::number(raw.toLongLong());
@@ -142,6 +137,14 @@ QString TableModel::format(const QVariant &raw, FieldType type) const
         break;
     }
     return raw.toString();
+}
+
+const QString &TableModel::dateText(const QDate &date) const
+{
+    auto it = m_dateTexts.constFind(date.toJulianDay());
+    if (it == m_dateTexts.constEnd())
+        it = m_dateTexts.insert(date.toJulianDay(), DateText::format(date, m_locale));
+    return *it;
 }
 
 QString TableModel::widestText(int column) const
@@ -278,10 +281,7 @@ bool TableModel::shownTextContains(int row, int column, QStringView text, Qt::Ca
     case FieldType::Date: {
         const QDate date =
             t == QMetaType::fromType<QDate>() ? *static_cast<const QDate *>(raw.constData()) : raw.toDate();
-        auto it = m_dateTexts.constFind(date.toJulianDay());
-        if (it == m_dateTexts.constEnd())
-            it = m_dateTexts.insert(date.toJulianDay(), DateText::format(date, m_locale));
-        return it->contains(text, cs);
+        return dateText(date).contains(text, cs);
     }
     case FieldType::Text:
         if (t.id() == QMetaType::QString)

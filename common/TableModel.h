@@ -75,6 +75,8 @@ public:
 
 private:
     void remap();
+    // The date as the list shows it, from the cache (good until the next date is added).
+    const QString &dateText(const QDate &date) const;
 
     QPointer<Dataset> m_dataset;
     QList<GridColumn> m_columns;
