@@ -4,7 +4,6 @@
 #include "DBModule.h"
 #include "Dataset.h"
 #include "ErrorReport.h"
-#include "Errors.h"
 #include "Messages.h"
 #include "TableFacts.h"
 

@@ -3,7 +3,6 @@
 #include "DBModule.h"
 #include "Dataset.h"
 #include "ErrorReport.h"
-#include "Errors.h"
 #include "Icons.h"
 #include "Money.h"
 #include "ProjectChartU.h"
