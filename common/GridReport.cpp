@@ -21,14 +21,11 @@ Report fromGrid(const Grid &grid, const QString &title, const QStringList &headi
     const QList<GridColumn> &defined = model->columns();
     for (int c = 0; c < columns; ++c) {
         ReportColumn column;
-        if (c < defined.size()) {
-            column.caption = defined[c].caption;
-            column.band = banded ? defined[c].band : -1;
-        } else {
-            column.caption = model->caption(c);
-        }
-        // A plain grid shows the band's caption where a column has none of its own.
-        if (!banded && column.caption.isEmpty()) column.caption = model->caption(c);
+        // A banded grid shows a column's own caption under its band; a plain grid shows the
+        // band's caption where a column has none of its own, as the model's caption does.
+        const bool inBand = banded && c < defined.size();
+        column.caption = inBand ? defined[c].caption : model->caption(c);
+        column.band = inBand ? defined[c].band : -1;
         column.width = grid.header()->sectionSize(c);
         column.alignment = model->fieldType(c) == FieldType::Money ? Qt::AlignRight : Qt::AlignLeft;
         report.columns.append(column);
