@@ -43,15 +43,10 @@ void GridFilter::setSearchText(const QString &text)
 bool GridFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     if (m_text.isEmpty()) return true;
-    const auto *table = qobject_cast<const TableModel *>(sourceModel());
-    const int columns = sourceModel()->columnCount(sourceParent);
-    if (!table) {
-        for (int c = 0; c < columns; ++c) {
-            const QString shown = sourceModel()->index(sourceRow, c, sourceParent).data().toString();
-            if (shown.contains(m_text, Qt::CaseInsensitive)) return true;
-        }
-        return false;
-    }
+    // The filter only ever stands over its grid's table model.
+    Q_ASSERT(qobject_cast<const TableModel *>(sourceModel()));
+    const auto *table = static_cast<const TableModel *>(sourceModel());
+    const int columns = table->columnCount(sourceParent);
     // Digits, separators and a minus have no case, so a search made only of them matches
     // exactly the same texts with the quicker exact comparison.
     const Qt::CaseSensitivity cs = m_numeric ? Qt::CaseSensitive : Qt::CaseInsensitive;

@@ -7,9 +7,10 @@
 class QLabel;
 class QLineEdit;
 
-// The grid's search filter: keeps the rows where any column's shown text contains the search
-// text (ignoring case; Thai has none). It never sorts. Changing the text re-filters in place, as
-// one layout change, rather than rebuilding the proxy, which stays fast at 100,000 rows.
+// The grid's search filter, over the grid's TableModel: keeps the rows where any column's shown
+// text contains the search text (ignoring case; Thai has none). It never sorts. Changing the text
+// re-filters in place, as one layout change, rather than rebuilding the proxy, which stays fast
+// at 100,000 rows.
 class GridFilter : public QSortFilterProxyModel
 {
     Q_OBJECT
