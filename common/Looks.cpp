@@ -141,7 +141,8 @@ QHeaderView$::section, $ QHeaderView::section {
 $ QTableCornerButton::section { background-color: #eeeef2; border: none; }
 )";
 
-// Flat buttons and inputs: white faces, thin grey frames, a blue frame on hover and focus.
+// Flat buttons and inputs: white faces, thin grey frames, a blue frame on hover and focus; a
+// disabled input is grey.
 // Spin boxes, date inputs and pick lists keep their native frames, which draw their arrows.
 const char *const kMetropolis = R"(
 QPushButton$, $ QPushButton {
@@ -161,6 +162,10 @@ QLineEdit$, $ QLineEdit, QPlainTextEdit$, $ QPlainTextEdit {
     padding: 2px 4px;
 }
 QLineEdit$:focus, $ QLineEdit:focus, QPlainTextEdit$:focus, $ QPlainTextEdit:focus { border-color: #1e7ac8; }
+QLineEdit$:disabled, $ QLineEdit:disabled, QPlainTextEdit$:disabled, $ QPlainTextEdit:disabled {
+    background-color: #ececec;
+    color: #808080;
+}
 QAbstractSpinBox$, $ QAbstractSpinBox, QComboBox$, $ QComboBox { background-color: #ffffff; color: #202020; }
 )";
 

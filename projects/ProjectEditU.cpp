@@ -96,12 +96,6 @@ TProjectEditForm::TProjectEditForm(TDataModule1 &dataModule, QWidget *parent)
          std::initializer_list<QWidget *>{TxtProjectCode, MemProjectName, DtpStart, DtpEnd, TxtProjectValue,
                                           TxtClient, TxtReceiveValue, TxtWaitReceive, BtnSave, BtnCancel})
         Looks::apply(w, QStringLiteral("Metropolis"));
-    // The look paints every input white; the received amount, which is never typed, reads as
-    // disabled. By name, so it wins over the look's rule.
-    TxtReceiveValue->setStyleSheet(
-        TxtReceiveValue->styleSheet() +
-        QStringLiteral(
-            "\nQLineEdit#TxtReceiveValue:disabled { background-color: #ececec; color: #808080; }"));
 
     setTabOrder(TxtProjectCode, MemProjectName);
     setTabOrder(MemProjectName, DtpStart);
