@@ -994,25 +994,21 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
 
     stepStartup(r);
     if (r.wanted("overview")) stepOverview(r);
-    if (!LedgerScene::available()) {
-        r.notes << QStringLiteral("This build has no receipt ledger: its measurements are left out.");
-    } else {
-        if (r.wanted("ledger")) {
-            stepLedger(r, 37);
-            stepLedger(r, 365);
-        }
-        if (r.wanted("search")) {
-            stepSearch(r, 37);
-            stepSearch(r, 365);
-            r.notes << QStringLiteral("The search panel filters 1 s after the last keystroke (a pause, not a "
-                                      "speed) or at once on Enter; the pass after Enter is timed.");
-        }
-        if (r.wanted("export")) stepWindowExport(r);
+    if (r.wanted("ledger")) {
+        stepLedger(r, 37);
+        stepLedger(r, 365);
     }
+    if (r.wanted("search")) {
+        stepSearch(r, 37);
+        stepSearch(r, 365);
+        r.notes << QStringLiteral("The search panel filters 1 s after the last keystroke (a pause, not a "
+                                  "speed) or at once on Enter; the pass after Enter is timed.");
+    }
+    if (r.wanted("export")) stepWindowExport(r);
     if (r.wanted("export")) stepExportMemory(r);
     if (r.wanted("pdf")) stepPdf(r);
     if (r.wanted("writes")) stepWrites(r);
-    if (r.wanted("memory") && LedgerScene::available()) stepLedgerMemory(r);
+    if (r.wanted("memory")) stepLedgerMemory(r);
     printReport(r, started, serverVersion, seedSeconds);
     return 0;
 }

@@ -9,11 +9,8 @@
 #include "GridExport.h"
 #include "Messages.h"
 #include "ProjectU.h"
-#include "TableModel.h"
-#if __has_include("ReceiveU.h")
 #include "ReceiveU.h"
-#define BENCH_HAVE_LEDGER 1
-#endif
+#include "TableModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -186,12 +183,6 @@ double OverviewScene::lastPaintMs() const
     return d->paintMs;
 }
 
-#ifdef BENCH_HAVE_LEDGER
-bool LedgerScene::available()
-{
-    return true;
-}
-
 struct LedgerScene::Impl
 {
     Impl(TDataModule1 &dataModule) : dataModule(dataModule), form(dataModule) {}
@@ -322,60 +313,3 @@ double LedgerScene::lastPaintMs() const
 {
     return d->paintMs;
 }
-#else
-// A build without the receipt ledger measures the rest.
-struct LedgerScene::Impl
-{
-};
-bool LedgerScene::available()
-{
-    return false;
-}
-LedgerScene::LedgerScene(int)
-{
-    throw AppError(QStringLiteral("this build has no receipt ledger"));
-}
-LedgerScene::~LedgerScene() = default;
-QString LedgerScene::statement() const
-{
-    return QString();
-}
-Bindings LedgerScene::parameters(const QDate &, const QDate &) const
-{
-    return {};
-}
-int LedgerScene::load(const QDate &, const QDate &)
-{
-    return 0;
-}
-QString LedgerScene::footerText() const
-{
-    return QString();
-}
-int LedgerScene::filter(const QString &)
-{
-    return 0;
-}
-QList<QStringList> LedgerScene::shownTexts() const
-{
-    return {};
-}
-Qt::CaseSensitivity LedgerScene::filterCase() const
-{
-    return Qt::CaseInsensitive;
-}
-void LedgerScene::exportTo(const QString &) {}
-void LedgerScene::exportCsv(const QStringList &, int) {}
-WindowOpen openLedger(TDataModule1 &, int, const QDate &, const QDate &)
-{
-    throw AppError(QStringLiteral("this build has no receipt ledger"));
-}
-QWidget *LedgerScene::window() const
-{
-    return nullptr;
-}
-double LedgerScene::lastPaintMs() const
-{
-    return 0;
-}
-#endif

@@ -9,7 +9,6 @@
 
 class QWidget;
 class TDataModule1;
-class TDataModule1;
 
 // The windows the run measures, built from the program's own classes. Each is created and
 // shown once; a measured step is only the work the user waits for.
@@ -56,7 +55,6 @@ class LedgerScene
 public:
     LedgerScene(TDataModule1 &dataModule, int projectId);
     ~LedgerScene();
-    static bool available();
     QString statement() const;
     // The statement's parameters for a range, by name, as the window binds them.
     Bindings parameters(const QDate &from, const QDate &to) const;
