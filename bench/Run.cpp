@@ -374,22 +374,13 @@ void openAdmin(Connection &c, const BenchOptions &o)
 MemoryFigures probeMemory(const BenchOptions &o, const QString &selfPath, const QString &database,
                           const SeedPlan &plan)
 {
-    QProcess p;
     QStringList args;
     args << QString::fromLatin1(MemoryProbeCommand) << connectionArgs(o)
          << QStringLiteral("--database=") + database
          << QStringLiteral("--ledger-project=") + QString::number(plan.ledgerProject)
          << QStringLiteral("--from=") + plan.from.toString(Qt::ISODate)
          << QStringLiteral("--to=") + plan.to.toString(Qt::ISODate);
-    p.start(selfPath, args);
-    if (!p.waitForStarted(30000))
-        throw AppError(QStringLiteral("cannot start the memory probe: %1").arg(p.errorString()));
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw AppError(QStringLiteral("the memory probe failed: %1%2")
-                           .arg(out, QString::fromLocal8Bit(p.readAllStandardError())));
+    const QString out = programOutput(selfPath, args);
     MemoryFigures m;
     static const QRegularExpression re(
         QStringLiteral("rows=(\\d+) base=(\\d+) peak=(\\d+) after=(\\d+) trimmed=(-?\\d+)"));
