@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "AtomicSave.h"
 #include "Errors.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextLayout>
 
 namespace ReportPrint {
@@ -550,23 +550,23 @@ int paint(const Report &report, QPagedPaintDevice &device)
 
 void savePdf(const Report &report, const QString &path)
 {
-    const QString failed = QStringLiteral("บันทึกไฟล์ไม่สำเร็จ: %1\n(%2)");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(failed.arg(file.errorString(), QDir::toNativeSeparators(path)));
-    int pages = 0;
-    {
-        QPdfWriter writer(&file);
-        writer.setPageLayout(pageLayout(report));
-        writer.setTitle(report.title);
-        writer.setCreator(QStringLiteral("Tamsaron"));
-        pages = paint(report, writer);
-    }
-    if (pages == 0) {
-        file.cancelWriting();
-        throw AppError(failed.arg(QStringLiteral("วาดหน้ารายงานไม่ได้"), QDir::toNativeSeparators(path)));
-    }
-    if (!file.commit()) throw AppError(failed.arg(file.errorString(), QDir::toNativeSeparators(path)));
+    QString error;
+    const bool saved = xls::saveAtomically(
+        path,
+        [&report](QIODevice *file, QString *failure) {
+            int pages = 0;
+            {
+                QPdfWriter writer(file);
+                writer.setPageLayout(pageLayout(report));
+                writer.setTitle(report.title);
+                writer.setCreator(QStringLiteral("Tamsaron"));
+                pages = paint(report, writer);
+            }
+            if (pages == 0) *failure = xls::saveFailed(QStringLiteral("วาดหน้ารายงานไม่ได้"));
+            return pages > 0;
+        },
+        &error);
+    if (!saved) throw AppError(QStringLiteral("%1\n(%2)").arg(error, QDir::toNativeSeparators(path)));
 }
 
 } // namespace ReportPrint

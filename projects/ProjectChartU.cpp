@@ -1,5 +1,6 @@
 #include "ProjectChartU.h"
 
+#include "AtomicSave.h"
 #include "DBModule.h"
 #include "Dataset.h"
 #include "ErrorReport.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 const QString TProjectChartForm::ChartSql =
@@ -124,15 +124,17 @@ void TProjectChartForm::BtnSavePngClick()
         request.defaultSuffix = QStringLiteral("png");
         const QString path = GridExport::askSavePath(this, request);
         if (path.isEmpty()) return;
-        const QString failed = QStringLiteral("บันทึกไฟล์ไม่สำเร็จ: %1\n(%2)");
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw AppError(failed.arg(file.errorString(), QDir::toNativeSeparators(path)));
-        QImageWriter writer(&file, "png");
-        if (!writer.write(Chart->picture(Chart->size().expandedTo(QSize(900, 520))))) {
-            file.cancelWriting();
-            throw AppError(failed.arg(writer.errorString(), QDir::toNativeSeparators(path)));
-        }
-        if (!file.commit()) throw AppError(failed.arg(file.errorString(), QDir::toNativeSeparators(path)));
+        const QImage picture = Chart->picture(Chart->size().expandedTo(QSize(900, 520)));
+        QString error;
+        const bool saved = xls::saveAtomically(
+            path,
+            [&picture](QIODevice *file, QString *failure) {
+                QImageWriter writer(file, "png");
+                if (writer.write(picture)) return true;
+                *failure = xls::saveFailed(writer.errorString());
+                return false;
+            },
+            &error);
+        if (!saved) throw AppError(QStringLiteral("%1\n(%2)").arg(error, QDir::toNativeSeparators(path)));
     });
 }

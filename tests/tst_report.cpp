@@ -1,6 +1,7 @@
 #include "CategoryU.h"
 #include "DBModule.h"
 #include "DateText.h"
+#include "Errors.h"
 #include "FooterRow.h"
 #include "GridExport.h"
 #include "LedgerDriver.h"
@@ -442,6 +443,62 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(blocker.fileName()).size(), 1);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"not-a-folder"});
+    }
+
+    // A PDF or chart picture saved over a file marked read-only is refused with the reason, and
+    // the file stays as it was, as a spreadsheet's save does.
+    void readOnlyFileKept_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("report as PDF") << "kept.pdf";
+        QTest::newRow("chart as PNG") << "kept.png";
+    }
+    void readOnlyFileKept()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(name);
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("yesterday's file");
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QString expected =
+            QStringLiteral("บันทึกไฟล์ไม่สำเร็จ: ไฟล์นี้เป็นแบบอ่านอย่างเดียว\n(%1)").arg(QDir::toNativeSeparators(path));
+        if (name.endsWith(QLatin1String(".pdf"))) {
+            Report r;
+            r.title = QStringLiteral("ทดสอบ");
+            r.columns.append({QStringLiteral("รายการ"), -1, 90, Qt::AlignLeft});
+            r.rows.append({QStringLiteral("ค่าปูน")});
+            QString message;
+            try {
+                ReportPrint::savePdf(r, path);
+            } catch (const AppError &e) {
+                message = e.message();
+            }
+            QCOMPARE(message, expected);
+        } else {
+            const qint32 project = addProject(m_db, QStringLiteral("R-01"), QStringLiteral("อาคาร"));
+            TProjectChartForm chart(
+                *m_module, ProjectChartHeader{project, QStringLiteral("R-01"), QStringLiteral("อาคาร"),
+                                              Money::fromBaht(1000), QDate(2024, 1, 1), QDate(2024, 12, 31)});
+            chart.Load_Data();
+            chart.show();
+            GridExport::setSaveDialogHook([&](QWidget *, const GridExport::SaveRequest &) { return path; });
+            Msg::Recorder rec;
+            QTest::mouseClick(chart.BtnSavePng, Qt::LeftButton);
+            QCOMPARE(rec.shown().size(), 1);
+            QCOMPARE(rec.shown()[0].icon, Msg::Icon::Error);
+            QCOMPARE(rec.shown()[0].text, expected);
+        }
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("yesterday's file"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{name});
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
 
     // "พิมพ์" opens the print preview of the same pages the PDF has, in the report's orientation.

@@ -1,24 +1,18 @@
 #include "XlsWriter.h"
 
+#include "AtomicSave.h"
 #include "CompoundFile.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QtEndian>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace xls {
 
@@ -64,8 +58,6 @@ const char kDateFormat[] = "dd/mm/yyyy";
 const qint64 kSerialEpoch = QDate(1899, 12, 30).toJulianDay();
 const QDate kFirstSerialDate(1900, 3, 1);
 const QDate kLastSerialDate(9999, 12, 31);
-
-const QString kSaveFailed = QStringLiteral("บันทึกไฟล์ไม่สำเร็จ: ");
 
 inline void put16(char *p, quint16 v)
 {
@@ -567,15 +559,15 @@ void Workbook::Impl::spillCells()
         // An empty path: TMPDIR names a folder that does not exist.
         const QString folder = QDir::tempPath();
         if (folder.isEmpty()) {
-            streamError = kSaveFailed + QStringLiteral("สร้างไฟล์ชั่วคราวไม่ได้: ไม่พบโฟลเดอร์ %1")
-                                            .arg(QDir::toNativeSeparators(qEnvironmentVariable("TMPDIR")));
+            streamError = saveFailed(QStringLiteral("สร้างไฟล์ชั่วคราวไม่ได้: ไม่พบโฟลเดอร์ %1")
+                                         .arg(QDir::toNativeSeparators(qEnvironmentVariable("TMPDIR"))));
             return;
         }
         spill =
             std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("tamsaron-XXXXXX.cells")));
         if (!spill->open()) {
-            streamError = kSaveFailed + QStringLiteral("สร้างไฟล์ชั่วคราวใน %1 ไม่ได้ (%2)")
-                                            .arg(QDir::toNativeSeparators(folder), spill->errorString());
+            streamError = saveFailed(QStringLiteral("สร้างไฟล์ชั่วคราวใน %1 ไม่ได้ (%2)")
+                                         .arg(QDir::toNativeSeparators(folder), spill->errorString()));
             spill.reset();
             return;
         }
@@ -584,9 +576,9 @@ void Workbook::Impl::spillCells()
     if (!spill->seek(spilled) || !writeAll(spill.get(), cells.data(), cells.size(), &reason) ||
         !spill->flush()) {
         if (reason.isEmpty()) reason = spill->errorString();
-        streamError = kSaveFailed +
-                      QStringLiteral("เขียนไฟล์ชั่วคราว %1 ไม่ได้: %2")
-                          .arg(QDir::toNativeSeparators(spill->fileName()), failureOf(spill.get(), reason));
+        streamError =
+            saveFailed(QStringLiteral("เขียนไฟล์ชั่วคราว %1 ไม่ได้: %2")
+                           .arg(QDir::toNativeSeparators(spill->fileName()), failureOf(spill.get(), reason)));
         spill.reset(); // removes it
         cells.clear();
         return;
@@ -693,7 +685,7 @@ bool Workbook::write(QIODevice *device)
 {
     d->error.clear();
     if (!device || !device->isOpen() || !device->isWritable()) {
-        d->error = kSaveFailed + QStringLiteral("ไม่ได้เปิดปลายทางไว้สำหรับเขียน");
+        d->error = saveFailed(QStringLiteral("ไม่ได้เปิดปลายทางไว้สำหรับเขียน"));
         return false;
     }
     if (!d->streamError.isEmpty()) {
@@ -735,7 +727,7 @@ bool Workbook::write(QIODevice *device)
         ok = file->flush() && file->error() == QFileDevice::NoError;
         if (!ok) reason = file->errorString();
     }
-    if (!ok) d->error = kSaveFailed + failureOf(device, reason);
+    if (!ok) d->error = saveFailed(failureOf(device, reason));
     return ok;
 }
 
@@ -746,38 +738,14 @@ QString Workbook::errorString() const
 
 bool Workbook::save(const QString &path)
 {
-    d->error.clear();
-    // QSaveFile replaces the file by renaming over it, which a read-only file does not stop when
-    // the folder is writable (or the user is root); a file the user protected stays as it is.
-    const QFileInfo existing(path);
-    if (existing.exists() &&
-        (!existing.isWritable() ||
-         !(existing.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)))) {
-        d->error = kSaveFailed + QStringLiteral("ไฟล์นี้เป็นแบบอ่านอย่างเดียว");
-        return false;
-    }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        d->error = kSaveFailed + f.errorString();
-        return false;
-    }
-    if (!write(&f)) return false; // the QSaveFile is discarded: nothing is left behind
-#ifdef Q_OS_UNIX
-    // The bytes must be on the disk before the new file takes the old one's place; a file
-    // system that cannot sync says so with EINVAL, which is no failure of the data.
-    if (::fsync(f.handle()) != 0 && errno != EINVAL && errno != ENOTSUP) {
-        const int err = errno;
-        const QString reason = QString::fromLocal8Bit(std::strerror(err));
-        d->error = kSaveFailed +
-                   (err == ENOSPC || err == EDQUOT ? QStringLiteral("ดิสก์เต็ม (%1)").arg(reason) : reason);
-        return false;
-    }
-#endif
-    if (!f.commit()) {
-        d->error = kSaveFailed + f.errorString();
-        return false;
-    }
-    return true;
+    return saveAtomically(
+        path,
+        [this](QIODevice *device, QString *error) {
+            if (write(device)) return true;
+            *error = d->error;
+            return false;
+        },
+        &d->error);
 }
 
 } // namespace xls
