@@ -188,6 +188,15 @@ QString sqlLiteral(const QVariant &v)
     throw AppError(QStringLiteral("the bench passes only dates and whole numbers to the mariadb client"));
 }
 
+// The value bound to a name; of a name bound twice the first, as the program's driver takes it.
+const QVariant &bindingValue(const Bindings &params, const QString &name)
+{
+    const auto it =
+        std::find_if(params.begin(), params.end(), [&](const auto &p) { return p.first == name; });
+    if (it == params.end()) throw AppError(QStringLiteral("no value for :%1").arg(name));
+    return it->second;
+}
+
 // The same statement with the same parameters through the client: a server-side prepared
 // statement, as the program's driver runs it.
 QByteArray preparedScript(const QString &sql, const Bindings &params)
@@ -197,16 +206,7 @@ QByteArray preparedScript(const QString &sql, const Bindings &params)
     QString script;
     QStringList vars;
     for (const QString &n : names) {
-        QVariant value;
-        bool found = false;
-        for (const auto &p : params) {
-            if (p.first == n) {
-                value = p.second;
-                found = true;
-            }
-        }
-        if (!found) throw AppError(QStringLiteral("no value for :%1").arg(n));
-        script += QStringLiteral("SET @%1 = %2;\n").arg(n, sqlLiteral(value));
+        script += QStringLiteral("SET @%1 = %2;\n").arg(n, sqlLiteral(bindingValue(params, n)));
         vars << QLatin1Char('@') + n;
     }
     script += QStringLiteral("PREPARE bench_stmt FROM %1;\n").arg(sqlStringLiteral(q));
@@ -229,10 +229,7 @@ QByteArray inlineStatement(const QString &sql, const Bindings &params)
             continue;
         }
         if (next >= names.size()) throw AppError(QStringLiteral("a ? the statement does not name"));
-        const QString &n = names.at(next++);
-        auto it = std::find_if(params.begin(), params.end(), [&](const auto &p) { return p.first == n; });
-        if (it == params.end()) throw AppError(QStringLiteral("no value for :%1").arg(n));
-        out += sqlLiteral(it->second);
+        out += sqlLiteral(bindingValue(params, names.at(next++)));
     }
     return out.toUtf8();
 }
