@@ -6,14 +6,14 @@
 
 #include <QSaveFile>
 
-namespace {
-
-const QStringList &captions()
+const QStringList &ledgerCaptions()
 {
     static const QStringList c = {QStringLiteral("รหัส"), QStringLiteral("วันที่รับ"), QStringLiteral("โครงการ"),
                                   QStringLiteral("ยอดเงินรับ"), QStringLiteral("ผู้บันทึก")};
     return c;
 }
+
+namespace {
 
 char *putUtf8(char *o, const QString &text)
 {
@@ -118,7 +118,7 @@ QVector<LedgerRow> generateLedgerRows(int count)
 void writeLedgerXls(const QVector<LedgerRow> &rows, const QString &path)
 {
     xls::Workbook book(QStringLiteral("รายรับ"));
-    book.setHeader(captions());
+    book.setHeader(ledgerCaptions());
     QVector<xls::Cell> cells(5);
     for (const LedgerRow &r : rows) {
         cells[0] = xls::Cell::fromNumber(r.id);

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -16,6 +17,9 @@ struct LedgerRow
     Money amount;
     QString user;
 };
+
+// The captions of those columns, in that order.
+const QStringList &ledgerCaptions();
 
 // The same rows for the same count on every run.
 QVector<LedgerRow> generateLedgerRows(int count);

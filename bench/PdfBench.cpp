@@ -12,11 +12,12 @@ Report ledgerReport(const QVector<LedgerRow> &rows)
     Report report;
     report.title = QStringLiteral("รายละเอียดการับเงิน");
     report.headings = {QStringLiteral("เลขที่โครงการ B-0001"), QStringLiteral("โครงการทดสอบ")};
-    report.columns = {{QStringLiteral("รหัส"), -1, 100, Qt::AlignLeft},
-                      {QStringLiteral("วันที่รับ"), -1, 108, Qt::AlignLeft},
-                      {QStringLiteral("โครงการ"), -1, 426, Qt::AlignLeft},
-                      {QStringLiteral("ยอดเงินรับ"), -1, 142, Qt::AlignRight},
-                      {QStringLiteral("ผู้บันทึก"), -1, 128, Qt::AlignLeft}};
+    const QStringList &c = ledgerCaptions();
+    report.columns = {{c[0], -1, 100, Qt::AlignLeft},
+                      {c[1], -1, 108, Qt::AlignLeft},
+                      {c[2], -1, 426, Qt::AlignLeft},
+                      {c[3], -1, 142, Qt::AlignRight},
+                      {c[4], -1, 128, Qt::AlignLeft}};
     Money total;
     report.rows.reserve(rows.size());
     for (const LedgerRow &r : rows) {
