@@ -57,10 +57,7 @@ void TCategoryForm::Load_Data()
 void TCategoryForm::Insert_Data()
 {
     TCategoryEditForm dlg(m_dataModule, this);
-    if (dlg.openNew() && dlg.exec() == QDialog::Accepted) {
-        Load_Data();
-        focusSavedRow(dlg.savedKey());
-    }
+    if (dlg.openNew()) runEditDialog(dlg);
 }
 
 void TCategoryForm::Edit_Data()
@@ -69,13 +66,5 @@ void TCategoryForm::Edit_Data()
     const QVariant id =
         QryCategory->value(grid()->focusedRow(), QryCategory->indexOf(QStringLiteral("cate_id")));
     TCategoryEditForm dlg(m_dataModule, this);
-    if (!dlg.openExisting(id.toInt())) {
-        // The row someone else deleted leaves the list with it.
-        if (dlg.rowMissing()) Load_Data();
-        return;
-    }
-    if (dlg.exec() == QDialog::Accepted) {
-        Load_Data();
-        focusSavedRow(dlg.savedKey());
-    }
+    editRow(dlg, id.toInt());
 }

@@ -128,13 +128,6 @@ void TLedgerForm::chooseRange()
     if (dialog.exec() == QDialog::Accepted) Load_Data();
 }
 
-void TLedgerForm::runDialog(TLedgerEditForm &dialog)
-{
-    if (dialog.exec() != QDialog::Accepted) return;
-    Load_Data();
-    focusSavedRow(dialog.savedKey());
-}
-
 void TLedgerForm::Insert_Data()
 {
     const auto dialog = m_setup.makeDialog(m_dataModule, this);
@@ -145,7 +138,7 @@ void TLedgerForm::Insert_Data()
     row->setFieldValue(m_setup.dateField, QDateTime::currentDateTime());
     for (const auto &[field, value] : m_setup.presets)
         row->setFieldValue(field, value);
-    runDialog(*dialog);
+    runEditDialog(*dialog);
 }
 
 void TLedgerForm::Edit_Data()
@@ -154,12 +147,7 @@ void TLedgerForm::Edit_Data()
     const QVariant key = m_list->value(grid()->focusedRow(), m_list->indexOf(m_list->keyName()));
     const auto dialog = m_setup.makeDialog(m_dataModule, this);
     dialog->setProjectHeader(TxtProjectCode->text(), MemProjectName->text());
-    if (!dialog->openExisting(key.toInt())) {
-        // The row someone else deleted leaves the list with it.
-        if (dialog->rowMissing()) Load_Data();
-        return;
-    }
-    runDialog(*dialog);
+    editRow(*dialog, key.toInt());
 }
 
 bool chooseProject(TDataModule1 &dataModule, QWidget *parent)

@@ -71,8 +71,6 @@ protected:
     QStringList reportHeadings() const override;
 
 private:
-    void runDialog(TLedgerEditForm &dialog);
-
     TDataModule1 &m_dataModule;
     LedgerSetup m_setup;
     Dataset *m_list = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Dataset.h"
 #include "DateText.h"
+#include "EditFormBase.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "GridExport.h"
@@ -364,6 +365,23 @@ bool TListForm::savePdfShown()
     if (path.isEmpty()) return false;
     ReportPrint::savePdf(report(), path);
     return true;
+}
+
+void TListForm::runEditDialog(TEditForm &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted) return;
+    Load_Data();
+    focusSavedRow(dialog.savedKey());
+}
+
+void TListForm::editRow(TEditForm &dialog, qint32 key)
+{
+    if (!dialog.openExisting(key)) {
+        // The row someone else deleted leaves the list with it.
+        if (dialog.rowMissing()) Load_Data();
+        return;
+    }
+    runEditDialog(dialog);
 }
 
 void TListForm::showEvent(QShowEvent *event)

@@ -15,6 +15,7 @@ class QLabel;
 class QMainWindow;
 class QToolButton;
 class QVBoxLayout;
+class TEditForm;
 
 // The frame every record list is built on: a modal, sizeable dialog with the grid in a layout
 // container on the left and the tool panel ("เครื่องมือ") docked on the right.
@@ -112,6 +113,12 @@ protected:
     bool savePdfShown();
     // Lines under the report's title before the print date (a ledger's project and range).
     virtual QStringList reportHeadings() const { return {}; }
+    // Runs an edit dialog opened on a row or a new one; after a save the list is read again and
+    // the saved row takes the focus.
+    void runEditDialog(TEditForm &dialog);
+    // Opens the row of the key in the dialog and runs it. A row someone else deleted leaves the
+    // list with it; any other failure has said why.
+    void editRow(TEditForm &dialog, qint32 key);
 
     void showEvent(QShowEvent *event) override;
 
