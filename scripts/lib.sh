@@ -87,3 +87,20 @@ db_stop() {
     kill -9 "$pid" 2>/dev/null || true
   fi
 }
+
+# random_password: 48 hex digits from the system's random source.
+random_password() {
+  od -An -N24 -tx1 /dev/urandom | tr -d ' \n'
+}
+
+# db_sample SOCKET PASSWORD: on the server at SOCKET, the database "tamsaron" from the schema and
+# the sample data, and the user 'apps'@'127.0.0.1' with PASSWORD, who may read and change its
+# rows and nothing more. The password reaches the server on standard input, never a command line.
+db_sample() {
+  local root=(mariadb --no-defaults --socket="$1" -uroot --default-character-set=utf8mb4)
+  "${root[@]}" -e "create database tamsaron character set utf8mb4 collate utf8mb4_unicode_ci"
+  "${root[@]}" tamsaron <"$ROOT/data/schema.sql"
+  "${root[@]}" tamsaron <"$ROOT/data/sample.sql"
+  printf "create user 'apps'@'127.0.0.1' identified by '%s'; grant select, insert, update, delete on tamsaron.* to 'apps'@'127.0.0.1';" \
+    "$2" | "${root[@]}"
+}

@@ -29,13 +29,8 @@ trap cleanup EXIT
 
 db_init "$TMP/data"
 db_start "$TMP/data" "$SOCK" "$PORT"
-root() { mariadb --no-defaults --socket="$SOCK" -uroot --default-character-set=utf8mb4 "$@"; }
-root -e "create database tamsaron character set utf8mb4 collate utf8mb4_unicode_ci"
-root tamsaron <"$ROOT/data/schema.sql"
-root tamsaron <"$ROOT/data/sample.sql"
-password="$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')"
-printf "create user 'apps'@'127.0.0.1' identified by '%s'; grant select, insert, update, delete on tamsaron.* to 'apps'@'127.0.0.1';" \
-  "$password" | root
+password="$(random_password)"
+db_sample "$SOCK" "$password"
 (umask 077 && printf '[client]\npassword=%s\n' "$password" >"$TMP/client.cnf")
 mkdir -p "$TMP/config/Tamsaron" "$TMP/first"
 printf '[connection]\nserver=127.0.0.1\nport=%s\ndatabase=tamsaron\nusername=apps\noption_file=%s\n' \

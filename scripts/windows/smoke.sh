@@ -78,12 +78,8 @@ PORT="$(free_port)"
 db_start "$WORK/db" "$WORK/mysqld.sock" "$PORT"
 DB_STARTED=1
 admin() { mariadb --no-defaults --socket="$WORK/mysqld.sock" -uroot --default-character-set=utf8mb4 "$@"; }
-admin -e "create database tamsaron character set utf8mb4 collate utf8mb4_unicode_ci"
-admin tamsaron <"$ROOT/data/schema.sql"
-admin tamsaron <"$ROOT/data/sample.sql"
-PASSWORD="$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')"
-admin -e "create user 'apps'@'127.0.0.1' identified by '$PASSWORD';
-          grant select, insert, update, delete on tamsaron.* to 'apps'@'127.0.0.1'"
+PASSWORD="$(random_password)"
+db_sample "$WORK/mysqld.sock" "$PASSWORD"
 PROJECTS="$(admin -N tamsaron -e 'select count(*) from projects where closed_project = 0')"
 echo "     port $PORT, $PROJECTS open sample projects"
 
