@@ -44,11 +44,11 @@ QVector<ChartMonth> monthSeries(const QDate &first, const QDate &last, const QMa
 {
     QVector<ChartMonth> out;
     if (!first.isValid() || !last.isValid() || last < first) return out;
-    Money balance;
+    MoneyTotal balance;
     for (QDate m = firstOfMonth(first); m <= last; m = m.addMonths(1)) {
         const MonthSums s = sums.value(m);
         balance += s.received;
-        balance -= s.paid;
+        balance += -s.paid;
         out.append({m, s.received, s.paid, balance});
     }
     return out;

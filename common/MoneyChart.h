@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Money.h"
+#include "MoneyTotal.h"
 
 #include <QDate>
 #include <QMap>
@@ -14,7 +15,7 @@ struct ChartMonth
     QDate month; // the first day of the month
     Money received;
     Money paid;
-    Money balance;
+    MoneyTotal balance; // exact however many months of large sums it adds up
 };
 
 // What a month's sums are, keyed by the month's first day.

@@ -624,7 +624,8 @@ private Q_SLOTS:
         QVERIFY(!months.isEmpty());
         QCOMPARE(months.constFirst().month.toString(QStringLiteral("yyyy-MM")), first);
         QCOMPARE(months.constLast().month.toString(QStringLiteral("yyyy-MM")), last);
-        Money balance, received, paid;
+        MoneyTotal balance;
+        Money received, paid;
         for (int i = 0; i < months.size(); ++i) {
             const ChartMonth &m = months[i];
             if (i > 0) QCOMPARE(m.month, months[i - 1].month.addMonths(1));
@@ -694,6 +695,10 @@ private Q_SLOTS:
         TProjectChartForm chart(*m_module, header);
         chart.Load_Data();
         QCOMPARE(chart.Chart->heading().value(1), heading);
+        // Where each month is within one amount's range, the running balance reaches the same total.
+        if (months > 1)
+            QCOMPARE(chart.Chart->months().constLast().balance.toDisplayString(),
+                     heading.section(QStringLiteral("คงเหลือ "), 1));
     }
 
     // The chart is saved as a PNG picture under the proposed name; a failed save leaves nothing.
