@@ -3,6 +3,7 @@
 #include "DateText.h"
 
 #include "Money.h"
+#include "MoneyText.h"
 #include "MoneyTotal.h"
 
 #include <QDate>
@@ -245,28 +246,10 @@ bool TableModel::shownTextContains(int row, int column, QStringView text, Qt::Ca
     switch (type) {
     case FieldType::Money: {
         if (t != QMetaType::fromType<Money>() || m_groupSeparator.size() > 1) break;
-        // As the money format writes it: whole satang (halves away from zero), the baht in
-        // groups of three, the decimal point and two digits.
+        // As the money format writes it, into the buffer.
         const std::int64_t units = static_cast<const Money *>(raw.constData())->units();
-        std::int64_t cents = units / 100;
-        const std::int64_t rest = units % 100;
-        if ((rest < 0 ? -rest : rest) >= 50) cents += units < 0 ? -1 : 1;
-        const bool negative = cents < 0;
-        const std::uint64_t mag = negative ? std::uint64_t(-(cents + 1)) + 1 : std::uint64_t(cents);
-        char16_t *p = end;
-        const int frac = int(mag % 100);
-        *--p = char16_t(u'0' + frac % 10);
-        *--p = char16_t(u'0' + frac / 10);
-        *--p = m_decimalPoint.unicode();
-        std::uint64_t whole = mag / 100;
-        int n = 0;
-        do {
-            if (n > 0 && n % 3 == 0 && !m_groupSeparator.isEmpty()) *--p = m_groupSeparator[0].unicode();
-            *--p = char16_t(u'0' + whole % 10);
-            whole /= 10;
-            ++n;
-        } while (whole != 0);
-        if (negative) *--p = u'-';
+        const char16_t *p = MoneyText::writeBackwards(end, MoneyText::magnitudeOf(units), units < 0,
+                                                      m_decimalPoint, m_groupSeparator);
         return QStringView(p, end).contains(text, cs);
     }
     case FieldType::Integer:

@@ -1,8 +1,9 @@
 #include "Money.h"
 
-#include "MoneyTotal.h"
+#include "MoneyText.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -161,8 +162,11 @@ QString Money::toDisplayString(const QLocale &locale) const
 
 QString Money::toDisplayString(QChar decimalPoint, const QString &groupSeparator) const
 {
-    // One way of showing an amount, for an amount and a sum alike.
-    return MoneyTotal(*this).toDisplayString(decimalPoint, groupSeparator);
+    QVarLengthArray<char16_t, 64> buffer(MoneyText::bufferSize(20, groupSeparator.size()));
+    char16_t *const end = buffer.data() + buffer.size();
+    const char16_t *start = MoneyText::writeBackwards(end, MoneyText::magnitudeOf(m_units), m_units < 0,
+                                                      decimalPoint, groupSeparator);
+    return QString(reinterpret_cast<const QChar *>(start), end - start);
 }
 
 double Money::toDouble() const

@@ -1,5 +1,9 @@
 #include "MoneyTotal.h"
 
+#include "MoneyText.h"
+
+#include <QVarLengthArray>
+
 #include <QLocale>
 #include <limits>
 
@@ -108,23 +112,11 @@ QString MoneyTotal::toDecimalString() const
 QString MoneyTotal::toDisplayString(QChar decimalPoint, const QString &groupSeparator) const
 {
     if (!m_inRange) return outOfRangeText();
-    // To whole satang, halves away from zero.
-    Unsigned cents = magnitude(m_units) / 100;
-    if (magnitude(m_units) % 100 >= 50) ++cents;
-    const QString whole = digitsOf(cents / 100);
-    QString out;
-    out.reserve(whole.size() + whole.size() / 3 + 4);
-    if (m_units < 0 && cents != 0) out += QLatin1Char('-');
-    const qsizetype n = whole.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) out += groupSeparator;
-        out += whole[i];
-    }
-    out += decimalPoint;
-    const int frac = int(cents % 100);
-    out += QLatin1Char(char('0' + frac / 10));
-    out += QLatin1Char(char('0' + frac % 10));
-    return out;
+    QVarLengthArray<char16_t, 96> buffer(MoneyText::bufferSize(39, groupSeparator.size()));
+    char16_t *const end = buffer.data() + buffer.size();
+    const char16_t *start =
+        MoneyText::writeBackwards(end, magnitude(m_units), m_units < 0, decimalPoint, groupSeparator);
+    return QString(reinterpret_cast<const QChar *>(start), end - start);
 }
 
 QString MoneyTotal::toDisplayString() const
