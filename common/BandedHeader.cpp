@@ -7,7 +7,8 @@
 
 BandedHeader::BandedHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
 {
-    setSectionsClickable(false);
+    // A click on a caption sorts by its column (the grid decides how).
+    setSectionsClickable(true);
     setSectionsMovable(false);
     setHighlightSections(false);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -65,6 +66,28 @@ QRect BandedHeader::bandRect(int logicalIndex) const
     return QRect(left, 0, right - left, height);
 }
 
+QString BandedHeader::sortMark(int logicalIndex) const
+{
+    if (!m_table) return QString();
+    const QList<SortKey> &keys = m_table->sortKeys();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (keys[i].column != logicalIndex) continue;
+        QString mark =
+            keys[i].order == Qt::AscendingOrder ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC");
+        if (keys.size() > 1) mark += QString::number(i + 1);
+        return mark;
+    }
+    return QString();
+}
+
+namespace {
+// The mark goes first, so a narrow caption gives up its text before its direction.
+QString withMark(const QString &mark, const QString &caption)
+{
+    return mark.isEmpty() ? caption : mark + QLatin1Char(' ') + caption;
+}
+} // namespace
+
 QSize BandedHeader::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
@@ -119,18 +142,23 @@ void BandedHeader::paintSection(QPainter *painter, const QRect &rect, int logica
     const int b = bandOf(logicalIndex);
     if (b < 0) {
         drawCell(painter, rect, rect,
-                 model() ? model()->headerData(logicalIndex, orientation()).toString() : QString(), own,
-                 logicalIndex);
+                 withMark(sortMark(logicalIndex),
+                          model() ? model()->headerData(logicalIndex, orientation()).toString() : QString()),
+                 own, logicalIndex);
         return;
     }
     const QRect band = bandRect(logicalIndex);
     const Qt::Alignment bandAlign = Qt::AlignCenter;
     if (band.height() >= rect.height()) {
-        // No column captions under this band: one cell over both rows.
-        drawCell(painter, band, rect, m_table->bands()[b].caption, bandAlign, logicalIndex);
+        // No column captions under this band: one cell over both rows, marked for its columns.
+        QString marks;
+        for (int c = 0; c < m_table->columns().size(); ++c)
+            if (m_table->columns()[c].band == b) marks += sortMark(c);
+        drawCell(painter, band, rect, withMark(marks, m_table->bands()[b].caption), bandAlign, logicalIndex);
         return;
     }
     drawCell(painter, band, rect.intersected(band), m_table->bands()[b].caption, bandAlign, logicalIndex);
     const QRect lower(rect.left(), band.bottom() + 1, rect.width(), rect.height() - band.height());
-    drawCell(painter, lower, lower, m_table->columns()[logicalIndex].caption, own, logicalIndex);
+    drawCell(painter, lower, lower,
+             withMark(sortMark(logicalIndex), m_table->columns()[logicalIndex].caption), own, logicalIndex);
 }

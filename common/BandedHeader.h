@@ -23,6 +23,10 @@ public:
     // the band spans both rows.
     QRect bandRect(int logicalIndex) const;
 
+    // The direction of the grid's order drawn before a column's caption: "▲" ascending, "▼"
+    // descending, followed by the key's place when there are several; empty when unsorted.
+    QString sortMark(int logicalIndex) const;
+
     QSize sizeHint() const override;
 
 protected:

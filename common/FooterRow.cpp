@@ -57,7 +57,7 @@ void FooterRow::compute() const
     const int shown = m_filter->rowCount();
     const bool all = !m_filter->isFiltering() && shown == ds->rowCount();
     for (int r = 0; r < shown; ++r) {
-        const int row = all ? r : m_filter->mapToSource(m_filter->index(r, 0)).row();
+        const int row = all ? r : m_model->datasetRow(m_filter->mapToSource(m_filter->index(r, 0)).row());
         if (row < 0 || row >= ds->rowCount()) continue;
         for (int i = 0; i < fields.size(); ++i) {
             if (fields[i] < 0) continue;

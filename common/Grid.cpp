@@ -5,6 +5,7 @@
 #include "SearchPanel.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -13,6 +14,8 @@
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -92,8 +95,12 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
             [indicator] { indicator->viewport()->update(); });
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (!index.isValid()) return;
-        const int row = m_filter->mapToSource(index).row();
+        const int row = m_model->datasetRow(m_filter->mapToSource(index).row());
         if (row >= 0 && row == focusedRow()) Q_EMIT cellDoubleClicked(row);
+    });
+
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int column) {
+        sortClick(column, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     });
 
     m_search = new SearchPanel(this);
@@ -277,13 +284,13 @@ int Grid::focusedRow() const
 {
     const QModelIndex current = m_view->currentIndex();
     if (!current.isValid()) return -1;
-    return m_filter->mapToSource(current).row();
+    return m_model->datasetRow(m_filter->mapToSource(current).row());
 }
 
 bool Grid::setFocusedRow(int datasetRow)
 {
     if (datasetRow < 0 || datasetRow >= m_model->rowCount()) return false;
-    const QModelIndex p = m_filter->mapFromSource(m_model->index(datasetRow, 0));
+    const QModelIndex p = m_filter->mapFromSource(m_model->index(m_model->rowOf(datasetRow), 0));
     if (!p.isValid()) return false;
     focusShown(p);
     return true;
@@ -297,7 +304,41 @@ int Grid::shownRowCount() const
 int Grid::datasetRow(int shownRow) const
 {
     if (shownRow < 0 || shownRow >= m_filter->rowCount()) return -1;
-    return m_filter->mapToSource(m_filter->index(shownRow, 0)).row();
+    return m_model->datasetRow(m_filter->mapToSource(m_filter->index(shownRow, 0)).row());
+}
+
+QList<SortKey> Grid::sortKeys() const
+{
+    return m_model->sortKeys();
+}
+
+void Grid::setSortKeys(const QList<SortKey> &keys)
+{
+    m_model->setSortKeys(keys);
+    m_header->viewport()->update();
+    const QModelIndex current = m_view->currentIndex();
+    if (current.isValid()) m_view->scrollTo(current);
+}
+
+void Grid::sortClick(int column, bool addKey)
+{
+    QList<SortKey> keys = m_model->sortKeys();
+    const auto it =
+        std::find_if(keys.begin(), keys.end(), [column](const SortKey &k) { return k.column == column; });
+    if (!addKey) {
+        if (it == keys.begin() && it != keys.end())
+            keys = it->order == Qt::AscendingOrder ? QList<SortKey>{{column, Qt::DescendingOrder}}
+                                                   : QList<SortKey>();
+        else
+            keys = {{column, Qt::AscendingOrder}};
+    } else if (it == keys.end()) {
+        keys.append({column, Qt::AscendingOrder});
+    } else if (it->order == Qt::AscendingOrder) {
+        it->order = Qt::DescendingOrder;
+    } else {
+        keys.erase(it);
+    }
+    setSortKeys(keys);
 }
 
 void Grid::applySearch(const QString &text)
@@ -314,7 +355,8 @@ void Grid::syncFocus(bool keepViewCurrent)
     if (m_busy > 0) return;
     int row = m_dataset ? m_dataset->currentRow() : -1;
     if (row >= m_model->rowCount()) row = -1;
-    QModelIndex p = row >= 0 ? m_filter->mapFromSource(m_model->index(row, 0)) : QModelIndex();
+    QModelIndex p =
+        row >= 0 ? m_filter->mapFromSource(m_model->index(m_model->rowOf(row), 0)) : QModelIndex();
     if (!p.isValid()) {
         const QModelIndex current = m_view->currentIndex();
         if (keepViewCurrent && current.isValid())
@@ -352,7 +394,7 @@ void Grid::focusShown(const QModelIndex &proxyIndex)
 void Grid::onViewCurrentChanged(const QModelIndex &current)
 {
     if (m_syncing || m_busy > 0) return;
-    const int row = current.isValid() ? m_filter->mapToSource(current).row() : -1;
+    const int row = current.isValid() ? m_model->datasetRow(m_filter->mapToSource(current).row()) : -1;
     if (m_dataset && m_dataset->currentRow() != row) {
         QScopedValueRollback<bool> guard(m_syncing, true);
         m_dataset->setCurrentRow(row);

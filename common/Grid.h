@@ -54,6 +54,13 @@ public:
     int shownRowCount() const;
     int datasetRow(int shownRow) const;
 
+    // The order of the rows. A click on a column's caption sorts by it, a second click reverses,
+    // a third returns to the list's own order; Shift+click adds the column as a further key (and
+    // then reverses and removes it). The focused row stays focused and in view.
+    void setSortKeys(const QList<SortKey> &keys);
+    QList<SortKey> sortKeys() const;
+    void sortClick(int column, bool addKey);
+
     // Filters at once, as the search panel does after its pause.
     void applySearch(const QString &text);
 

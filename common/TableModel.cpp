@@ -6,10 +6,15 @@
 #include "MoneyText.h"
 #include "MoneyTotal.h"
 
+#include <QCollator>
+#include <QCollatorSortKey>
 #include <QDate>
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <numeric>
+#include <vector>
 
 TableModel::TableModel(QObject *parent) : QAbstractTableModel(parent)
 {
@@ -28,21 +33,50 @@ void TableModel::setDataset(Dataset *dataset)
         });
         connect(m_dataset, &Dataset::wasReset, this, [this] {
             remap();
+            // A load keeps the order the user chose.
+            m_order.clear();
+            m_position.clear();
+            if (!m_sortKeys.isEmpty()) setOrder(sortedOrder(m_sortKeys));
             m_resetting = false;
             endResetModel();
         });
-        connect(m_dataset, &Dataset::rowAboutToBeRemoved, this,
-                [this](int row) { beginRemoveRows({}, row, row); });
-        connect(m_dataset, &Dataset::rowRemoved, this, [this](int) { endRemoveRows(); });
-        connect(m_dataset, &Dataset::rowAboutToBeInserted, this,
-                [this](int row) { beginInsertRows({}, row, row); });
-        connect(m_dataset, &Dataset::rowInserted, this, [this](int) { endInsertRows(); });
+        connect(m_dataset, &Dataset::rowAboutToBeRemoved, this, [this](int row) {
+            m_removing = rowOf(row);
+            beginRemoveRows({}, m_removing, m_removing);
+        });
+        connect(m_dataset, &Dataset::rowRemoved, this, [this](int row) {
+            if (!m_order.isEmpty()) {
+                m_order.removeAt(m_removing);
+                for (int &d : m_order)
+                    if (d > row) --d;
+                setOrder(std::move(m_order));
+            }
+            m_removing = -1;
+            endRemoveRows();
+        });
+        // A sorted list takes a new row at its end, where the clerk sees it.
+        connect(m_dataset, &Dataset::rowAboutToBeInserted, this, [this](int row) {
+            const int at = m_order.isEmpty() ? row : int(m_order.size());
+            beginInsertRows({}, at, at);
+        });
+        connect(m_dataset, &Dataset::rowInserted, this, [this](int row) {
+            if (!m_order.isEmpty()) {
+                for (int &d : m_order)
+                    if (d >= row) ++d;
+                m_order.append(row);
+                setOrder(std::move(m_order));
+            }
+            endInsertRows();
+        });
         connect(m_dataset, &Dataset::rowUpdated, this, [this](int row) {
-            if (columnCount() > 0) Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+            const int at = rowOf(row);
+            if (columnCount() > 0 && at >= 0) Q_EMIT dataChanged(index(at, 0), index(at, columnCount() - 1));
         });
         connect(m_dataset, &QObject::destroyed, this, [this] {
             beginResetModel();
             m_map.clear();
+            m_order.clear();
+            m_position.clear();
             endResetModel();
         });
     }
@@ -54,6 +88,9 @@ void TableModel::setColumns(const QList<GridColumn> &columns)
 {
     beginResetModel();
     m_columns = columns;
+    m_sortKeys.clear();
+    m_order.clear();
+    m_position.clear();
     remap();
     endResetModel();
 }
@@ -118,7 +155,7 @@ QVariant TableModel::rawValue(int row, int column) const
 {
     const int d = datasetColumn(column);
     if (d < 0 || !m_dataset || row < 0 || row >= m_dataset->rowCount()) return QVariant();
-    return m_dataset->value(row, d);
+    return m_dataset->value(datasetRow(row), d);
 }
 
 QString TableModel::format(const QVariant &raw, FieldType type) const
@@ -236,7 +273,7 @@ bool TableModel::shownTextContains(int row, int column, QStringView text, Qt::Ca
 {
     const int d = datasetColumn(column);
     if (d < 0 || !m_dataset || row < 0 || row >= m_dataset->rowCount()) return false;
-    const QVariant &raw = m_dataset->value(row, d);
+    const QVariant &raw = m_dataset->value(datasetRow(row), d);
     if (raw.isNull()) return text.isEmpty();
     const FieldType type = fieldType(column);
     const QMetaType t = raw.metaType();
@@ -272,6 +309,206 @@ bool TableModel::shownTextContains(int row, int column, QStringView text, Qt::Ca
         break;
     }
     return format(raw, type).contains(text, cs);
+}
+
+int TableModel::datasetRow(int row) const
+{
+    if (m_order.isEmpty()) return row;
+    return row >= 0 && row < m_order.size() ? m_order[row] : -1;
+}
+
+int TableModel::rowOf(int datasetRow) const
+{
+    if (m_position.isEmpty()) return datasetRow;
+    return datasetRow >= 0 && datasetRow < m_position.size() ? m_position[datasetRow] : -1;
+}
+
+void TableModel::sort(int column, Qt::SortOrder order)
+{
+    setSortKeys(column < 0 ? QList<SortKey>() : QList<SortKey>{{column, order}});
+}
+
+void TableModel::setSortKeys(const QList<SortKey> &keys)
+{
+    QList<SortKey> valid;
+    for (const SortKey &k : keys)
+        if (k.column >= 0 && k.column < columnCount()) valid.append(k);
+    m_sortKeys = valid;
+    applyOrder(valid.isEmpty() ? QVector<int>() : sortedOrder(valid));
+}
+
+const QVariant &TableModel::cell(int datasetRow, int column) const
+{
+    return m_dataset->value(datasetRow, datasetColumn(column));
+}
+
+QVector<int> TableModel::sortedOrder(const QList<SortKey> &keys) const
+{
+    const int rows = m_dataset ? m_dataset->rowCount() : 0;
+    QVector<int> order(rows);
+    std::iota(order.begin(), order.end(), 0);
+    // Stable sorts from the last key to the first order by the first key, then the next.
+    for (auto k = keys.crbegin(); k != keys.crend(); ++k)
+        if (datasetColumn(k->column) >= 0) sortBy(order, *k);
+    return order;
+}
+
+void TableModel::sortBy(QVector<int> &order, const SortKey &key) const
+{
+    // Each value becomes a 64-bit key in the column's order (a text its rank among the
+    // column's texts), so the sort itself compares integers.
+    struct Item
+    {
+        qint64 key;
+        int row;
+    };
+    std::vector<Item> items;
+    items.reserve(order.size());
+    std::vector<int> empty;
+    const FieldType type = fieldType(key.column);
+    const QMetaType moneyType = QMetaType::fromType<Money>();
+    const QMetaType totalType = QMetaType::fromType<MoneyTotal>();
+    const QMetaType dateType = QMetaType::fromType<QDate>();
+    if (type == FieldType::Text) {
+        // Few texts of a list are distinct (a ledger repeats its payees); each is collated once.
+        QHash<QString, int> ids;
+        QVector<QString> texts;
+        std::vector<int> idOf;
+        idOf.reserve(order.size());
+        for (const int row : std::as_const(order)) {
+            const QVariant &v = cell(row, key.column);
+            const QString text = v.metaType().id() == QMetaType::QString
+                                     ? *static_cast<const QString *>(v.constData())
+                                     : v.toString();
+            if (text.isEmpty()) {
+                idOf.push_back(-1);
+                continue;
+            }
+            auto it = ids.constFind(text);
+            if (it == ids.constEnd()) {
+                it = ids.insert(text, int(texts.size()));
+                texts.append(text);
+            }
+            idOf.push_back(*it);
+        }
+        QCollator collator{QLocale(QLocale::Thai, QLocale::Thailand)};
+        std::vector<QCollatorSortKey> sortKeys;
+        sortKeys.reserve(texts.size());
+        for (const QString &t : std::as_const(texts))
+            sortKeys.push_back(collator.sortKey(t));
+        std::vector<int> byText(texts.size());
+        std::iota(byText.begin(), byText.end(), 0);
+        std::sort(byText.begin(), byText.end(),
+                  [&](int a, int b) { return sortKeys[a].compare(sortKeys[b]) < 0; });
+        // Texts the collator holds equal share a rank, so their rows keep the dataset's order.
+        std::vector<qint64> rank(texts.size());
+        qint64 r = 0;
+        for (size_t i = 0; i < byText.size(); ++i) {
+            if (i > 0 && sortKeys[byText[i - 1]].compare(sortKeys[byText[i]]) != 0) ++r;
+            rank[byText[i]] = r;
+        }
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            if (idOf[i] < 0)
+                empty.push_back(order[i]);
+            else
+                items.push_back({rank[idOf[i]], order[i]});
+        }
+    } else {
+        // Sums past one amount's range compare in 128 bits; a list holds few, so they are ranked.
+        std::vector<std::pair<MoneyTotal::Units, size_t>> totals;
+        for (const int row : std::as_const(order)) {
+            const QVariant &v = cell(row, key.column);
+            const QMetaType t = v.metaType();
+            if (v.isNull()) {
+                empty.push_back(row);
+                continue;
+            }
+            qint64 x = 0;
+            if (t == moneyType)
+                x = static_cast<const Money *>(v.constData())->units();
+            else if (t == dateType)
+                x = static_cast<const QDate *>(v.constData())->toJulianDay();
+            else if (t == totalType) {
+                const MoneyTotal total = *static_cast<const MoneyTotal *>(v.constData());
+                // A total too large to show is larger than any shown.
+                totals.push_back(
+                    {total.isInRange() ? total.units() : std::numeric_limits<MoneyTotal::Units>::max(),
+                     items.size()});
+            } else if (t.id() == QMetaType::Int)
+                x = *static_cast<const int *>(v.constData());
+            else if (t.id() == QMetaType::LongLong)
+                x = *static_cast<const qlonglong *>(v.constData());
+            else if (type == FieldType::Date)
+                x = v.toDate().toJulianDay();
+            else
+                x = v.toLongLong();
+            items.push_back({x, row});
+        }
+        if (!totals.empty()) {
+            // Every value of the column by its 128-bit value, then ranks in that order.
+            std::vector<std::pair<MoneyTotal::Units, size_t>> all;
+            all.reserve(items.size());
+            size_t next = 0;
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (next < totals.size() && totals[next].second == i)
+                    all.push_back({totals[next++].first, i});
+                else
+                    all.push_back({MoneyTotal::Units(items[i].key), i});
+            }
+            std::sort(all.begin(), all.end());
+            qint64 r = 0;
+            for (size_t i = 0; i < all.size(); ++i) {
+                if (i > 0 && all[i - 1].first != all[i].first) ++r;
+                items[all[i].second].key = r;
+            }
+        }
+    }
+    if (key.order == Qt::AscendingOrder)
+        std::stable_sort(items.begin(), items.end(),
+                         [](const Item &a, const Item &b) { return a.key < b.key; });
+    else
+        std::stable_sort(items.begin(), items.end(),
+                         [](const Item &a, const Item &b) { return b.key < a.key; });
+    qsizetype i = 0;
+    for (const Item &item : items)
+        order[i++] = item.row;
+    for (const int row : empty)
+        order[i++] = row;
+}
+
+void TableModel::setOrder(QVector<int> order)
+{
+    m_order = std::move(order);
+    m_position.clear();
+    bool identity = true;
+    for (qsizetype i = 0; i < m_order.size() && identity; ++i)
+        identity = m_order[i] == i;
+    // Sorted as the dataset stands (one row, or a sort that moved nothing): no map is kept.
+    if (identity && m_sortKeys.isEmpty()) {
+        m_order.clear();
+        return;
+    }
+    m_position.resize(m_order.size());
+    for (qsizetype i = 0; i < m_order.size(); ++i)
+        m_position[m_order[i]] = int(i);
+}
+
+void TableModel::applyOrder(QVector<int> order)
+{
+    if (order.isEmpty() && m_order.isEmpty()) return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    QVector<int> rows;
+    rows.reserve(from.size());
+    for (const QModelIndex &i : from)
+        rows.append(datasetRow(i.row()));
+    setOrder(std::move(order));
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype i = 0; i < from.size(); ++i)
+        to.append(rows[i] >= 0 ? index(rowOf(rows[i]), from[i].column()) : QModelIndex());
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 QString TableModel::displayText(int row, int column) const

@@ -26,11 +26,25 @@ struct GridBand
     int width = 0; // pixels; 0: the sum of its columns' widths
 };
 
+// One key of a grid's order: a grid column and its direction.
+struct SortKey
+{
+    int column = -1;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    friend bool operator==(const SortKey &, const SortKey &) = default;
+};
+
 // The grid's model over a Dataset's rows in memory. It answers every question about a cell:
 // the display role is the shown text (money in the money format, dates in the short date
 // format of the locale), RawRole the typed value (Money, QDate, int, QString, or a null
 // QVariant), the alignment role right-aligns money. Loads reset the model once; deletes,
 // inserts and updates of single rows are passed on as such.
+//
+// Rows stand in the dataset's order, or sorted by up to a few keys: a model row is then a place
+// in that order, and datasetRow() gives the dataset row behind it. Text sorts as Thai readers
+// expect (QCollator for the Thai locale, whatever the process's locale), amounts, numbers and
+// dates by value; empty values come last in either direction and ties keep the dataset's order.
+// A load keeps the keys and sorts the new rows; a row added later goes to the end.
 class TableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -67,6 +81,17 @@ public:
     // without formatting each: the value of the most digits, the date of the longest text.
     QString widestText(int column) const;
 
+    // The order: keys first to last; none is the dataset's own order.
+    void setSortKeys(const QList<SortKey> &keys);
+    const QList<SortKey> &sortKeys() const { return m_sortKeys; }
+    // One key (Qt's sort, as a view's sort calls it); a column of -1 returns to the dataset's order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The dataset rows in the order of the keys, without changing the model: the work of a sort.
+    QVector<int> sortedOrder(const QList<SortKey> &keys) const;
+    // The dataset row behind a model row, and back (-1 when out of range).
+    int datasetRow(int row) const;
+    int rowOf(int datasetRow) const;
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -75,6 +100,13 @@ public:
 
 private:
     void remap();
+    // Stable sort of the dataset rows in order by one key; the key's empty values go last.
+    void sortBy(QVector<int> &order, const SortKey &key) const;
+    // Puts the rows in this order of dataset rows (empty: the dataset's), moving persistent
+    // indexes with their rows.
+    void applyOrder(QVector<int> order);
+    void setOrder(QVector<int> order);
+    const QVariant &cell(int datasetRow, int column) const;
     // The date as the list shows it, from the cache (good until the next date is added).
     const QString &dateText(const QDate &date) const;
 
@@ -89,4 +121,9 @@ private:
     // A list holds few distinct dates, and the search formats every shown date on each pass.
     mutable QHash<qint64, QString> m_dateTexts;
     bool m_resetting = false;
+    QList<SortKey> m_sortKeys;
+    // Model row -> dataset row and back; both empty while the rows stand in the dataset's order.
+    QVector<int> m_order;
+    QVector<int> m_position;
+    int m_removing = -1; // the model row of the dataset row being removed
 };

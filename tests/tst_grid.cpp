@@ -42,6 +42,19 @@ const char *const listSql =
     "select project_id, project_code, project_name, project_value, start_date, closed_project from projects"
     " order by project_id";
 
+// Receipts to sort: Thai words with leading vowels and tone marks, Latin, empty texts, negative
+// and equal amounts, equal and missing dates.
+const char *const sortSeedSql =
+    "insert into receive (receive_id, project_id, receive_date, receive_value, receive_text) values"
+    " (1, 1, '2024-03-01', 100.0000, 'ไก่'),"
+    " (2, 1, '2024-01-15', -50.2500, 'กา'),"
+    " (3, 1, '2023-12-31', NULL, 'เกม'),"
+    " (4, 1, NULL, 0.0000, 'Apple'),"
+    " (5, 1, '2024-03-01', 100.0000, NULL),"
+    " (6, 1, '2024-02-10', -1000.0000, 'ก่อน'),"
+    " (7, 1, '2024-01-15', 100.0000, 'banana'),"
+    " (8, 1, '2024-02-10', 5.5000, 'กา')";
+
 QList<GridColumn> columns()
 {
     return {
@@ -694,6 +707,120 @@ private Q_SLOTS:
         QCOMPARE(form.grid()->shownRowCount(), 5);
         QTest::keyClick(search, Qt::Key_Escape);
         QTRY_VERIFY(!form.isVisible());
+    }
+
+    void sortOrders_data()
+    {
+        QTest::addColumn<QList<SortKey>>("keys");
+        QTest::addColumn<QList<int>>("ids");
+        // Columns: 0 id, 1 text, 2 amount, 3 date.
+        const auto asc = Qt::AscendingOrder;
+        const auto desc = Qt::DescendingOrder;
+        QTest::newRow("Thai dictionary order, Latin after, empty last")
+            << QList<SortKey>{{1, asc}} << QList<int>{6, 2, 8, 3, 1, 4, 7, 5};
+        QTest::newRow("text reversed, ties in list order, empty still last")
+            << QList<SortKey>{{1, desc}} << QList<int>{7, 4, 1, 3, 2, 8, 6, 5};
+        QTest::newRow("amounts by value, negatives first")
+            << QList<SortKey>{{2, asc}} << QList<int>{6, 2, 4, 8, 1, 5, 7, 3};
+        QTest::newRow("amounts reversed") << QList<SortKey>{{2, desc}} << QList<int>{1, 5, 7, 8, 4, 2, 6, 3};
+        QTest::newRow("dates by date") << QList<SortKey>{{3, asc}} << QList<int>{3, 2, 7, 6, 8, 1, 5, 4};
+        QTest::newRow("dates reversed") << QList<SortKey>{{3, desc}} << QList<int>{1, 5, 6, 8, 2, 7, 3, 4};
+        QTest::newRow("ids reversed") << QList<SortKey>{{0, desc}} << QList<int>{8, 7, 6, 5, 4, 3, 2, 1};
+        QTest::newRow("amount, then text")
+            << QList<SortKey>{{2, desc}, {1, asc}} << QList<int>{1, 7, 5, 8, 4, 2, 6, 3};
+        QTest::newRow("date, then amount reversed")
+            << QList<SortKey>{{3, asc}, {2, desc}} << QList<int>{3, 7, 2, 8, 6, 1, 5, 4};
+        QTest::newRow("none: the list's own order") << QList<SortKey>{} << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+    }
+
+    void sortOrders()
+    {
+        QFETCH(QList<SortKey>, keys);
+        QFETCH(QList<int>, ids);
+        TestDb::exec(m_db, QString::fromUtf8(sortSeedSql));
+        Dataset ds(m_conn.get());
+        ds.setSql(QStringLiteral(
+            "select receive_id, receive_text, receive_value, receive_date from receive order by receive_id"));
+        Grid grid;
+        QAbstractItemModelTester tester(grid.filter(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid.setDataset(&ds);
+        ds.open();
+        // Whatever the process's locale, text sorts as in Thai.
+        QLocale::setDefault(QLocale::c());
+        grid.setSortKeys({{1, Qt::DescendingOrder}});
+        grid.setSortKeys(keys);
+        QList<int> shown;
+        for (int r = 0; r < grid.shownRowCount(); ++r)
+            shown << ds.value(grid.datasetRow(r), 0).toInt();
+        QCOMPARE(shown, ids);
+        // A reload keeps the order.
+        ds.refresh();
+        QList<int> again;
+        for (int r = 0; r < grid.shownRowCount(); ++r)
+            again << ds.value(grid.datasetRow(r), 0).toInt();
+        QCOMPARE(again, ids);
+    }
+
+    void headerClicksCycleTheOrder()
+    {
+        m_grid->setKind(Grid::Kind::Plain);
+        m_grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+        BandedHeader *h = m_grid->header();
+        auto click = [&](int column, Qt::KeyboardModifiers mods = {}) {
+            const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, mods, at);
+        };
+        const int value = valueColumn();
+        const int start = model()->columnOf(QStringLiteral("start_date"));
+        click(value);
+        QCOMPARE(shownKeys(), (QList<int>{4, 5, 2, 3, 1}));
+        QCOMPARE(h->sortMark(value), QStringLiteral("\u25B2"));
+        click(value);
+        QCOMPARE(shownKeys(), (QList<int>{1, 2, 3, 5, 4}));
+        QCOMPARE(h->sortMark(value), QStringLiteral("\u25BC"));
+        click(value);
+        QCOMPARE(shownKeys(), (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(h->sortMark(value), QString());
+        // Shift+click adds a second key: equal amounts (2 and 3) by their start, latest first.
+        click(value);
+        click(start, Qt::ShiftModifier);
+        click(start, Qt::ShiftModifier);
+        QCOMPARE(m_grid->sortKeys(),
+                 (QList<SortKey>{{value, Qt::AscendingOrder}, {start, Qt::DescendingOrder}}));
+        QCOMPARE(shownKeys(), (QList<int>{4, 5, 3, 2, 1}));
+        QCOMPARE(h->sortMark(start), QStringLiteral("\u25BC2"));
+        click(start, Qt::ShiftModifier);
+        QCOMPARE(m_grid->sortKeys(), (QList<SortKey>{{value, Qt::AscendingOrder}}));
+        // A plain click on another column starts again from it.
+        click(start);
+        QCOMPARE(m_grid->sortKeys(), (QList<SortKey>{{start, Qt::AscendingOrder}}));
+    }
+
+    void sortKeepsFocusFooterAndSearch()
+    {
+        m_grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+        m_grid->applySearch(QStringLiteral("ถนน"));
+        QVERIFY(m_grid->setFocusedRow(m_ds->findKey(5)));
+        const QString total = footer()->text(valueColumn());
+        m_grid->setSortKeys({{valueColumn(), Qt::AscendingOrder}});
+        QCOMPARE(shownKeys(), (QList<int>{4, 5}));
+        QCOMPARE(focusedKey(), QVariant(5));
+        QCOMPARE(m_ds->currentKey(), QVariant(5));
+        QCOMPARE(footer()->text(valueColumn()), total);
+        m_grid->applySearch(QString());
+        QCOMPARE(shownKeys(), (QList<int>{4, 5, 2, 3, 1}));
+        QCOMPARE(focusedKey(), QVariant(5));
+        m_grid->setSortKeys({{valueColumn(), Qt::DescendingOrder}});
+        QCOMPARE(focusedKey(), QVariant(5));
+        const QRect cell = m_grid->view()->visualRect(m_grid->view()->currentIndex());
+        QVERIFY(m_grid->view()->viewport()->rect().contains(cell));
+        // A deleted row leaves the sorted list; the others keep their order.
+        m_ds->setCurrentRow(m_ds->findKey(2));
+        m_ds->deleteCurrent();
+        QCOMPARE(shownKeys(), (QList<int>{1, 3, 5, 4}));
     }
 
     void doubleClickOnCellEdits()
