@@ -203,11 +203,18 @@ QToolButton *TListForm::addEntry(const QString &name, QAction *action, const QSt
     b->setIconSize(QSize(16, 16));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab as a toolbar's buttons are, but a click leaves the focus where it was: an
+    // entry that kept it after its question closed would take the next Enter for itself.
+    b->setFocusPolicy(Qt::TabFocus);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setAccessibleName(text);
     b->setToolTip(text);
-    connect(b, &QToolButton::clicked, action, &QAction::trigger);
+    connect(b, &QToolButton::clicked, this, [this, action] {
+        action->trigger();
+        // Whatever the entry showed has closed: the keyboard goes back to the rows, so the next
+        // Enter or Insert acts on the list, never again on the entry that was clicked or tabbed to.
+        if (isVisible()) m_grid->view()->setFocus(Qt::OtherFocusReason);
+    });
     // Enter on a focused entry runs it, as Space does; also in a floating tool panel.
     Inputs::clickOnEnter(b);
     connect(action, &QAction::enabledChanged, b, &QWidget::setEnabled);
@@ -308,7 +315,7 @@ void TListForm::deleteFocused()
 {
     if (!hasFocusedRow()) return;
     const int row = m_grid->focusedRow();
-    if (!Msg::ask(this, QStringLiteral("ยืนยันการลบ"))) return;
+    if (!Msg::askDestructive(this, QStringLiteral("ยืนยันการลบ"))) return;
     m_dataset->setCurrentRow(row);
     try {
         m_dataset->deleteCurrent();

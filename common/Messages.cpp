@@ -44,23 +44,32 @@ void show(QWidget *parent, const QString &text, Icon icon)
     box.exec();
 }
 
+namespace {
+bool askWith(QWidget *parent, const QString &text, Icon icon, QMessageBox::StandardButton byDefault)
+{
+    if (responder()) return responder()({text, icon, true, byDefault == QMessageBox::No}) == Answer::Yes;
+    QMessageBox box(boxIcon(icon), QApplication::applicationDisplayName(), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(byDefault);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+} // namespace
+
 bool ask(QWidget *parent, const QString &text)
 {
-    if (responder()) return responder()({text, Icon::Confirmation, true}) == Answer::Yes;
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return askWith(parent, text, Icon::Confirmation, QMessageBox::Yes);
 }
 
 bool ask(QWidget *parent, const QString &text, Icon icon)
 {
     if (icon == Icon::Confirmation) return ask(parent, text);
-    if (responder()) return responder()({text, icon, true}) == Answer::Yes;
-    QMessageBox box(boxIcon(icon), QApplication::applicationDisplayName(), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return askWith(parent, text, icon, QMessageBox::No);
+}
+
+bool askDestructive(QWidget *parent, const QString &text)
+{
+    return askWith(parent, text, Icon::Confirmation, QMessageBox::No);
 }
 
 } // namespace Msg

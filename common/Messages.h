@@ -19,12 +19,16 @@ void show(QWidget *parent, const QString &text, Icon icon);
 bool ask(QWidget *parent, const QString &text);
 // The same with another icon, for a question that follows an error or a warning.
 bool ask(QWidget *parent, const QString &text, Icon icon);
+// A question whose Yes destroys something (a delete, a restore): No is the default and has the
+// focus, so an Enter pressed before the question is read answers No.
+bool askDestructive(QWidget *parent, const QString &text);
 
 struct Shown
 {
     QString text;
     Icon icon;
-    bool question = false; // asked with Yes and No
+    bool question = false;  // asked with Yes and No
+    bool defaultNo = false; // a question whose Enter answers No
 };
 
 // While set, no box is shown: each message is passed to the responder, whose answer counts
