@@ -4,10 +4,14 @@
 #include "FooterRow.h"
 #include "SearchPanel.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -80,7 +84,7 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     m_view->setModel(m_filter);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setSortingEnabled(false);
     m_view->setWordWrap(false);
     m_view->setTabKeyNavigation(false);
@@ -122,6 +126,27 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     connect(inner, &QScrollBar::valueChanged, m_hbar, &QScrollBar::setValue);
     connect(m_hbar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
 
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("GridStatus"));
+    m_status->setAccessibleName(QStringLiteral("สถานะ"));
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_status->setContentsMargins(4, 2, 4, 2);
+    m_status->setVisible(false);
+    auto statusLater = [this] { updateStatusLine(); };
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, statusLater);
+    connect(m_filter, &QAbstractItemModel::modelReset, this, statusLater);
+    connect(m_filter, &QAbstractItemModel::layoutChanged, this, statusLater);
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, statusLater);
+    connect(m_filter, &QAbstractItemModel::rowsRemoved, this, statusLater);
+
+    m_copy = new QAction(QStringLiteral("คัดลอก"), this);
+    m_copy->setObjectName(QStringLiteral("ActCopy"));
+    m_copy->setShortcut(QKeySequence::Copy);
+    m_copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(m_copy, &QAction::triggered, this, &Grid::copySelection);
+    m_view->addAction(m_copy);
+    m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -129,6 +154,7 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_view, 1);
     layout->addWidget(m_footer);
     layout->addWidget(m_hbar);
+    layout->addWidget(m_status);
     setFocusProxy(m_view);
     // The search box comes before the rows it filters.
     setTabOrder(m_search->edit(), m_view);
@@ -407,4 +433,162 @@ void Grid::announce(int row)
     if (row == m_announced) return;
     m_announced = row;
     Q_EMIT focusedRowChanged(row);
+}
+
+QVector<int> Grid::selectedRows() const
+{
+    // Ranges may overlap after Ctrl+clicks; each shown row counts once, in the order shown.
+    const int shown = m_filter->rowCount();
+    std::vector<bool> picked(shown);
+    for (const QItemSelectionRange &range : m_view->selectionModel()->selection()) {
+        for (int r = qMax(0, range.top()); r <= range.bottom() && r < shown; ++r)
+            picked[r] = true;
+    }
+    QVector<int> rows;
+    for (int r = 0; r < shown; ++r)
+        if (picked[r]) rows.append(datasetRow(r));
+    return rows;
+}
+
+MoneyTotal Grid::selectionSum(int column) const
+{
+    const int d = m_model->datasetColumn(column);
+    MoneyTotal sum;
+    if (d < 0 || !m_dataset) return sum;
+    for (const int row : selectedRows()) {
+        const QVariant &v = m_dataset->value(row, d);
+        if (v.metaType() == QMetaType::fromType<Money>())
+            sum += *static_cast<const Money *>(v.constData());
+        else if (v.metaType() == QMetaType::fromType<MoneyTotal>())
+            sum += *static_cast<const MoneyTotal *>(v.constData());
+    }
+    return sum;
+}
+
+void Grid::setStatusLineVisible(bool visible)
+{
+    m_status->setVisible(visible);
+    updateStatusLine();
+}
+
+void Grid::updateStatusLine()
+{
+    if (m_status->isHidden()) return;
+    const QVector<int> rows = m_dataset ? selectedRows() : QVector<int>();
+    const QLocale locale;
+    if (rows.size() <= 1) {
+        m_status->setText(QStringLiteral("แสดง %1 รายการ").arg(locale.toString(shownRowCount())));
+        return;
+    }
+    // One pass over the selected rows for every money column shown.
+    QVector<int> columns;
+    QVector<int> fields;
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int c = m_header->logicalIndex(v);
+        if (m_header->isSectionHidden(c) || m_model->fieldType(c) != FieldType::Money) continue;
+        columns.append(c);
+        fields.append(m_model->datasetColumn(c));
+    }
+    QVector<MoneyTotal> sums(columns.size());
+    const QMetaType moneyType = QMetaType::fromType<Money>();
+    const QMetaType totalType = QMetaType::fromType<MoneyTotal>();
+    for (const int row : rows) {
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (fields[i] < 0) continue;
+            const QVariant &v = m_dataset->value(row, fields[i]);
+            if (v.metaType() == moneyType)
+                sums[i] += *static_cast<const Money *>(v.constData());
+            else if (v.metaType() == totalType)
+                sums[i] += *static_cast<const MoneyTotal *>(v.constData());
+        }
+    }
+    QStringList parts{QStringLiteral("เลือก %1 รายการ").arg(locale.toString(rows.size()))};
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        parts << QStringLiteral("ผลรวมที่เลือก %1: %2")
+                     .arg(m_model->caption(columns[i]), sums[i].toDisplayString());
+    m_status->setText(parts.join(QStringLiteral("    ")));
+}
+
+namespace {
+
+// An amount as a number any spreadsheet reads: a dot, no separators, at least two decimals and
+// no more than it has.
+QString plainNumber(const QString &decimal)
+{
+    QString t = decimal;
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    if (dot < 0) return t + QStringLiteral(".00");
+    while (t.size() > dot + 3 && t.endsWith(QLatin1Char('0')))
+        t.chop(1);
+    return t;
+}
+
+QString plainCell(QString text)
+{
+    // A tab or a line break inside a cell would start another.
+    for (QChar &c : text)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) c = QLatin1Char(' ');
+    return text;
+}
+
+} // namespace
+
+QMimeData *Grid::selectionMimeData() const
+{
+    QVector<int> columns;
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int c = m_header->logicalIndex(v);
+        if (!m_header->isSectionHidden(c)) columns.append(c);
+    }
+    QStringList lines;
+    QString html =
+        QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table border=\"1\">\n<tr>");
+    QStringList captions;
+    for (const int c : columns) {
+        captions << plainCell(m_model->caption(c));
+        html += QStringLiteral("<th>%1</th>").arg(m_model->caption(c).toHtmlEscaped());
+    }
+    lines << captions.join(QLatin1Char('\t'));
+    html += QStringLiteral("</tr>\n");
+    const QVector<int> rows = selectedRows();
+    for (const int row : rows) {
+        const int at = m_model->rowOf(row);
+        QStringList cells;
+        html += QStringLiteral("<tr>");
+        for (const int c : columns) {
+            const QVariant raw = m_model->rawValue(at, c);
+            const QString shown = m_model->displayText(at, c);
+            if (m_model->fieldType(c) == FieldType::Money && !raw.isNull()) {
+                const bool total = raw.metaType() == QMetaType::fromType<MoneyTotal>();
+                const MoneyTotal value = total ? raw.value<MoneyTotal>() : MoneyTotal(raw.value<Money>());
+                if (!value.isInRange()) {
+                    cells << plainCell(shown);
+                    html += QStringLiteral("<td>%1</td>").arg(shown.toHtmlEscaped());
+                    continue;
+                }
+                const QString number = plainNumber(value.toDecimalString());
+                cells << number;
+                // The value and its number format as office programs read them from HTML.
+                html += QStringLiteral("<td align=\"right\" sdval=\"%1\" sdnum=\"1033;0;#,##0.00\""
+                                       " style=\"mso-number-format:'#,##0.00'\">%2</td>")
+                            .arg(number, shown.toHtmlEscaped());
+            } else {
+                cells << plainCell(shown);
+                html += QStringLiteral("<td>%1</td>").arg(shown.toHtmlEscaped());
+            }
+        }
+        lines << cells.join(QLatin1Char('\t'));
+        html += QStringLiteral("</tr>\n");
+    }
+    html += QStringLiteral("</table></body></html>");
+    auto *data = new QMimeData;
+    data->setText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    data->setHtml(html);
+    return data;
+}
+
+void Grid::copySelection()
+{
+    if (selectedRows().isEmpty()) return;
+    QGuiApplication::clipboard()->setMimeData(selectionMimeData());
 }

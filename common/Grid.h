@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MoneyTotal.h"
 #include "TableModel.h"
 
 #include <QPointer>
@@ -9,6 +10,9 @@ class BandedHeader;
 class Dataset;
 class FooterRow;
 class GridFilter;
+class QAction;
+class QLabel;
+class QMimeData;
 class QScrollBar;
 class QTableView;
 class SearchPanel;
@@ -61,6 +65,28 @@ public:
     QList<SortKey> sortKeys() const;
     void sortClick(int column, bool addKey);
 
+    // Several rows can be selected (click, Shift and Ctrl with the mouse and the arrows, Ctrl+A);
+    // the focused row is the one edit and delete act on. The selected rows as dataset rows, in the
+    // order shown.
+    QVector<int> selectedRows() const;
+    // The exact sum of a column's amounts over the selected rows.
+    MoneyTotal selectionSum(int column) const;
+
+    // The line under the rows: with more than one row selected "เลือก N รายการ" and the sum of
+    // each shown money column over them; otherwise the number of rows listed.
+    void setStatusLineVisible(bool visible);
+    QLabel *statusLine() const { return m_status; }
+    void updateStatusLine();
+
+    // The selected rows as the clipboard takes them: the shown columns in the shown order under a
+    // line of their captions, as tab-separated text (amounts as plain numbers with a dot, so a
+    // spreadsheet in any locale reads them) and as an HTML table (amounts as shown, marked as
+    // numbers).
+    QMimeData *selectionMimeData() const;
+    // Puts them on the clipboard (Ctrl+C, the rows' context menu "คัดลอก").
+    void copySelection();
+    QAction *copyAction() const { return m_copy; }
+
     // Filters at once, as the search panel does after its pause.
     void applySearch(const QString &text);
 
@@ -96,6 +122,8 @@ private:
     FooterRow *m_footer;
     SearchPanel *m_search;
     QScrollBar *m_hbar;
+    QLabel *m_status;
+    QAction *m_copy;
     QPointer<Dataset> m_dataset;
     QVector<int> m_widths;
     int m_busy = 0; // model updates in progress: the view's current follows them, not the user

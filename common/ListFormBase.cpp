@@ -11,6 +11,7 @@
 #include "Inputs.h"
 #include "Looks.h"
 #include "Messages.h"
+#include "SearchPanel.h"
 
 #include <QAction>
 #include <QDate>
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -45,13 +47,27 @@ struct ActionSpec
     TListForm::ActionKind kind;
     const char *name;
     int icon;
+    QKeySequence::StandardKey standardKey;
+    QKeyCombination key;
 };
 constexpr ActionSpec actionSpecs[] = {
-    {TListForm::ActionKind::Add, "ActAdd", 0},       {TListForm::ActionKind::Edit, "ActEdit", 1},
-    {TListForm::ActionKind::Delete, "ActDelete", 2}, {TListForm::ActionKind::Close, "ActClose", 3},
-    {TListForm::ActionKind::Search, "ActSearch", 4}, {TListForm::ActionKind::Export, "ActExport", 5},
-    {TListForm::ActionKind::Print, "ActPrint", 6},   {TListForm::ActionKind::Pdf, "ActPdf", 7},
+    {TListForm::ActionKind::Add, "ActAdd", 0, QKeySequence::UnknownKey, Qt::Key_Insert},
+    {TListForm::ActionKind::Edit, "ActEdit", 1, QKeySequence::UnknownKey, Qt::Key_F2},
+    {TListForm::ActionKind::Delete, "ActDelete", 2, QKeySequence::UnknownKey, Qt::Key_Delete},
+    {TListForm::ActionKind::Close, "ActClose", 3, QKeySequence::UnknownKey, QKeyCombination()},
+    {TListForm::ActionKind::Search, "ActSearch", 4, QKeySequence::UnknownKey, Qt::CTRL | Qt::Key_D},
+    {TListForm::ActionKind::Export, "ActExport", 5, QKeySequence::UnknownKey, Qt::CTRL | Qt::Key_E},
+    {TListForm::ActionKind::Print, "ActPrint", 6, QKeySequence::Print, QKeyCombination()},
+    {TListForm::ActionKind::Pdf, "ActPdf", 7, QKeySequence::UnknownKey, QKeyCombination()},
 };
+
+// A key as the entry's tooltip names it: in full, as printed on the keyboard.
+QString keyName(const QKeySequence &key)
+{
+    if (key == QKeySequence(Qt::Key_Insert)) return QStringLiteral("Insert");
+    if (key == QKeySequence(Qt::Key_Delete)) return QStringLiteral("Delete");
+    return key.toString(QKeySequence::NativeText);
+}
 } // namespace
 
 TListForm::TListForm(QWidget *parent) : QDialog(parent)
@@ -110,8 +126,31 @@ TListForm::TListForm(QWidget *parent) : QDialog(parent)
         a->setObjectName(QString::fromLatin1(s.name));
         const ActionKind kind = s.kind;
         connect(a, &QAction::triggered, this, [this, kind] { run(kind); });
+        if (s.standardKey != QKeySequence::UnknownKey)
+            a->setShortcuts(s.standardKey);
+        else if (s.key != QKeyCombination())
+            a->setShortcut(QKeySequence(s.key));
+        // The keys work in the whole window, whether or not the action has an entry.
+        addAction(a);
         m_actions.insert(int(s.kind), a);
     }
+    m_reload = new QAction(QStringLiteral("ActRefresh"), this);
+    m_reload->setObjectName(QStringLiteral("ActRefresh"));
+    m_reload->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(m_reload, &QAction::triggered, this, [this] { guarded(this, [this] { Load_Data(); }); });
+    addAction(m_reload);
+    auto *find = new QAction(QStringLiteral("ActFind"), this);
+    find->setObjectName(QStringLiteral("ActFind"));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(find, &QAction::triggered, this, [this] {
+        if (!m_grid->isSearchPanelVisible()) return;
+        m_grid->searchPanel()->edit()->setFocus(Qt::ShortcutFocusReason);
+        m_grid->searchPanel()->edit()->selectAll();
+    });
+    addAction(find);
+    // Enter in the rows edits the focused row, as a double-click does.
+    Inputs::onEnter(m_grid->view(), [this] { ActEditExecute(); });
+    m_grid->setStatusLineVisible(true);
 
     connect(m_grid, &Grid::cellDoubleClicked, this, [this] { ActEditExecute(); });
     // The main window inside asks for almost nothing; every list has a size of its own.
@@ -208,7 +247,12 @@ QToolButton *TListForm::addEntry(const QString &name, QAction *action, const QSt
     b->setFocusPolicy(Qt::TabFocus);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setAccessibleName(text);
-    b->setToolTip(text);
+    QStringList keys;
+    if (action == this->action(ActionKind::Edit)) keys << QStringLiteral("Enter");
+    for (const QKeySequence &k : action->shortcuts())
+        keys << keyName(k);
+    b->setToolTip(keys.isEmpty() ? text
+                                 : QStringLiteral("%1 (%2)").arg(text, keys.join(QStringLiteral(", "))));
     connect(b, &QToolButton::clicked, this, [this, action] {
         action->trigger();
         // Whatever the entry showed has closed: the keyboard goes back to the rows, so the next

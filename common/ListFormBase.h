@@ -66,8 +66,12 @@ public:
     // 20 pixels, drawn in the disabled colour when the label is disabled.
     static void styleCaption(QLabel *label);
 
-    // The standard actions: captions "ActAdd", "ActEdit", ... and icons 0 to 7.
+    // The standard actions: captions "ActAdd", "ActEdit", ... and icons 0 to 7. Their keys:
+    // Insert adds, Enter (in the rows) and F2 edit, Delete deletes, Ctrl+D searches (a ledger's
+    // date range), Ctrl+E exports, Ctrl+P prints; besides them F5 reloads the list, Ctrl+F goes to
+    // the search box and Ctrl+C copies the selected rows. An entry's tooltip names its keys.
     QAction *action(ActionKind kind) const;
+    QAction *reloadAction() const { return m_reload; }
     // Replaces what an action runs. The handler is run through guarded().
     void setHandler(ActionKind kind, std::function<void()> handler);
     // Adds a tool panel entry showing its own caption (or the action's) and the action's icon.
@@ -135,6 +139,7 @@ private:
     QWidget *m_navBar;
     QVBoxLayout *m_navLayout;
     QHash<int, QAction *> m_actions;
+    QAction *m_reload = nullptr;
     QHash<int, std::function<void()>> m_handlers;
     QList<QToolButton *> m_entries;
     Dataset *m_dataset = nullptr;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -31,6 +32,13 @@ void GridFilter::setSearchText(const QString &text)
             break;
         }
     }
+    // Digits with at most one decimal point (and a minus) are a number a clerk types for an amount.
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+([.][0-9]*)?$"));
+    QString typed = t;
+    if (locale.decimalPoint() != QLatin1String("."))
+        typed.replace(locale.decimalPoint(), QStringLiteral("."));
+    m_number = number.match(typed).hasMatch();
+    m_value = m_number ? Money::parse(QLatin1StringView(typed.toLatin1())) : std::nullopt;
     // A shown date is digits and slashes only.
     m_dateLike = std::all_of(t.cbegin(), t.cend(), [](QChar c) {
         return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('/');
@@ -64,6 +72,9 @@ bool GridFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent
             break;
         }
         if (table->shownTextContains(sourceRow, c, m_text, cs)) return true;
+        if (m_number && table->fieldType(c) == FieldType::Money &&
+            table->amountMatches(sourceRow, c, m_text, m_value))
+            return true;
     }
     return false;
 }

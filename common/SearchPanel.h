@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Money.h"
+
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -10,7 +13,7 @@ class QLineEdit;
 // The grid's search filter, over the grid's TableModel: keeps the rows where any column's shown
 // text contains the search text (ignoring case; Thai has none). It never sorts. Changing the text
 // re-filters in place, as one layout change, rather than rebuilding the proxy, which stays fast
-// at 100,000 rows.
+// at 100,000 rows. A search that is a number finds an amount as typed, without its separators.
 class GridFilter : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -27,6 +30,10 @@ private:
     QString m_text;
     bool m_numeric = false;  // the text could be part of a shown amount or number
     bool m_dateLike = false; // the text could be part of a shown date
+    // A number as typed, without group separators ("10001.5"): amounts match it by their text
+    // without separators and by value.
+    bool m_number = false;
+    std::optional<Money> m_value;
 };
 
 // The search box above the rows. It reports the text about a second after the user stops

@@ -511,6 +511,21 @@ void TableModel::applyOrder(QVector<int> order)
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+bool TableModel::amountMatches(int row, int column, QStringView number, std::optional<Money> value) const
+{
+    const int d = datasetColumn(column);
+    if (d < 0 || !m_dataset || row < 0 || row >= m_dataset->rowCount()) return false;
+    const QVariant &raw = m_dataset->value(datasetRow(row), d);
+    if (raw.metaType() != QMetaType::fromType<Money>()) return false;
+    const std::int64_t units = static_cast<const Money *>(raw.constData())->units();
+    if (value && value->units() == units) return true;
+    char16_t buffer[64];
+    char16_t *const end = buffer + std::size(buffer);
+    const char16_t *p = MoneyText::writeBackwards(end, MoneyText::magnitudeOf(units), units < 0,
+                                                  m_decimalPoint, QStringView());
+    return QStringView(p, end).contains(number);
+}
+
 QString TableModel::displayText(int row, int column) const
 {
     return format(rawValue(row, column), fieldType(column));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dataset.h"
+#include "Money.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
 // A column of a list window's grid.
 struct GridColumn
@@ -76,6 +78,10 @@ public:
     // written into a buffer on the stack and dates come from the cache, so a search over every
     // row makes no new string per cell.
     bool shownTextContains(int row, int column, QStringView text, Qt::CaseSensitivity cs) const;
+    // Whether a cell's amount matches a number as a clerk types it: its text without group
+    // separators contains the number ("10001" finds 10,001.00, "10001.5" finds 10,001.50), or
+    // its value is the number's value.
+    bool amountMatches(int row, int column, QStringView number, std::optional<Money> value) const;
     // A shown text of the column at least as wide as any of its values' (for ids, dates and
     // money; empty for text and for a column without values). Found from the typed values
     // without formatting each: the value of the most digits, the date of the longest text.

@@ -91,6 +91,11 @@ void TProjectForm::FormShow()
     QryProject->open();
 }
 
+void TProjectForm::Load_Data()
+{
+    QryProject->refresh();
+}
+
 void TProjectForm::ActExportExcelExecute()
 {
     guarded(this, [this] { exportShown(); });

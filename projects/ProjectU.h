@@ -31,6 +31,8 @@ protected:
     // focused row.
     void Insert_Data() override;
     void Edit_Data() override;
+    // F5: the list read again, keeping the focused row.
+    void Load_Data() override;
 
 private:
     TDataModule1 &m_dataModule;

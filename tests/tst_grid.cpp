@@ -12,13 +12,19 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -87,9 +93,13 @@ public:
         addEntry(QStringLiteral("MnDelete"), action(ActionKind::Delete), QStringLiteral("ลบรายการ"));
     }
     QList<QVariant> edited; // the key of the current row at each Edit_Data
+    int inserted = 0;
+    int loaded = 0;
 
 protected:
     void Edit_Data() override { edited << dataset()->currentKey(); }
+    void Insert_Data() override { ++inserted; }
+    void Load_Data() override { ++loaded; }
 };
 
 } // namespace
@@ -457,7 +467,7 @@ private Q_SLOTS:
         QTest::newRow("thai with a vowel mark") << "สะพาน" << QList<int>{2};
         QTest::newRow("latin ignores case") << "road" << QList<int>{3};
         QTest::newRow("shown money text") << "1,234.5" << QList<int>{1};
-        QTest::newRow("not the stored digits") << "1234.5" << QList<int>{};
+        QTest::newRow("a number as typed finds the amount") << "1234.5" << QList<int>{1};
         QTest::newRow("digits reach ids and amounts") << "3" << QList<int>{1, 3, 5};
         QTest::newRow("letters and digits reach text only") << "P-00" << QList<int>{1, 2, 3, 4, 5};
         QTest::newRow("shown date text") << QStringLiteral("20/04/2024") << QList<int>{4};
@@ -659,8 +669,7 @@ private Q_SLOTS:
         QCOMPARE(form.edited, QList<QVariant>{QVariant(1)});
     }
 
-    // Enter runs the focused tool-panel entry, in the docked and in a floating panel; Enter in
-    // the rows runs nothing.
+    // Enter runs the focused tool-panel entry, in the docked and in a floating panel.
     void enterOnAFocusedEntry_data()
     {
         QTest::addColumn<bool>("floating");
@@ -675,8 +684,6 @@ private Q_SLOTS:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         if (floating) form.toolPanel()->setFloating(true);
-        QTest::keyClick(form.grid()->view(), Qt::Key_Return);
-        QVERIFY(form.edited.isEmpty());
         form.entries()[0]->setFocus();
         QTest::keyClick(form.entries()[0], Qt::Key_Return);
         QCOMPARE(form.edited, QList<QVariant>{QVariant(1)});
@@ -821,6 +828,198 @@ private Q_SLOTS:
         m_ds->setCurrentRow(m_ds->findKey(2));
         m_ds->deleteCurrent();
         QCOMPARE(shownKeys(), (QList<int>{1, 3, 5, 4}));
+    }
+
+    // The keys of a list window, each on the grid's focused row; each entry's tooltip names its key.
+    void shortcuts()
+    {
+        m_grid.reset();
+        RecordingList form(m_ds.get());
+        form.addEntry(QStringLiteral("MnAdd"), form.action(TListForm::ActionKind::Add),
+                      QStringLiteral("เพิ่มรายการ"));
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTableView *view = form.grid()->view();
+        view->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClick(view, Qt::Key_F2);
+        QCOMPARE(form.edited, (QList<QVariant>{QVariant(2), QVariant(2)}));
+        QTest::keyClick(view, Qt::Key_Insert);
+        QCOMPARE(form.inserted, 1);
+        QTest::keyClick(view, Qt::Key_F5);
+        QCOMPARE(form.loaded, 1);
+        {
+            Msg::Recorder rec;
+            rec.answerNext(Msg::Answer::No);
+            QTest::keyClick(view, Qt::Key_Delete);
+            QCOMPARE(rec.texts(), QStringList{QStringLiteral("ยืนยันการลบ")});
+        }
+        QLineEdit *search = form.grid()->searchPanel()->edit();
+        QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        // Delete in the search box edits the text; it deletes no record.
+        search->setText(QStringLiteral("ab"));
+        search->setCursorPosition(0);
+        QTest::keyClick(search, Qt::Key_Delete);
+        QCOMPARE(search->text(), QStringLiteral("b"));
+        QCOMPARE(form.findChild<QToolButton *>(QStringLiteral("MnAdd"))->toolTip(),
+                 QStringLiteral("เพิ่มรายการ (Insert)"));
+        QCOMPARE(form.findChild<QToolButton *>(QStringLiteral("MnEdit"))->toolTip(),
+                 QStringLiteral("แก้ไขรายการ (Enter, F2)"));
+        QCOMPARE(form.findChild<QToolButton *>(QStringLiteral("MnDelete"))->toolTip(),
+                 QStringLiteral("ลบรายการ (Delete)"));
+        QCOMPARE(form.action(TListForm::ActionKind::Search)->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+D")));
+        QCOMPARE(form.action(TListForm::ActionKind::Export)->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+E")));
+        QCOMPARE(form.action(TListForm::ActionKind::Print)->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+P")));
+    }
+
+    // Click, Shift+click, Ctrl+click, Shift+arrows and Ctrl+A select; the status line sums the
+    // selected rows exactly, as the server sums the same rows.
+    void selectionAndItsSum()
+    {
+        m_grid.reset();
+        RecordingList form(m_ds.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        Grid *grid = form.grid();
+        QTableView *view = grid->view();
+        const QLabel *status = grid->statusLine();
+        const int value = grid->model()->columnOf(QStringLiteral("project_value"));
+        QVERIFY(status->isVisible());
+        QCOMPARE(status->text(), QStringLiteral("แสดง 5 รายการ"));
+        auto rowCentre = [&](int shown) { return view->visualRect(view->model()->index(shown, 1)).center(); };
+        auto keys = [&] {
+            QList<int> k;
+            for (const int r : grid->selectedRows())
+                k << m_ds->value(r, 0).toInt();
+            return k;
+        };
+        auto serverSum = [&](const QList<int> &ids) {
+            QStringList list;
+            for (const int id : ids)
+                list << QString::number(id);
+            return TestDb::rows(m_db,
+                                QStringLiteral("select format(sum(project_value), 2) from projects where "
+                                               "project_id in (%1)")
+                                    .arg(list.join(QLatin1Char(','))))
+                .value(0);
+        };
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCentre(1));
+        QCOMPARE(keys(), QList<int>{2});
+        QCOMPARE(status->text(), QStringLiteral("แสดง 5 รายการ"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(3));
+        QCOMPARE(keys(), (QList<int>{2, 3, 4}));
+        QCOMPARE(status->text(),
+                 QStringLiteral("เลือก 3 รายการ    ผลรวมที่เลือก มูลค่า: %1").arg(serverSum({2, 3, 4})));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(0));
+        QCOMPARE(keys(), (QList<int>{1, 2, 3, 4}));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(2));
+        QCOMPARE(keys(), (QList<int>{1, 2, 4}));
+        QCOMPARE(status->text(),
+                 QStringLiteral("เลือก 3 รายการ    ผลรวมที่เลือก มูลค่า: %1").arg(serverSum({1, 2, 4})));
+        // Edit acts on the focused row, the last clicked.
+        form.ActEditExecute();
+        QCOMPARE(form.edited, QList<QVariant>{QVariant(3)});
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCentre(0));
+        QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(keys(), (QList<int>{1, 2}));
+        // Two halves of a satang add up to one, as the server adds them.
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(keys(), (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(grid->selectionSum(value), grid->footer()->sum(value));
+        QCOMPARE(status->text(),
+                 QStringLiteral("เลือก 5 รายการ    ผลรวมที่เลือก มูลค่า: %1").arg(serverSum({1, 2, 3, 4, 5})));
+        // Sorted, the selection keeps its rows and lists them in the order shown.
+        grid->sortClick(value, false);
+        QCOMPARE(keys(), (QList<int>{4, 5, 2, 3, 1}));
+    }
+
+    // Ctrl+C puts the selected rows on the clipboard, shown columns in the shown order.
+    void copyOut()
+    {
+        m_grid.reset();
+        RecordingList form(m_ds.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        Grid *grid = form.grid();
+        QTableView *view = grid->view();
+        // Shown: id, name (moved first), amount and start; code and closed hidden.
+        grid->header()->setSectionHidden(1, true);
+        grid->header()->setSectionHidden(5, true);
+        grid->header()->moveSection(2, 0);
+        grid->setFocusedRow(m_ds->findKey(1));
+        view->selectionModel()->select(view->model()->index(3, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view->setFocus();
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        QCOMPARE(data->text(), QStringLiteral("ชื่อ\tลำดับ\tมูลค่า\tเริ่ม\n"
+                                              "อาคารเรียน ก\t1\t1234.50\t15/01/2024\n"
+                                              "ถนนลาดยาง\t4\t-250.25\t20/04/2024\n"));
+        const QString html = data->html();
+        QVERIFY2(html.contains(QStringLiteral("<th>ชื่อ</th><th>ลำดับ</th><th>มูลค่า</th><th>เริ่ม</th>")),
+                 qPrintable(html));
+        QVERIFY2(html.contains(QStringLiteral("sdval=\"-250.25\"")) &&
+                     html.contains(QStringLiteral(">-250.25</td>")),
+                 qPrintable(html));
+        QVERIFY(html.contains(QStringLiteral(">1,234.50</td>")));
+
+        // LibreOffice reads the text as numbers that sum, whatever the shown text.
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty()) QSKIP("LibreOffice (soffice) is not installed");
+        QTemporaryDir dir;
+        QFile tsv(dir.filePath(QStringLiteral("copied.csv")));
+        QVERIFY(tsv.open(QIODevice::WriteOnly));
+        tsv.write(data->text().toUtf8());
+        tsv.close();
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(soffice,
+                {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                 QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:9,34,76,1"),
+                 QStringLiteral("--convert-to"), QStringLiteral("xls"), QStringLiteral("--outdir"),
+                 dir.path(), tsv.fileName()});
+        QVERIFY(p.waitForFinished(120000));
+        QVERIFY2(QFileInfo::exists(dir.filePath(QStringLiteral("copied.xls"))),
+                 p.readAllStandardError().constData());
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys,xlrd\n"
+                                 "s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                 "c=[s.cell(r,2) for r in range(1,s.nrows)]\n"
+                                 "assert all(x.ctype==xlrd.XL_CELL_NUMBER for x in c)\n"
+                                 "print('%.2f'%sum(x.value for x in c))\n"),
+                  dir.filePath(QStringLiteral("copied.xls"))});
+        QVERIFY(py.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("984.25"));
+    }
+
+    void searchFindsAmountsAsTyped_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("whole baht, no separator") << "1234" << QList<int>{1};
+        QTest::newRow("with satang as typed") << "1234.5" << QList<int>{1};
+        QTest::newRow("the value with more decimals") << "1234.5000" << QList<int>{1};
+        QTest::newRow("as shown") << "1,234.50" << QList<int>{1};
+        QTest::newRow("negative") << "-250.2" << QList<int>{4};
+        QTest::newRow("no such amount") << "1235" << QList<int>{};
+    }
+    void searchFindsAmountsAsTyped()
+    {
+        QFETCH(QString, search);
+        QFETCH(QList<int>, ids);
+        m_grid->applySearch(search);
+        QCOMPARE(shownKeys(), ids);
     }
 
     void doubleClickOnCellEdits()

@@ -218,6 +218,10 @@ private Q_SLOTS:
         ModalWatch watch;
         watch.setBase(&list);
         for (int i = 0; i < 2; ++i) {
+            // Enter on the rows opens the focused row's edit dialog, which the watch closes with
+            // Escape; the list is the active window again before the next key.
+            list.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&list));
             QWidget *target = QApplication::focusWidget();
             QVERIFY(target);
             QTest::keyClick(target, Qt::Key_Return);
