@@ -7,6 +7,7 @@
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "Icons.h"
+#include "Inputs.h"
 #include "Looks.h"
 #include "PaymentU.h"
 #include "ProjectU.h"
@@ -332,6 +333,8 @@ TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
     connect(BtnPayment, &QAbstractButton::clicked, this, &TMainForm::BtnPaymentClick);
     connect(MnCategory, &QAbstractButton::clicked, this, &TMainForm::MnCategoryClick);
     connect(BtnConnection, &QAbstractButton::clicked, this, &TMainForm::BtnConnectionClick);
+    // The corner button answers Enter as the tiles do.
+    Inputs::clickOnEnter(BtnConnection);
 }
 
 TMainForm::~TMainForm() = default;

@@ -1,5 +1,6 @@
 #include "FindProjectU.h"
 
+#include "BandedHeader.h"
 #include "DBModule.h"
 #include "Dataset.h"
 #include "ErrorReport.h"
@@ -8,9 +9,11 @@
 #include "Icons.h"
 #include "Inputs.h"
 #include "Looks.h"
+#include "SearchPanel.h"
 #include "TableFacts.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -46,14 +49,30 @@ TFindProjectForm::TFindProjectForm(TDataModule1 &dataModule, QWidget *parent)
         {QStringLiteral("client_name"), QStringLiteral("ผู้ว่าจ้าง"), 129},
         {QStringLiteral("project_status"), QStringLiteral("สถานะโครงการ"), 101},
     });
-    cxGrid1->setSearchPanelVisible(false);
+    // The same search as the ledgers'; typing in the rows finds a project by its code.
+    cxGrid1->setSearchPanelVisible(true);
+    cxGrid1->setTypeToFindColumn(cxGrid1->model()->columnOf(QStringLiteral("project_code")));
+    // "กำลังดำเนินการ" in full; the project's name gives up the width, its full text in the tooltip.
+    {
+        const int status = cxGrid1->model()->columnOf(QStringLiteral("project_status"));
+        const int name = cxGrid1->model()->columnOf(QStringLiteral("project_name"));
+        cxGrid1->ensurePolished();
+        const int need =
+            cxGrid1->view()->fontMetrics().horizontalAdvance(QStringLiteral("กำลังดำเนินการ")) + 16;
+        const int extra = qMax(0, need - cxGrid1->header()->sectionSize(status));
+        cxGrid1->header()->resizeSection(status, cxGrid1->header()->sectionSize(status) + extra);
+        cxGrid1->header()->resizeSection(name, cxGrid1->header()->sectionSize(name) - extra);
+    }
     // Nothing is totalled here.
     cxGrid1->footer()->hide();
     body()->addWidget(cxGrid1, 1);
     connect(cxGrid1, &Grid::cellDoubleClicked, this,
             [this] { guarded(this, [this] { cxGrid1DBTableView1CellDblClick(); }); });
-    // Enter in the rows chooses the focused project, as a double-click does.
+    // Enter in the rows, or in the search box, chooses the focused project, as a double-click does.
     Inputs::onEnter(cxGrid1->view(), [this] {
+        if (cxGrid1->focusedRow() >= 0) guarded(this, [this] { cxGrid1DBTableView1CellDblClick(); });
+    });
+    connect(cxGrid1->searchPanel()->edit(), &QLineEdit::returnPressed, this, [this] {
         if (cxGrid1->focusedRow() >= 0) guarded(this, [this] { cxGrid1DBTableView1CellDblClick(); });
     });
 
@@ -64,6 +83,7 @@ TFindProjectForm::TFindProjectForm(TDataModule1 &dataModule, QWidget *parent)
     connect(ChkShowAll, &QCheckBox::toggled, this,
             [this] { guarded(this, [this] { ChkShowAllPropertiesEditValueChanged(); }); });
 
+    setTabOrder(cxGrid1->searchPanel()->edit(), cxGrid1->view());
     setTabOrder(cxGrid1->view(), ChkShowAll);
     setTabOrder(ChkShowAll, BtnOk);
     setTabOrder(BtnOk, BtnCancel);

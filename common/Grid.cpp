@@ -5,7 +5,9 @@
 #include "SearchPanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -48,6 +50,42 @@ protected:
     }
 };
 
+// The rows. Typing in them can jump to the first row whose text in one column starts with what
+// was typed, whichever cell is current.
+class GridView : public QTableView
+{
+public:
+    using QTableView::QTableView;
+    int findColumn = -1;
+
+    void keyboardSearch(const QString &search) override
+    {
+        if (findColumn < 0 || !model()) {
+            QTableView::keyboardSearch(search);
+            return;
+        }
+        // Keys typed in quick succession make one text, as in Qt's own search.
+        if (m_typing.isValid() && m_typing.elapsed() < QApplication::keyboardInputInterval())
+            m_typed += search;
+        else
+            m_typed = search;
+        m_typing.start();
+        for (int r = 0; r < model()->rowCount(); ++r) {
+            const QModelIndex cell = model()->index(r, findColumn);
+            if (!cell.data().toString().startsWith(m_typed, Qt::CaseInsensitive)) continue;
+            const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+            selectionModel()->setCurrentIndex(model()->index(r, column), QItemSelectionModel::ClearAndSelect |
+                                                                             QItemSelectionModel::Rows);
+            scrollTo(cell);
+            return;
+        }
+    }
+
+private:
+    QElapsedTimer m_typing;
+    QString m_typed;
+};
+
 } // namespace
 
 Grid::Grid(QWidget *parent) : QWidget(parent)
@@ -71,7 +109,7 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { --m_busy; });
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &Grid::rememberWidths);
 
-    m_view = new QTableView(this);
+    m_view = new GridView(this);
     m_view->setObjectName(QStringLiteral("GridView"));
     m_header = new BandedHeader(m_view);
     m_header->setTableModel(m_model);
@@ -331,6 +369,11 @@ int Grid::datasetRow(int shownRow) const
 {
     if (shownRow < 0 || shownRow >= m_filter->rowCount()) return -1;
     return m_model->datasetRow(m_filter->mapToSource(m_filter->index(shownRow, 0)).row());
+}
+
+void Grid::setTypeToFindColumn(int column)
+{
+    static_cast<GridView *>(m_view)->findColumn = column;
 }
 
 QList<SortKey> Grid::sortKeys() const

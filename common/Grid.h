@@ -87,6 +87,10 @@ public:
     void copySelection();
     QAction *copyAction() const { return m_copy; }
 
+    // A letter or digit typed in the rows goes to the first shown row whose text in this column
+    // starts with what was typed (-1: the current column, as Qt does).
+    void setTypeToFindColumn(int column);
+
     // Filters at once, as the search panel does after its pause.
     void applySearch(const QString &text);
 

@@ -7,8 +7,13 @@
 #include "ModalDriver.h"
 #include "TestDb.h"
 
+#include "BandedHeader.h"
+#include "SearchPanel.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
@@ -196,6 +201,75 @@ private Q_SLOTS:
         QCOMPARE(m_module->Project_selected, expected);
     }
 
+    // The search box filters as in the ledgers; Enter in it chooses the focused project, Escape
+    // clears it and then cancels; a letter or digit typed in the rows finds a code.
+    void chooserSearchAndTypeToFind()
+    {
+        addProject("A-100", "อาคารเรียน", 0);
+        addProject("B-200", "ถนนลาดยาง", 0);
+        addProject("B-210", "สะพานข้ามคลอง", 0);
+        addProject("C-300", "ถนนคอนกรีต", 0);
+        m_module->Project_selected = 777;
+        TFindProjectForm form(*m_module);
+        QStringList found, typed;
+        bool statusInFull = false;
+        bool stillOpen = false;
+        const auto [result, ran] = execDriven<TFindProjectForm>(form, [&](TFindProjectForm &f) {
+            Grid *grid = f.cxGrid1;
+            QVERIFY(grid->isSearchPanelVisible());
+            QTableView *view = grid->view();
+            // Typing in the rows: "C" finds C-300; later "b-21" typed in quick succession B-210.
+            view->setFocus();
+            QTest::keyClicks(view, QStringLiteral("C"));
+            typed << codeOf(f, grid->focusedRow());
+            QTest::qWait(QApplication::keyboardInputInterval() + 100);
+            QTest::keyClicks(view, QStringLiteral("b-21"));
+            typed << codeOf(f, grid->focusedRow());
+            // The status shows in full.
+            const int status = grid->model()->columnOf(QStringLiteral("project_status"));
+            const QFontMetrics fm(view->font());
+            statusInFull = grid->header()->sectionSize(status) >
+                           fm.horizontalAdvance(QStringLiteral("กำลังดำเนินการ")) + 6;
+            QLineEdit *search = grid->searchPanel()->edit();
+            search->setFocus();
+            search->insert(QStringLiteral("ถนน"));
+            grid->applySearch(search->text());
+            for (int r = 0; r < grid->shownRowCount(); ++r)
+                found << codeOf(f, grid->datasetRow(r));
+            // Escape clears the search and the dialog stays; the next Escape cancels it.
+            QTest::keyClick(search, Qt::Key_Escape);
+            stillOpen = f.isVisible() && search->text().isEmpty() && grid->shownRowCount() == 4;
+            search->insert(QStringLiteral("คอนกรีต"));
+            QTest::keyClick(search, Qt::Key_Return);
+            if (f.isVisible()) {
+                f.reject();
+                QFAIL("Enter in the search box chose nothing");
+            }
+        });
+        QVERIFY(ran);
+        QCOMPARE(typed, (QStringList{"C-300", "B-210"}));
+        QVERIFY(statusInFull);
+        QCOMPARE(found, (QStringList{"B-200", "C-300"}));
+        QVERIFY(stillOpen);
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(m_module->Project_selected, projectId(QStringLiteral("C-300")));
+
+        TFindProjectForm again(*m_module);
+        const auto [cancelled, ranAgain] = execDriven<TFindProjectForm>(again, [&](TFindProjectForm &f) {
+            QLineEdit *search = f.cxGrid1->searchPanel()->edit();
+            search->setFocus();
+            search->insert(QStringLiteral("ถนน"));
+            QTest::keyClick(search, Qt::Key_Escape);
+            QTest::keyClick(search, Qt::Key_Escape);
+            if (f.isVisible()) {
+                f.reject();
+                QFAIL("the second Escape did not cancel");
+            }
+        });
+        QVERIFY(ranAgain);
+        QCOMPARE(cancelled, int(QDialog::Rejected));
+    }
+
     // With nothing listed there is nothing to choose: select and double-click leave the dialog
     // open and the previous choice as it was, so no ledger opens on a project that does not exist.
     void chooserEmptyListChoosesNothing_data()
@@ -255,6 +329,12 @@ private:
             QMouseEvent e(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
             QApplication::sendEvent(view->viewport(), &e);
         }
+    }
+    static QString codeOf(const TFindProjectForm &f, int row)
+    {
+        return row < 0 ? QString()
+                       : f.QryProject->value(row, f.QryProject->indexOf(QStringLiteral("project_code")))
+                             .toString();
     }
     static QStringList column(const TFindProjectForm &f, const char *field)
     {

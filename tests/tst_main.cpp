@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -165,6 +166,24 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BtnConnection"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), tile(form, "MnCategory"));
+    }
+
+    // The corner button answers Enter as the tiles do.
+    void cornerButtonAnswersEnter()
+    {
+        TMainForm form;
+        auto *corner = form.findChild<QPushButton *>(QStringLiteral("BtnConnection"));
+        QVERIFY(corner);
+        // The click would open the connection dialog; the signal is what counts.
+        QObject::disconnect(corner, nullptr, &form, nullptr);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        corner->setFocus();
+        QSignalSpy spy(corner, &QAbstractButton::clicked);
+        QTest::keyClick(corner, Qt::Key_Return);
+        QTest::keyClick(corner, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(spy.count(), 2);
     }
 
     void keyActivates_data()
