@@ -5,6 +5,7 @@
 #include "DBModule.h"
 #include "ErrorReport.h"
 #include "Icons.h"
+#include "ListFormBase.h"
 #include "MainU.h"
 #include "Messages.h"
 #include "Secret.h"
@@ -53,6 +54,8 @@ int runTamsaron(const std::function<ConnectionConfig()> &settings, CredentialSto
         return c;
     };
 
+    // List windows remember their layout in the settings file.
+    if (!settings) TListForm::setLayoutSettingsFile(settingsFilePath());
     auto mainForm = std::make_unique<TMainForm>(nullptr, &credentials);
     std::optional<ConnectionConfig> chosen;
     if (!settings && !settingsFileExists()) {

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -183,7 +184,20 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     m_copy->setShortcutContext(Qt::WidgetShortcut);
     connect(m_copy, &QAction::triggered, this, &Grid::copySelection);
     m_view->addAction(m_copy);
-    m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The rows' menu: copy, and the columns; the header's menu: the columns.
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(this);
+        menu.addAction(m_copy);
+        menu.addMenu(columnsMenu(&menu));
+        menu.exec(m_view->viewport()->mapToGlobal(at));
+    });
+    m_header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_header, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu *menu = columnsMenu(this);
+        menu->exec(m_header->viewport()->mapToGlobal(at));
+        delete menu;
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -230,7 +244,10 @@ Dataset *Grid::dataset() const
 void Grid::setKind(Kind kind)
 {
     m_header->setBanded(kind == Kind::Banded);
-    m_widths.clear();
+    // A column dragged out of its band would split the band's caption.
+    m_header->setSectionsMovable(kind == Kind::Plain);
+    m_header->setFirstSectionMovable(kind == Kind::Plain);
+    m_layout.clear();
     applyWidths();
 }
 
@@ -241,7 +258,7 @@ Grid::Kind Grid::kind() const
 
 void Grid::setColumns(const QList<GridColumn> &columns, const QList<GridBand> &bands)
 {
-    m_widths.clear();
+    m_layout.clear();
     m_columnsChanged = true;
     m_model->setBands(bands);
     m_model->setColumns(columns);
@@ -252,21 +269,15 @@ void Grid::rememberWidths()
 {
     if (m_columnsChanged || m_header->count() != m_model->columns().size() || m_model->columns().isEmpty())
         return;
-    m_widths.clear();
-    for (int c = 0; c < m_header->count(); ++c)
-        m_widths.append(m_header->sectionSize(c));
+    m_layout = m_header->saveState();
 }
 
 void Grid::applyWidths()
 {
     const QList<GridColumn> &cols = m_model->columns();
     if (cols.isEmpty() || m_header->count() != cols.size()) return;
-    if (m_widths.size() == cols.size()) {
-        // A reload keeps the widths the user had.
-        for (int c = 0; c < cols.size(); ++c)
-            m_header->resizeSection(c, m_widths[c]);
-        return;
-    }
+    // A reload keeps the columns as the user had them.
+    if (!m_layout.isEmpty() && m_header->restoreState(m_layout)) return;
     QVector<int> w(cols.size());
     for (int c = 0; c < cols.size(); ++c)
         w[c] = cols[c].width > 0 ? cols[c].width : DefaultColumnWidth;
@@ -369,6 +380,63 @@ int Grid::datasetRow(int shownRow) const
 {
     if (shownRow < 0 || shownRow >= m_filter->rowCount()) return -1;
     return m_model->datasetRow(m_filter->mapToSource(m_filter->index(shownRow, 0)).row());
+}
+
+QByteArray Grid::layoutState() const
+{
+    return m_header->saveState();
+}
+
+bool Grid::restoreLayoutState(const QByteArray &state)
+{
+    const QByteArray before = m_header->saveState();
+    if (state.isEmpty() || !m_header->restoreState(state) || m_header->count() != m_model->columnCount()) {
+        m_header->restoreState(before);
+        return false;
+    }
+    m_layout = state;
+    // Values wider than the widths kept still show in full.
+    fitWidths();
+    updateStatusLine();
+    return true;
+}
+
+void Grid::restoreDefaultLayout()
+{
+    m_layout.clear();
+    for (int c = 0; c < m_header->count(); ++c) {
+        m_header->setSectionHidden(c, false);
+        m_header->moveSection(m_header->visualIndex(c), c);
+    }
+    applyWidths();
+    fitWidths();
+    updateStatusLine();
+}
+
+QMenu *Grid::columnsMenu(QWidget *parent) const
+{
+    auto *menu = new QMenu(QStringLiteral("คอลัมน์"), parent);
+    int shown = 0;
+    for (int c = 0; c < m_header->count(); ++c)
+        if (!m_header->isSectionHidden(c)) ++shown;
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int c = m_header->logicalIndex(v);
+        QAction *a = menu->addAction(m_model->caption(c));
+        a->setCheckable(true);
+        a->setChecked(!m_header->isSectionHidden(c));
+        a->setEnabled(m_header->isSectionHidden(c) || shown > 1);
+        Grid *self = const_cast<Grid *>(this);
+        connect(a, &QAction::toggled, self, [self, c](bool on) {
+            self->m_header->setSectionHidden(c, !on);
+            if (on) self->fitWidths();
+            self->updateStatusLine();
+        });
+    }
+    menu->addSeparator();
+    QAction *defaults = menu->addAction(QStringLiteral("คืนค่าเริ่มต้น"));
+    defaults->setObjectName(QStringLiteral("ActRestoreColumns"));
+    connect(defaults, &QAction::triggered, const_cast<Grid *>(this), &Grid::restoreDefaultLayout);
+    return menu;
 }
 
 void Grid::setTypeToFindColumn(int column)

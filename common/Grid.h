@@ -12,6 +12,7 @@ class FooterRow;
 class GridFilter;
 class QAction;
 class QLabel;
+class QMenu;
 class QMimeData;
 class QScrollBar;
 class QTableView;
@@ -87,6 +88,17 @@ public:
     void copySelection();
     QAction *copyAction() const { return m_copy; }
 
+    // The columns as the user arranged them: order (plain grids; a banded grid keeps its bands
+    // together), widths and hidden columns. A load keeps them. The state is what the settings keep.
+    QByteArray layoutState() const;
+    // False (and nothing changes) for a state of other columns.
+    bool restoreLayoutState(const QByteArray &state);
+    // Every column shown, in its own order and width.
+    void restoreDefaultLayout();
+    // The menu of the columns (on the header, and under the rows' menu): each column with a check
+    // mark to show or hide it, then "คืนค่าเริ่มต้น". The last column shown cannot be hidden.
+    QMenu *columnsMenu(QWidget *parent) const;
+
     // A letter or digit typed in the rows goes to the first shown row whose text in this column
     // starts with what was typed (-1: the current column, as Qt does).
     void setTypeToFindColumn(int column);
@@ -129,8 +141,8 @@ private:
     QLabel *m_status;
     QAction *m_copy;
     QPointer<Dataset> m_dataset;
-    QVector<int> m_widths;
-    int m_busy = 0; // model updates in progress: the view's current follows them, not the user
+    QByteArray m_layout; // the header's state, carried across loads
+    int m_busy = 0;      // model updates in progress: the view's current follows them, not the user
     bool m_syncing = false;
     bool m_columnsChanged = false; // new columns take their own widths, not the old ones
     int m_announced = -2;

@@ -24,6 +24,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QSettings>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTableView>
@@ -32,6 +33,12 @@
 
 namespace {
 constexpr int ToolPanelWidth = 161;
+
+QString &layoutFile()
+{
+    static QString path;
+    return path;
+}
 
 // The tool panel's contents ask for the panel's width, so the docking site gives it that
 // from the start.
@@ -435,12 +442,49 @@ void TListForm::editRow(TEditForm &dialog, qint32 key)
     runEditDialog(dialog);
 }
 
+void TListForm::setLayoutSettingsFile(const QString &path)
+{
+    layoutFile() = path;
+}
+
+QString TListForm::layoutSettingsFile()
+{
+    return layoutFile();
+}
+
+bool TListForm::restoreLayout()
+{
+    if (layoutFile().isEmpty() || objectName().isEmpty()) return false;
+    QSettings s(layoutFile(), QSettings::IniFormat);
+    s.beginGroup(objectName());
+    const QByteArray columns = s.value(QStringLiteral("columns")).toByteArray();
+    if (!columns.isEmpty()) m_grid->restoreLayoutState(columns);
+    const QByteArray geometry = s.value(QStringLiteral("geometry")).toByteArray();
+    return !geometry.isEmpty() && restoreGeometry(geometry);
+}
+
+void TListForm::saveLayout()
+{
+    if (layoutFile().isEmpty() || objectName().isEmpty() || !m_shown) return;
+    QSettings s(layoutFile(), QSettings::IniFormat);
+    s.beginGroup(objectName());
+    s.setValue(QStringLiteral("geometry"), saveGeometry());
+    s.setValue(QStringLiteral("columns"), m_grid->layoutState());
+}
+
+void TListForm::done(int result)
+{
+    saveLayout();
+    QDialog::done(result);
+}
+
 void TListForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (m_shown || event->spontaneous()) return;
     m_shown = true;
-    if (QScreen *s = screen()) {
+    const bool restored = restoreLayout();
+    if (QScreen *s = restored ? nullptr : screen()) {
         const QRect screenArea = s->availableGeometry();
         // A window larger than the screen's free area is made to fit it, frame included, so no
         // edge (the footer, the scroll bar) lies off the screen.
@@ -456,6 +500,18 @@ void TListForm::showEvent(QShowEvent *event)
         QRect frame(QPoint(0, 0), size() + frameExtra);
         frame.moveCenter(screenArea.center());
         move(QPoint(qMax(frame.left(), screenArea.left()), qMax(frame.top(), screenArea.top())));
+    }
+    if (restored && !isMaximized() && !isFullScreen()) {
+        // A saved place on a screen that is gone or smaller comes back onto this one, whole.
+        QScreen *s = screen();
+        const QRect area = s ? s->availableGeometry() : QRect();
+        const QSize frameExtra = frameGeometry().size() - geometry().size();
+        if (area.isValid() && !area.contains(frameGeometry())) {
+            resize(size().boundedTo(area.size() - frameExtra));
+            const QRect frame = frameGeometry();
+            move(qBound(area.left(), frame.left(), qMax(area.left(), area.right() + 1 - frame.width())),
+                 qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() + 1 - frame.height())));
+        }
     }
     m_main->resizeDocks({m_dock}, {ToolPanelWidth}, Qt::Horizontal);
     m_grid->view()->setFocus();

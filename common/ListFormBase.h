@@ -84,6 +84,12 @@ public:
     void setPdfFileName(const QString &name) { m_pdfName = name; }
     QString pdfFileName() const;
 
+    // Where every list window remembers its size, position, maximised state and columns: the
+    // settings file, one group per window named after it. Empty (the default, as in the tests and
+    // the bench): nothing is remembered.
+    static void setLayoutSettingsFile(const QString &path);
+    static QString layoutSettingsFile();
+
     // The report of what the grid shows now.
     Report report() const;
 
@@ -125,8 +131,12 @@ protected:
     void editRow(TEditForm &dialog, qint32 key);
 
     void showEvent(QShowEvent *event) override;
+    void done(int result) override;
 
 private:
+    // The window's layout from the settings; true when its geometry was restored.
+    bool restoreLayout();
+    void saveLayout();
     void run(ActionKind kind);
 
     QMainWindow *m_main;

@@ -18,9 +18,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
@@ -1020,6 +1023,102 @@ private Q_SLOTS:
         QFETCH(QList<int>, ids);
         m_grid->applySearch(search);
         QCOMPARE(shownKeys(), ids);
+    }
+
+    // The header's menu shows and hides each column; "คืนค่าเริ่มต้น" brings back the columns as
+    // the window gives them.
+    void columnsMenu()
+    {
+        m_grid->setKind(Grid::Kind::Plain);
+        BandedHeader *h = m_grid->header();
+        const int defaultWidth = h->sectionSize(1);
+        h->resizeSection(1, defaultWidth + 40);
+        h->moveSection(3, 0);
+        std::unique_ptr<QMenu> menu(m_grid->columnsMenu(nullptr));
+        QList<QAction *> actions = menu->actions();
+        // Every column in the shown order, then the separator and the restore entry.
+        QCOMPARE(actions.size(), 6 + 2);
+        QCOMPARE(actions[0]->text(), QStringLiteral("มูลค่า"));
+        QCOMPARE(actions.last()->text(), QStringLiteral("คืนค่าเริ่มต้น"));
+        actions[1]->setChecked(false);
+        QVERIFY(h->isSectionHidden(0));
+        // The last column shown cannot be hidden.
+        for (int c = 1; c < 6; ++c)
+            h->setSectionHidden(c, c != 2);
+        menu.reset(m_grid->columnsMenu(nullptr));
+        for (QAction *a : menu->actions())
+            if (a->text() == QStringLiteral("ชื่อ")) QVERIFY(!a->isEnabled());
+        menu->actions().last()->trigger();
+        for (int c = 0; c < 6; ++c) {
+            QVERIFY(!h->isSectionHidden(c));
+            QCOMPARE(h->visualIndex(c), c);
+        }
+        QCOMPARE(h->sectionSize(1), defaultWidth);
+        // A load keeps what the user arranged.
+        h->setSectionHidden(4, true);
+        h->moveSection(2, 0);
+        h->resizeSection(1, defaultWidth + 30);
+        m_ds->refresh();
+        QVERIFY(h->isSectionHidden(4));
+        QCOMPARE(h->logicalIndex(0), 2);
+        QCOMPARE(h->sectionSize(1), defaultWidth + 30);
+    }
+
+    // A list window remembers its geometry and columns in the settings file, one group of its
+    // own; a place off every screen comes back onto the screen.
+    void layoutRemembered()
+    {
+        m_grid.reset();
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("tamsaron.ini"));
+        TListForm::setLayoutSettingsFile(ini);
+        const auto restoreFile = qScopeGuard([] { TListForm::setLayoutSettingsFile(QString()); });
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QRect area = screen->availableGeometry();
+        int width = 0;
+        {
+            RecordingList form(m_ds.get());
+            form.setObjectName(QStringLiteral("RecordingForm"));
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.resize(area.width() / 2, area.height() / 2);
+            form.move(area.topLeft() + QPoint(10, 20));
+            BandedHeader *h = form.grid()->header();
+            h->setSectionHidden(5, true);
+            width = h->sectionSize(2) + 55;
+            h->resizeSection(2, width);
+            form.reject();
+        }
+        {
+            QSettings s(ini, QSettings::IniFormat);
+            QCOMPARE(s.childGroups(), QStringList{QStringLiteral("RecordingForm")});
+            s.beginGroup(QStringLiteral("RecordingForm"));
+            QCOMPARE(s.childKeys(), (QStringList{QStringLiteral("columns"), QStringLiteral("geometry")}));
+        }
+        {
+            RecordingList form(m_ds.get());
+            form.setObjectName(QStringLiteral("RecordingForm"));
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCOMPARE(form.size(), QSize(area.width() / 2, area.height() / 2));
+            QCOMPARE(form.frameGeometry().topLeft(), area.topLeft() + QPoint(10, 20));
+            QVERIFY(form.grid()->header()->isSectionHidden(5));
+            QCOMPARE(form.grid()->header()->sectionSize(2), width);
+            // Then left off the screen (another monitor, since gone).
+            form.move(area.right() + 2000, area.bottom() + 1500);
+            form.reject();
+        }
+        {
+            RecordingList form(m_ds.get());
+            form.setObjectName(QStringLiteral("RecordingForm"));
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QVERIFY2(
+                area.contains(form.frameGeometry()),
+                qPrintable(
+                    QStringLiteral("%1,%2").arg(form.frameGeometry().x()).arg(form.frameGeometry().y())));
+            form.reject();
+        }
     }
 
     void doubleClickOnCellEdits()
