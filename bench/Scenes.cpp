@@ -277,7 +277,7 @@ void LedgerScene::exportCsv(const QStringList &paths, int perFile)
             csv.text(model->caption(c));
         csv.endRow();
         for (const int end = std::min(rows, next + perFile); next < end; ++next) {
-            const int row = grid->datasetRow(next);
+            const int row = model->rowOf(grid->datasetRow(next));
             for (int c = 0; c < columns; ++c)
                 csv.value(model->rawValue(row, c));
             csv.endRow();

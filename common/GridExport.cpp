@@ -126,7 +126,8 @@ void fill(const Grid &grid, xls::Workbook &workbook)
     const int rows = grid.shownRowCount();
     QVector<xls::Cell> cells(columns);
     for (int r = 0; r < rows; ++r) {
-        const int row = grid.datasetRow(r);
+        // The model row of the shown row: the model answers in its own (sorted) order.
+        const int row = model->rowOf(grid.datasetRow(r));
         for (int c = 0; c < columns; ++c)
             cells[c] = cellOf(model->rawValue(row, c));
         workbook.addRow(cells);

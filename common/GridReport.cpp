@@ -33,7 +33,7 @@ Report fromGrid(const Grid &grid, const QString &title, const QStringList &headi
     const int rows = grid.shownRowCount();
     report.rows.reserve(rows);
     for (int r = 0; r < rows; ++r) {
-        const int row = grid.datasetRow(r);
+        const int row = model->rowOf(grid.datasetRow(r));
         QStringList texts;
         texts.reserve(columns);
         for (int c = 0; c < columns; ++c)

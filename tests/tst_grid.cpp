@@ -2,6 +2,8 @@
 #include "Dataset.h"
 #include "FooterRow.h"
 #include "Grid.h"
+#include "GridExport.h"
+#include "GridReport.h"
 #include "ListFormBase.h"
 #include "MessageRecorder.h"
 #include "Money.h"
@@ -9,6 +11,7 @@
 #include "SearchPanel.h"
 #include "TableModel.h"
 #include "TestDb.h"
+#include "XlsWriter.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -770,6 +773,32 @@ private Q_SLOTS:
         for (int r = 0; r < grid.shownRowCount(); ++r)
             again << ds.value(grid.datasetRow(r), 0).toInt();
         QCOMPARE(again, ids);
+    }
+
+    // Export, print and PDF write the rows in the order shown.
+    void reportAndExportFollowTheOrder()
+    {
+        m_grid->setSortKeys({{valueColumn(), Qt::DescendingOrder}});
+        m_grid->applySearch(QStringLiteral("P-00"));
+        const Report report = GridReport::fromGrid(*m_grid, QStringLiteral("t"), {});
+        QStringList ids;
+        for (const QStringList &row : report.rows)
+            ids << row[0];
+        QCOMPARE(ids, (QStringList{"1", "2", "3", "5", "4"}));
+        xls::Workbook book;
+        GridExport::fill(*m_grid, book);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sorted.xls"));
+        QVERIFY(book.save(path));
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys,xlrd\n"
+                                 "s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                 "print(','.join(str(int(s.cell_value(r,0))) for r in range(1,s.nrows)))\n"),
+                  path});
+        QVERIFY(py.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("1,2,3,5,4"));
     }
 
     void headerClicksCycleTheOrder()

@@ -239,7 +239,7 @@ private Q_SLOTS:
         auto act = [&](TListForm &f) {
             const Grid *g = f.grid();
             for (int c = 0; c < g->model()->columnCount(); ++c) {
-                rowTexts << g->model()->displayText(g->datasetRow(0), c);
+                rowTexts << g->model()->displayText(g->model()->rowOf(g->datasetRow(0)), c);
                 footerTexts << g->footer()->text(c);
             }
             Msg::Recorder rec;
