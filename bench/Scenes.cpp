@@ -261,7 +261,7 @@ Qt::CaseSensitivity LedgerScene::filterCase() const
 
 void LedgerScene::exportTo(const QString &path)
 {
-    GridExport::save(*d->form.grid(), path);
+    GridExport::save(*d->form.grid(), path, d->form.sheetName());
 }
 
 void LedgerScene::exportCsv(const QStringList &paths, int perFile)

@@ -6,12 +6,15 @@
 #include "MoneyTotal.h"
 #include "XlsWriter.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 namespace GridExport {
 
@@ -50,6 +53,44 @@ xls::Cell cellOf(const QVariant &v)
 }
 } // namespace
 
+namespace {
+
+// Whether a file can be made in the folder: asked of the folder itself, since Windows' access
+// lists (a standard user in Program Files) are not in its attributes.
+bool canWriteIn(const QString &folder)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".tamsaron-XXXXXX")));
+    return probe.open();
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (f.isEmpty()) return false;
+    return p.compare(f, cs) == 0 || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'), cs);
+}
+
+} // namespace
+
+QString startFolder()
+{
+    return startFolder(QDir::currentPath(), QCoreApplication::applicationDirPath());
+}
+
+QString startFolder(const QString &working, const QString &programFolder)
+{
+    if (!isInside(working, programFolder) && canWriteIn(working)) return working;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 void setSaveDialogHook(SaveDialogHook h)
 {
     hook() = std::move(h);
@@ -59,7 +100,7 @@ SaveRequest saveRequest(const QString &proposedName)
 {
     SaveRequest r;
     r.title = QStringLiteral("บันทึกเป็น");
-    r.directory = QDir::currentPath();
+    r.directory = startFolder();
     r.filter = QStringLiteral("Excel 2003 file (*.xls)");
     r.defaultSuffix = QStringLiteral("xls");
     r.proposedName = proposedName;
@@ -134,20 +175,20 @@ void fill(const Grid &grid, xls::Workbook &workbook)
     }
 }
 
-void save(const Grid &grid, const QString &path)
+void save(const Grid &grid, const QString &path, const QString &sheetName)
 {
-    xls::Workbook workbook;
+    xls::Workbook workbook(sheetName);
     fill(grid, workbook);
     if (!workbook.save(path))
         throw AppError(
             QStringLiteral("%1\n(%2)").arg(workbook.errorString(), QDir::toNativeSeparators(path)));
 }
 
-bool run(QWidget *parent, const Grid &grid, const QString &proposedName)
+bool run(QWidget *parent, const Grid &grid, const QString &proposedName, const QString &sheetName)
 {
     const QString path = askSavePath(parent, proposedName);
     if (path.isEmpty()) return false;
-    save(grid, path);
+    save(grid, path, sheetName);
     return true;
 }
 

@@ -20,7 +20,7 @@ namespace GridExport {
 struct SaveRequest
 {
     QString title;         // "บันทึกเป็น"
-    QString directory;     // the process's working directory at that moment
+    QString directory;     // startFolder() at that moment
     QString filter;        // "Excel 2003 file (*.xls)"
     QString defaultSuffix; // "xls"
     QString proposedName;  // the window's proposed file name, or empty
@@ -30,6 +30,13 @@ struct SaveRequest
 // text for cancel. An empty hook brings the real dialog back.
 using SaveDialogHook = std::function<QString(QWidget *parent, const SaveRequest &request)>;
 void setSaveDialogHook(SaveDialogHook hook);
+
+// The folder a save dialog starts in: the process's working folder at that moment, unless it is
+// the program's own folder (or inside it) or cannot be written, as when the program was started
+// from its installation folder; the user's Documents folder then.
+QString startFolder();
+// The same decision for a given working folder and program folder.
+QString startFolder(const QString &working, const QString &programFolder);
 
 SaveRequest saveRequest(const QString &proposedName);
 // The same dialog for a PDF file: "บันทึกเป็น PDF", "ไฟล์ PDF (*.pdf)", "pdf".
@@ -44,8 +51,9 @@ QString askSavePath(QWidget *parent, const SaveRequest &request);
 void fill(const Grid &grid, xls::Workbook &workbook);
 // Writes the grid to the path. Throws AppError with the writer's message when it fails; an
 // existing file is then left as it was.
-void save(const Grid &grid, const QString &path);
+// The sheet carries the window's name ("โครงการ", "รายรับ"; numbered when the rows fill several).
+void save(const Grid &grid, const QString &path, const QString &sheetName);
 // The whole export: dialog, then save. Returns false when the user cancelled. Throws AppError.
-bool run(QWidget *parent, const Grid &grid, const QString &proposedName);
+bool run(QWidget *parent, const Grid &grid, const QString &proposedName, const QString &sheetName);
 
 } // namespace GridExport

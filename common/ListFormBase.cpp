@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -386,13 +387,19 @@ void TListForm::deleteFocused()
 
 void TListForm::exportShown()
 {
-    GridExport::run(this, *m_grid, m_exportName);
+    GridExport::run(this, *m_grid, m_exportName, sheetName());
 }
 
 QString TListForm::pdfFileName() const
 {
     if (!m_pdfName.isEmpty() || m_exportName.isEmpty()) return m_pdfName;
     return QFileInfo(m_exportName).completeBaseName() + QStringLiteral(".pdf");
+}
+
+QString TListForm::sheetName() const
+{
+    const QString file = !m_exportName.isEmpty() ? m_exportName : pdfFileName();
+    return file.isEmpty() ? windowTitle() : QFileInfo(file).completeBaseName();
 }
 
 Report TListForm::report() const
@@ -408,6 +415,10 @@ void TListForm::printShown()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(ReportPrint::pageLayout(shown));
     printer.setDocName(shown.title);
+    // With no printer installed the preview's print button saves a PDF through Qt's own save
+    // dialog, which starts at the printer's file name: the same folder and name as "บันทึกเป็น PDF".
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        printer.setOutputFileName(QDir(GridExport::startFolder()).filePath(pdfFileName()));
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("พิมพ์ - %1").arg(shown.title));
     // Pages read better in a preview as large as the list.

@@ -83,6 +83,8 @@ public:
     QString exportFileName() const { return m_exportName; }
     void setPdfFileName(const QString &name) { m_pdfName = name; }
     QString pdfFileName() const;
+    // The exported sheet's name: the export's (or the PDF's) file name without its extension.
+    QString sheetName() const;
 
     // Where every list window remembers its size, position, maximised state and columns: the
     // settings file, one group per window named after it. Empty (the default, as in the tests and

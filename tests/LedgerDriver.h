@@ -13,7 +13,11 @@
 
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -91,6 +95,23 @@ inline ExportOutcome exportTo(TListForm &ledger, const QString &path)
     }
     GridExport::setSaveDialogHook(nullptr);
     return out;
+}
+
+// The sheet names of a workbook as xlrd reads them; empty when it cannot.
+inline QStringList sheetNames(const QString &path)
+{
+    QProcess py;
+    py.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                               : QStringLiteral("python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral(
+                  "import json,sys,xlrd\nprint(json.dumps(xlrd.open_workbook(sys.argv[1]).sheet_names()))"),
+              path});
+    if (!py.waitForFinished(60000) || py.exitCode() != 0) return {};
+    QStringList names;
+    for (const auto &v : QJsonDocument::fromJson(py.readAllStandardOutput()).array())
+        names << v.toString();
+    return names;
 }
 
 // A field's values over every row the list holds, as text, in the list's order.

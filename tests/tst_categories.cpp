@@ -155,6 +155,7 @@ private Q_SLOTS:
         QCOMPARE(list.QryCategory->sql(), QStringLiteral("select * from category"));
         QVERIFY(list.grid()->isSearchPanelVisible());
         QCOMPARE(list.exportFileName(), QStringLiteral("หมวดหมู่.xls"));
+        QCOMPARE(list.sheetName(), QStringLiteral("หมวดหมู่"));
         QStringList names, captions;
         for (QToolButton *b : list.entries()) {
             names << b->objectName();

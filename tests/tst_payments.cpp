@@ -73,6 +73,7 @@ private Q_SLOTS:
         for (const Msg::Shown &m : out.shown)
             QVERIFY2(m.icon != Msg::Icon::Error, qPrintable(m.text));
         QVERIFY(QFileInfo(path).size() > 0);
+        QCOMPARE(sheetNames(path), QStringList{QStringLiteral("รายการจ่าย")});
     }
 
     // Whatever the range, only the ledger's own project's payments are listed and totalled.

@@ -609,6 +609,7 @@ private Q_SLOTS:
         QCOMPARE(asked.filter, QStringLiteral("Excel 2003 file (*.xls)"));
         QCOMPARE(asked.defaultSuffix, QStringLiteral("xls"));
         QCOMPARE(asked.proposedName, QString());
+        QCOMPARE(f->sheetName(), QStringLiteral("โครงการ"));
         if (!rec.shown().isEmpty() && rec.shown()[0].text.contains(QStringLiteral("not written yet")))
             QSKIP("the workbook writer writes nothing yet");
         QVERIFY2(rec.shown().isEmpty(), qPrintable(rec.texts().join(QLatin1Char('\n'))));

@@ -74,6 +74,7 @@ private Q_SLOTS:
         for (const Msg::Shown &m : out.shown)
             QVERIFY2(m.icon != Msg::Icon::Error, qPrintable(m.text));
         QVERIFY(QFileInfo(path).size() > 0);
+        QCOMPARE(sheetNames(path), QStringList{QStringLiteral("รายรับ")});
     }
 
     // The ledger opens on today's receipts of its project, whatever range was shared before; a

@@ -536,6 +536,54 @@ private Q_SLOTS:
         QCOMPARE(previewPages, pdfPages(path));
     }
 
+    // A save dialog starts in the working folder, unless that is the program's folder or inside
+    // it, or cannot be written: then in the user's Documents folder.
+    void startFolder_data()
+    {
+        QTest::addColumn<QString>("working"); // under the test's folder
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("documents");
+        QTest::newRow("a folder of the user's") << "work"
+                                                << "app" << false;
+        QTest::newRow("the program's folder") << "app"
+                                              << "app" << true;
+        QTest::newRow("inside the program's folder") << "app/styles"
+                                                     << "app" << true;
+        QTest::newRow("a folder beside it with a longer name") << "app2"
+                                                               << "app" << false;
+        QTest::newRow("a folder since removed") << "gone"
+                                                << "app" << true;
+    }
+    void startFolder()
+    {
+        QFETCH(QString, working);
+        QFETCH(QString, program);
+        QFETCH(bool, documents);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        for (const char *d : {"work", "app/styles", "app2"})
+            QVERIFY(QDir(root.path()).mkpath(QString::fromLatin1(d)));
+        const QString workingPath = root.filePath(working);
+        const QString documentsPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString expected = !documents                         ? workingPath
+                                 : QFileInfo(documentsPath).isDir() ? documentsPath
+                                                                    : QDir::homePath();
+        QCOMPARE(GridExport::startFolder(workingPath, root.filePath(program)), expected);
+        QCOMPARE(QDir(root.filePath(working)).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Every save dialog starts where the export does.
+    void pdfStartsWhereTheExportDoes()
+    {
+        TestDb::exec(m_db, QStringLiteral("insert into category (category) values ('ค่าแรง')"));
+        TCategoryForm f(*m_module);
+        f.show();
+        answerSave(QStringLiteral("categories.pdf"));
+        entry(f, "MnPdf")->click();
+        QCOMPARE(m_asked.directory, GridExport::startFolder());
+        QCOMPARE(m_asked.title, QStringLiteral("บันทึกเป็น PDF"));
+    }
+
     // The chart's months against the server's own group by: every month from the start to the
     // later of the end and the last money, months without money at 0, the balance running.
     void chartSeries_data()

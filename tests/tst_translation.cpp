@@ -56,6 +56,13 @@ private Q_SLOTS:
         QCOMPARE(box.button(QMessageBox::StandardButton(button))->text(), text);
     }
 
+    // Where Windows has no printer, the preview's print button saves a PDF under Qt's title.
+    void printPreviewTitles()
+    {
+        QCOMPARE(QCoreApplication::translate("QPrintPreviewDialog", "Export to PDF"),
+                 QStringLiteral("บันทึกเป็น PDF"));
+    }
+
     void contextMenus()
     {
         QLineEdit line(QStringLiteral("ข้อความ"));

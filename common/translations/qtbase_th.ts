@@ -525,5 +525,9 @@ Please verify the correct file name was given.</source>
         <source>Print Preview</source>
         <translation>ตัวอย่างก่อนพิมพ์</translation>
     </message>
+    <message>
+        <source>Export to PDF</source>
+        <translation>บันทึกเป็น PDF</translation>
+    </message>
 </context>
 </TS>
