@@ -3,11 +3,13 @@
 #include "ConnectionDialog.h"
 #include "CredentialStore.h"
 #include "DBModule.h"
+#include "DateText.h"
 #include "ErrorReport.h"
 #include "Icons.h"
 #include "ListFormBase.h"
 #include "MainU.h"
 #include "Messages.h"
+#include "NumberLocale.h"
 #include "Secret.h"
 #include "Translation.h"
 
@@ -40,6 +42,8 @@ int runTamsaron(const std::function<ConnectionConfig()> &settings, CredentialSto
     QApplication::setOrganizationName(QStringLiteral("Tamsaron"));
     QApplication::setApplicationName(QStringLiteral("Tamsaron"));
     Translation::installQtThai();
+    NumberLocale::install();
+    DateText::useSystemFormat();
     // Every window carries the program's picture; the desktop matches its windows to the
     // installed tamsaron.desktop entry.
     QApplication::setWindowIcon(Icons::application());

@@ -1,5 +1,6 @@
 #include "DateText.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -80,6 +81,80 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QDate, date);
         QCOMPARE(DateText::parse(text, locale), date);
+    }
+
+    // Windows' short date patterns and calendars, read into a format and written with it.
+    void windowsFormat_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("calendar");
+        QTest::addColumn<QString>("shown"); // 2026-06-04, or "-" for no format
+        QTest::newRow("Thai Windows: d/M/yyyy, Buddhist") << "d/M/yyyy" << 7 << "4/6/2569";
+        QTest::newRow("dd/MM/yyyy, Gregorian") << "dd/MM/yyyy" << 1 << "04/06/2026";
+        QTest::newRow("dd/MM/yyyy, Buddhist") << "dd/MM/yyyy" << 7 << "04/06/2569";
+        QTest::newRow("US: M/d/yyyy") << "M/d/yyyy" << 1 << "6/4/2026";
+        QTest::newRow("ISO: yyyy-MM-dd") << "yyyy-MM-dd" << 1 << "2026-06-04";
+        QTest::newRow("two-digit year shows four") << "dd.MM.yy" << 1 << "04.06.2026";
+        QTest::newRow("US English calendar type") << "M/d/yyyy" << 2 << "6/4/2026";
+        QTest::newRow("month name counts as its number") << "dd-MMM-yyyy" << 1 << "04-06-2026";
+        QTest::newRow("day name and era left out") << "ddd d/M/yyyy gg" << 7 << "4/6/2569";
+        QTest::newRow("separators with spaces kept") << "d. M. yyyy" << 1 << "4. 6. 2026";
+        QTest::newRow("quoted text kept") << "d' de 'M' de 'yyyy" << 1 << "4 de 6 de 2026";
+        QTest::newRow("no year") << "dd/MM" << 1 << "-";
+        QTest::newRow("empty") << "" << 1 << "-";
+    }
+    void windowsFormat()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(int, calendar);
+        QFETCH(QString, shown);
+        const auto f = DateText::windowsFormat(pattern, calendar);
+        if (shown == QLatin1String("-")) {
+            QVERIFY(!f);
+            return;
+        }
+        QVERIFY(f);
+        const QDate date(2026, 6, 4);
+        QCOMPARE(DateText::format(date, *f), shown);
+        QCOMPARE(DateText::parse(shown, *f), date);
+    }
+
+    // With a system format every date follows it, whatever the locale, and typed dates are read
+    // in its order; without one the locale's rule is back.
+    void systemFormatWins_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("calendar");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("read");
+        QTest::newRow("dd/MM/yyyy Gregorian reads CE")
+            << "dd/MM/yyyy" << 1 << "4/6/2026" << QDate(2026, 6, 4);
+        QTest::newRow("Gregorian still takes a BE year of 2400 or more")
+            << "dd/MM/yyyy" << 1 << "4/6/2569" << QDate(2026, 6, 4);
+        QTest::newRow("Buddhist: a four-digit year is BE") << "d/M/yyyy" << 7 << "4/6/2026" << QDate();
+        QTest::newRow("Buddhist: two digits are 25yy") << "d/M/yyyy" << 7 << "4/6/69" << QDate(2026, 6, 4);
+        QTest::newRow("month first") << "M/d/yyyy" << 1 << "6/4/2026" << QDate(2026, 6, 4);
+        QTest::newRow("month first: 13 is no month") << "M/d/yyyy" << 1 << "13/4/2026" << QDate();
+        QTest::newRow("year first") << "yyyy-MM-dd" << 1 << "2026-6-4" << QDate(2026, 6, 4);
+        QTest::newRow("year first: no year last") << "yyyy-MM-dd" << 1 << "4-6-2026" << QDate();
+    }
+    void systemFormatWins()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(int, calendar);
+        QFETCH(QString, typed);
+        QFETCH(QDate, read);
+        DateText::setSystemFormat(DateText::windowsFormat(pattern, calendar));
+        const auto restore = qScopeGuard([] { DateText::setSystemFormat(std::nullopt); });
+        for (const QLocale &l : {kThai, kC}) {
+            QCOMPARE(DateText::parse(typed, l), read);
+            QCOMPARE(DateText::buddhistEra(l), calendar == 7);
+            QCOMPARE(DateText::format(QDate(2026, 6, 4), l),
+                     DateText::format(QDate(2026, 6, 4), *DateText::systemFormat()));
+        }
+        DateText::setSystemFormat(std::nullopt);
+        QCOMPARE(DateText::format(QDate(2026, 6, 4), kThai), QStringLiteral("4/6/2569"));
+        QCOMPARE(DateText::format(QDate(2026, 6, 4), kC), QStringLiteral("04/06/2026"));
     }
 
     void monthNames()
