@@ -1,5 +1,7 @@
 #include "MainU.h"
 
+#include "AboutU.h"
+
 #include "CategoryU.h"
 #include "ConnectionDialog.h"
 #include "CredentialStore.h"
@@ -14,6 +16,7 @@
 #include "ReceiveU.h"
 #include "Secret.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -276,6 +279,23 @@ void TileLauncher::arrange()
 // ---------------------------------------------------------------------------------------------
 // Main window
 
+// A button of the launcher's top right corner: quiet on the dark launcher, so the tiles stay
+// what the eye meets first.
+QPushButton *TMainForm::cornerButton(const QString &name, const QString &text)
+{
+    auto *b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setAccessibleName(text);
+    b->setAutoDefault(false);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { color: #e8ecf1; background-color: #3a4350; border: 1px solid #6b7685;"
+                       " padding: 6px 14px; }"
+                       "QPushButton:hover { background-color: #4a5566; }"
+                       "QPushButton:focus { border: 2px solid white; padding: 5px 13px; }"));
+    return b;
+}
+
 TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
     : QMainWindow(parent), m_ownStore(store ? nullptr : new SystemCredentialStore),
       m_store(store ? store : m_ownStore.get())
@@ -309,23 +329,20 @@ TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
                                 TileLauncher::defaultTileColor(), 3);
     m_launcher->addTile(MnCategory);
 
-    BtnConnection = new QPushButton(QStringLiteral("ตั้งค่าการเชื่อมต่อ"));
-    BtnConnection->setObjectName(QStringLiteral("BtnConnection"));
-    BtnConnection->setAccessibleName(BtnConnection->text());
-    BtnConnection->setAutoDefault(false);
-    BtnConnection->setCursor(Qt::PointingHandCursor);
-    // Quiet on the dark launcher, so the tiles stay what the eye meets first.
-    BtnConnection->setStyleSheet(QStringLiteral(
-        "QPushButton#BtnConnection { color: #e8ecf1; background-color: #3a4350; border: 1px solid #6b7685;"
-        " padding: 6px 14px; }"
-        "QPushButton#BtnConnection:hover { background-color: #4a5566; }"
-        "QPushButton#BtnConnection:focus { border: 2px solid white; padding: 5px 13px; }"));
-    m_launcher->setCornerWidget(BtnConnection);
+    BtnConnection = cornerButton(QStringLiteral("BtnConnection"), QStringLiteral("ตั้งค่าการเชื่อมต่อ"));
+    BtnAbout = cornerButton(QStringLiteral("BtnAbout"), QStringLiteral("เกี่ยวกับโปรแกรม"));
+    auto *corner = new QWidget;
+    auto *cornerRow = new QHBoxLayout(corner);
+    cornerRow->setContentsMargins(0, 0, 0, 0);
+    cornerRow->addWidget(BtnConnection);
+    cornerRow->addWidget(BtnAbout);
+    m_launcher->setCornerWidget(corner);
 
     setTabOrder(BtnProject, BtnReceive);
     setTabOrder(BtnReceive, BtnPayment);
     setTabOrder(BtnPayment, MnCategory);
     setTabOrder(MnCategory, BtnConnection);
+    setTabOrder(BtnConnection, BtnAbout);
     BtnProject->setFocus();
 
     connect(BtnProject, &QAbstractButton::clicked, this, &TMainForm::BtnProjectClick);
@@ -333,8 +350,10 @@ TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
     connect(BtnPayment, &QAbstractButton::clicked, this, &TMainForm::BtnPaymentClick);
     connect(MnCategory, &QAbstractButton::clicked, this, &TMainForm::MnCategoryClick);
     connect(BtnConnection, &QAbstractButton::clicked, this, &TMainForm::BtnConnectionClick);
-    // The corner button answers Enter as the tiles do.
+    connect(BtnAbout, &QAbstractButton::clicked, this, &TMainForm::BtnAboutClick);
+    // The corner buttons answer Enter as the tiles do.
     Inputs::clickOnEnter(BtnConnection);
+    Inputs::clickOnEnter(BtnAbout);
 }
 
 TMainForm::~TMainForm() = default;
@@ -388,6 +407,14 @@ void TMainForm::MnCategoryClick()
         // A fresh list each time.
         TCategoryForm form(dataModule(), this);
         form.exec();
+    });
+}
+
+void TMainForm::BtnAboutClick()
+{
+    guarded(this, [this] {
+        TAboutForm about(this);
+        about.exec();
     });
 }
 

@@ -93,11 +93,14 @@ public Q_SLOTS:
     // Opens the connection dialog filled with the settings in use; what it saves is used at
     // once, through Login (a changed server, port, user or password opens a new session).
     void BtnConnectionClick();
+    // "เกี่ยวกับโปรแกรม": the version, the build date and the licences.
+    void BtnAboutClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    static QPushButton *cornerButton(const QString &name, const QString &text);
     void FormShow();
     // The program's data module; throws AppError while there is none.
     static TDataModule1 &dataModule();
@@ -108,6 +111,7 @@ private:
     TileButton *BtnPayment;
     TileButton *MnCategory;
     QPushButton *BtnConnection;
+    QPushButton *BtnAbout;
     std::unique_ptr<CredentialStore> m_ownStore;
     CredentialStore *m_store;
     bool m_shown = false;

@@ -13,7 +13,9 @@ deb="$out/tamsaron_${version}_amd64.deb"
 [ -f "$deb" ] || { ls "$out"; fail "no $deb"; }
 
 contents="$(dpkg-deb --contents "$deb" | awk '{print $6}')"
-expect=(./usr/bin/tamsaron ./usr/share/applications/tamsaron.desktop ./usr/share/tamsaron/schema.sql)
+expect=(./usr/bin/tamsaron ./usr/share/applications/tamsaron.desktop ./usr/share/tamsaron/schema.sql
+        ./usr/share/doc/tamsaron/copyright ./usr/share/doc/tamsaron/Tamsaron.txt ./usr/share/doc/tamsaron/Qt.txt
+        ./usr/share/doc/tamsaron/MariaDB-Connector-C.txt)
 for n in 16 22 24 32 48 64 128 256; do expect+=("./usr/share/icons/hicolor/${n}x${n}/apps/tamsaron.png"); done
 for f in "${expect[@]}"; do grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"; done
 # nothing of the build's own tools or tests
@@ -32,6 +34,11 @@ for line in 'Type=Application' 'Name=Tamsaron' 'Name[th]=ระบบงาน T
             'Categories=Office;Finance;' 'Terminal=false'; do
   grep -qxF "$line" "$out/entry" || fail "the desktop entry lacks $line"
 done
+# Debian's copyright file in its machine-readable form
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tamsaron/copyright >"$out/copyright"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$out/copyright" ||
+  fail "the copyright file is not in Debian's format"
+grep -q '^Copyright: .*Tamsaron developers' "$out/copyright" || fail "the copyright file names no copyright holder"
 # the icons are the sizes their folders say
 dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$out" ./usr/share/icons
 for n in 16 48 256; do

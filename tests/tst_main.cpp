@@ -1,13 +1,17 @@
+#include "AboutU.h"
 #include "DBModule.h"
 #include "Icons.h"
 #include "Looks.h"
 #include "MainU.h"
 #include "MessageRecorder.h"
+#include "ModalDriver.h"
 #include "TestDb.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -156,12 +160,15 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         tile(form, "BtnProject")->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), tile(form, "BtnProject"));
-        // the connection button in its corner comes after the tiles
-        const char *order[] = {"BtnReceive", "BtnPayment", "MnCategory", "BtnConnection", "BtnProject"};
+        // the connection and about buttons in its corner come after the tiles
+        const char *order[] = {"BtnReceive",    "BtnPayment", "MnCategory",
+                               "BtnConnection", "BtnAbout",   "BtnProject"};
         for (const char *name : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(name));
         }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BtnAbout"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BtnConnection"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
@@ -184,6 +191,39 @@ private Q_SLOTS:
         QTest::keyClick(corner, Qt::Key_Return);
         QTest::keyClick(corner, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(spy.count(), 2);
+    }
+
+    // "เกี่ยวกับโปรแกรม" from the launcher: the version, the build date as dates are shown, and
+    // the licence of the program and of each library it ships, each readable in full.
+    void aboutDialog()
+    {
+        TMainForm form;
+        form.show();
+        QString title, version;
+        QStringList names;
+        QHash<QString, QString> texts;
+        QString shownFirst;
+        const ModalStep step = whenModal<TAboutForm>([&](TAboutForm &d) {
+            title = d.windowTitle();
+            version = d.LblVersion->text();
+            names = d.noticeNames();
+            for (const QString &n : names)
+                texts[n] = d.noticeText(n);
+            shownFirst = d.MemLicense->toPlainText();
+            QTest::mouseClick(d.BtnClose, Qt::LeftButton);
+        });
+        form.findChild<QPushButton *>(QStringLiteral("BtnAbout"))->click();
+        QVERIFY(step.ran());
+        QCOMPARE(title, QStringLiteral("เกี่ยวกับโปรแกรม"));
+        QVERIFY2(version.startsWith(QStringLiteral("รุ่น " TAMSARON_TEST_VERSION " ")), qPrintable(version));
+        QVERIFY2(version.contains(QRegularExpression(QStringLiteral("สร้างเมื่อ \\d{2}/\\d{2}/\\d{4}$"))),
+                 qPrintable(version));
+        QCOMPARE(names.mid(0, 4), (QStringList{"Tamsaron", "Qt", "MariaDB-Connector-C", "MinGW-runtime"}));
+        QVERIFY(texts["Tamsaron"].contains(QStringLiteral("Tamsaron developers")));
+        QVERIFY(texts["Qt"].contains(QStringLiteral("GNU Lesser General Public License version 3")));
+        QVERIFY(texts["MariaDB-Connector-C"].contains(QStringLiteral("version 2.1")));
+        QVERIFY(texts["MinGW-runtime"].contains(QStringLiteral("GCC Runtime Library Exception")));
+        QCOMPARE(shownFirst, texts["Tamsaron"]);
     }
 
     void keyActivates_data()

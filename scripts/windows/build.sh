@@ -169,6 +169,48 @@ stage() {
     done
   done
   x86_64-w64-mingw32-strip --strip-unneeded "$STAGE"/*.dll "$STAGE"/*/*.dll "$STAGE/tamsaron.exe"
+  stage_licenses "$STAGE/licenses"
+}
+
+# The licences of what is shipped, as licenses\ in the program folder: the notices the program
+# shows (licenses/ of the source), the full licence texts from the libraries' own sources, the
+# components built into Qt with their notices, and Debian's notices of the MinGW runtime.
+stage_licenses() {
+  local dir="$1" q="$SRC/qtbase" mariadb
+  mkdir -p "$dir"
+  cp "$ROOT"/licenses/*.txt "$dir/"
+  cp "$q/LICENSES/LGPL-3.0-only.txt" "$q/LICENSES/GPL-3.0-only.txt" "$dir/"
+  mariadb="$(ls -d "$SRC"/mariadb-*/libmariadb | head -n1)"
+  cp "$mariadb/COPYING.LIB" "$dir/LGPL-2.1.txt"
+  cp /usr/share/doc/gcc-mingw-w64-base/copyright "$dir/GCC-runtime-copyright.txt"
+  cp /usr/share/doc/mingw-w64-common/copyright "$dir/MinGW-w64-copyright.txt"
+  /usr/bin/python3 - "$q" "$dir/Qt-third-party.txt" <<'PY'
+import glob, json, os, sys
+qt, out = sys.argv[1], sys.argv[2]
+# Parts of Qt this build leaves out (other platforms, networking, D-Bus, Vulkan, the test library).
+skip = ("/android", "/wasm", "/xcb", "/dbus", "/network/", "/vulkan", "VulkanMemoryAllocator",
+        "/libpsl", "/pixman", "/gradle", "/forkfd", "/cocoa", "/testlib/")
+parts = ["Components of others built into the Qt libraries of the Windows program, with their "
+         "licences (from the qt_attribution.json files of Qt's source).\n"]
+for path in sorted(glob.glob(qt + "/src/**/qt_attribution.json", recursive=True)):
+    if any(s in path for s in skip):
+        continue
+    with open(path, encoding="utf-8") as f:
+        entries = json.loads(f.read(), strict=False)
+    for e in entries if isinstance(entries, list) else [entries]:
+        head = "%s %s" % (e.get("Name", e.get("Id", "")), e.get("Version", ""))
+        parts.append("=" * 78 + "\n" + head.strip() + "\n" + "License: " + e.get("License", "") + "\n")
+        if e.get("Copyright"):
+            parts.append(e["Copyright"].strip() + "\n")
+        files = e.get("LicenseFiles") or ([e["LicenseFile"]] if e.get("LicenseFile") else [])
+        for lf in files:
+            p = os.path.join(os.path.dirname(path), lf)
+            if os.path.isfile(p):
+                with open(p, encoding="utf-8", errors="replace") as t:
+                    parts.append("\n" + t.read().strip() + "\n")
+with open(out, "w", encoding="utf-8", newline="\r\n") as f:
+    f.write("\n".join(parts))
+PY
 }
 
 # The setup program, listing exactly the staged files to install and, in reverse, to remove.
@@ -185,10 +227,14 @@ setup_program() {
    done) >"$files"
   (cd "$STAGE" && find . -type f | sort | sed 's|^\./||; s|/|\\|g; s|.*|Delete "$INSTDIR\\&"|'
    find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|.*|RMDir "$INSTDIR\\&"|') >"$unfiles"
+  # The licence page: the program's licence, as UTF-8 with a byte order mark and Windows' line ends.
+  local license="$WIN_BUILD/setup-license.txt"
+  { printf '\xef\xbb\xbf'; sed 's/$/\r/' "$ROOT/licenses/Tamsaron.txt"; } >"$license"
   mkdir -p "$ROOT/dist"
   local out="$ROOT/dist/Tamsaron-$version-setup.exe"
   makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$STAGE" -DFILES="$files" \
     -DUNFILES="$unfiles" -DICON="$(ls "$WIN_BUILD"/app/icons/tamsaron.ico)" -DOUTFILE="$out" \
+    -DLICENSE="$license" -DSIZE_KB="$(du -sk "$STAGE" | cut -f1)" \
     "$ROOT/scripts/windows/tamsaron.nsi"
   echo "Wrote $out ($(du -h "$out" | cut -f1); installs $(du -sh "$STAGE" | cut -f1))"
 }
