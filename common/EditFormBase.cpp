@@ -235,6 +235,14 @@ void TEditForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_centred) {
         m_centred = true;
+        // The dialog keeps its own size unless its inputs and captions need more with the fonts
+        // and the scaling this desktop has (larger Thai fonts, 125 or 150 %): then it grows to
+        // what its layout needs, rather than squeezing inputs over each other.
+        if (QLayout *l = layout()) {
+            l->activate();
+            const QSize need = l->totalMinimumSize();
+            if (need.width() > width() || need.height() > height()) setFixedSize(size().expandedTo(need));
+        }
         if (const QScreen *s = screen()) {
             QRect r = frameGeometry();
             r.moveCenter(s->availableGeometry().center());

@@ -3,6 +3,7 @@
 // QSystemLocale of the test's own, then every kind of widget and the chart's picture are read.
 #include "ConnectionDialog.h"
 #include "DateText.h"
+#include "DrawnTexts.h"
 #include "FakeCredentialStore.h"
 #include "Inputs.h"
 #include "MoneyChart.h"
@@ -51,83 +52,11 @@ private:
     QString m_zero;
 };
 
-// Collects the texts a picture draws.
-class TextRecorder : public QPaintEngine
-{
-public:
-    QStringList texts;
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override {}
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
-    void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
-    Type type() const override { return User; }
-};
-
-class TextDevice : public QPaintDevice
-{
-public:
-    explicit TextDevice(QSize size) : m_size(size) {}
-    QPaintEngine *paintEngine() const override { return &m_engine; }
-    QStringList texts() const { return m_engine.texts; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth:
-            return m_size.width();
-        case PdmHeight:
-            return m_size.height();
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        case PdmDepth:
-            return 32;
-        default:
-            return 0;
-        }
-    }
-
-private:
-    QSize m_size;
-    mutable TextRecorder m_engine;
-};
-
-// Digits other than 0 to 9 in the texts, as "text: digit" lines.
-QStringList foreignDigits(const QStringList &texts)
-{
-    QStringList out;
-    for (const QString &t : texts) {
-        for (const QChar c : t) {
-            if (c.isDigit() && (c < u'0' || c > u'9')) {
-                out << t;
-                break;
-            }
-        }
-    }
-    return out;
-}
-
-bool hasAsciiDigit(const QStringList &texts)
-{
-    for (const QString &t : texts) {
-        for (const QChar c : t) {
-            if (c >= u'0' && c <= u'9') return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
+
+using DrawnTexts::foreignDigits;
+using DrawnTexts::hasAsciiDigit;
+using DrawnTexts::TextDevice;
 
 class TestDigits : public QObject
 {
