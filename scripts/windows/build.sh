@@ -127,7 +127,7 @@ build_program() {
     -DTAMSARON_MARIADB_INCLUDE_DIR="$PREFIX/include/mariadb" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/windows/wine-run.sh" >/dev/null
-  cmake --build "$WIN_BUILD" -j"$JOBS" --target tamsaron tamsaron-bench tst_money tst_credentials
+  cmake --build "$WIN_BUILD" -j"$JOBS" --target tamsaron tamsaron-bench tst_money tst_credentials tst_windows_locale
 }
 
 # dll_imports FILE: the DLL names FILE imports, lower-cased.

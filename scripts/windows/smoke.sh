@@ -94,22 +94,54 @@ MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tams
 if [ -f "$PF/tamsaron.exe" ]; then pass "installed into C:\\Program Files\\Tamsaron:"; else fail "no tamsaron.exe in $PF"; fi
 (cd "$PF" 2>/dev/null && find . -type f | sort | sed 's/^\.\//       /') || true
 if [ -f "$MENU/ระบบงาน Tamsaron.lnk" ]; then pass "Start-menu entry"; else fail "no Start-menu entry in $MENU"; fi
+# The shortcut's working folder is the user's Documents folder, in either of a link's encodings.
+if /usr/bin/python3 - "$MENU/ระบบงาน Tamsaron.lnk" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+want = "%USERPROFILE%\\Documents"
+sys.exit(0 if want.encode("utf-16-le") in data or want.encode("ascii") in data else 1)
+PY
+then pass "the shortcut starts in %USERPROFILE%\\Documents"; else fail "the shortcut's working folder is not the Documents folder"; fi
+missing=""
+for f in Tamsaron.txt Qt.txt Qt-third-party.txt LGPL-3.0-only.txt GPL-3.0-only.txt MariaDB-Connector-C.txt \
+         LGPL-2.1.txt MinGW-runtime.txt GCC-runtime-copyright.txt MinGW-w64-copyright.txt; do
+  [ -s "$PF/licenses/$f" ] || missing="$missing $f"
+done
+if [ -z "$missing" ]; then pass "licences in C:\\Program Files\\Tamsaron\\licenses"; else fail "licences missing:$missing"; fi
+UNINSTKEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamsaron'
+apps="$(wine reg query "$UNINSTKEY" 2>/dev/null | tr -d '\r')"
+echo "$apps" | sed -n 's/^ *\(DisplayName\|DisplayVersion\|Publisher\|EstimatedSize\|DisplayIcon\|NoModify\|NoRepair\) /       \1 /p'
+if grep -q 'Publisher.*Tamsaron developers' <<<"$apps" && grep -q 'DisplayVersion.*'"$VERSION" <<<"$apps" &&
+   grep -q 'EstimatedSize.*REG_DWORD.*0x[1-9a-f]' <<<"$apps" && grep -q 'DisplayIcon.*tamsaron.exe' <<<"$apps" &&
+   grep -q 'NoModify.*0x1' <<<"$apps"; then
+  pass "Apps & Features: publisher, version, size, icon, no modify"
+else
+  fail "Apps & Features lacks publisher, version, size, icon or NoModify"
+fi
 
 APPDATA_W="$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')"
 APPDATA_U="$(winepath -u "$APPDATA_W" 2>/dev/null)"
 INI="$APPDATA_U/Tamsaron/tamsaron.ini"
 mkdir -p "$WORK/export"
 
-# start_program: the installed program, from the export folder (the save dialog's first folder).
+# start_program [FOLDER]: the installed program, in a working folder (by default the export
+# folder, the save dialog's first folder).
 start_program() {
-  (cd "$WORK/export" && exec wine "C:\\Program Files\\Tamsaron\\tamsaron.exe") >>"$OUT/tamsaron.log" 2>&1 &
+  (cd "${1:-$WORK/export}" && exec wine "C:\\Program Files\\Tamsaron\\tamsaron.exe") >>"$OUT/tamsaron.log" 2>&1 &
   APP_PID=$!
 }
+DOCS_W="$(wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')\\Documents"
+DOCS_U="$(winepath -u "$DOCS_W" 2>/dev/null)"
+# Credentials the program remembered, as Wine keeps them.
+credentials() { wine reg query 'HKCU\Software\Wine\Credential Manager' /s 2>/dev/null | tr -d '\r' | grep -c 'Tamsaron/' || true; }
 # stop_program WINDOW: closes it as a user does and waits for the program to end.
 stop_program() {
   press "$1" alt+F4
   for i in $(seq 1 40); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.25; done
-  if kill -0 "$APP_PID" 2>/dev/null; then fail "the program did not exit"; return 1; fi
+  if kill -0 "$APP_PID" 2>/dev/null; then
+    # Left running, it would hold the next steps' windows and files: everything of the prefix ends.
+    fail "the program did not exit"; wineserver -k 2>/dev/null; APP_PID=""; return 1
+  fi
   pass "the program exited"; APP_PID=""
 }
 
@@ -205,10 +237,97 @@ else
   fail "no projects.xls written"
 fi
 
+step "PDF"
+# The export entry keeps the focus: two entries on, past print, is "บันทึกเป็น PDF".
+press "$LIST" Tab Tab space
+if SAVE="$(wait_window "บันทึกเป็น PDF" 20)"; then
+  sleep 1; pass "the PDF's save dialog is titled \"บันทึกเป็น PDF\""; shot 5-pdf-dialog; press "$SAVE" Escape
+else
+  shot 5-no-pdf-dialog; fail "no save dialog \"บันทึกเป็น PDF\""
+fi
+
 step "closing"
 press "$LIST" Escape
 sleep 1
 stop_program "$MAIN" || true
+
+step "started in the program's own folder: the export starts in Documents"
+mkdir -p "$DOCS_U"; rm -f "$DOCS_U/first.xls"
+start_program "$PF/styles"
+if MAIN="$(wait_window "ระบบงาน Tamsaron" 60)"; then
+  sleep 1; press "$MAIN" space
+  if LIST="$(wait_window "รายละเอียดโครงการ" 30)"; then
+    sleep 1; press "$LIST" Tab Tab Tab Tab space
+    if SAVE="$(wait_window "บันทึกเป็น" 20)"; then
+      sleep 1; shot 6-save-dialog-documents; press "$SAVE" ctrl+a
+      xdotool type --delay 40 'first.xls'; press "$SAVE" Return
+    fi
+    for i in $(seq 1 40); do [ -s "$DOCS_U/first.xls" ] && break; sleep 0.25; done
+    if [ -s "$DOCS_U/first.xls" ]; then pass "the first export went to $DOCS_W\\first.xls"
+    else fail "the export from the program's folder did not land in $DOCS_W"; fi
+    [ -e "$PF/styles/first.xls" ] && fail "the export landed in the program's folder"
+    press "$LIST" Escape; sleep 1
+  else
+    fail "no project list"
+  fi
+  stop_program "$MAIN" || true
+else
+  fail "no launcher"
+fi
+
+# scaled_shots FACTOR NAME: the launcher, the about dialog, the project list and the project
+# dialog at a scale, into the output folder.
+scaled_shots() {
+  step "windows at $2 (QT_SCALE_FACTOR=$1)"
+  QT_SCALE_FACTOR="$1" start_program
+  if MAIN="$(wait_window "ระบบงาน Tamsaron" 60)"; then
+    sleep 1; shot "scale-$2-launcher"
+    # Past the tiles and the connection button to "เกี่ยวกับโปรแกรม".
+    press "$MAIN" Tab Tab Tab Tab Tab space
+    if ABOUT="$(wait_window "เกี่ยวกับโปรแกรม" 20)"; then
+      sleep 1; pass "\"เกี่ยวกับโปรแกรม\" opens from the launcher"; shot "scale-$2-about"; press "$ABOUT" Escape
+    else
+      fail "no \"เกี่ยวกับโปรแกรม\" dialog"
+    fi
+    sleep 1; press "$MAIN" shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
+    if LIST="$(wait_window "รายละเอียดโครงการ" 30)"; then
+      sleep 1; shot "scale-$2-projects"
+      press "$LIST" Tab space
+      if EDIT="$(wait_window "แก้ไขโครงการ" 20)"; then
+        sleep 1; shot "scale-$2-project-dialog"; press "$EDIT" Escape
+      else
+        fail "no project dialog at $2"
+      fi
+      sleep 1; press "$LIST" Escape; sleep 1
+    fi
+    stop_program "$MAIN" || true
+  else
+    fail "no launcher at $2"
+  fi
+}
+scaled_shots 1 100
+scaled_shots 1.5 150
+
+step "installing while the program runs"
+start_program
+if MAIN="$(wait_window "ระบบงาน Tamsaron" 60)"; then
+  sleep 1
+  if wine "$SETUP" /S >>"$OUT/setup.log" 2>&1; then
+    fail "the setup program went ahead while the program ran"
+  else
+    pass "a silent setup stops while the program runs"
+  fi
+  stop_program "$MAIN" || true
+fi
+
+step "installing over the installed version"
+wine "$SETUP" /S >>"$OUT/setup.log" 2>&1 || true
+wineserver -w
+if [ -f "$PF/tamsaron.exe" ] && [ -f "$PF/uninstall.exe" ] && [ -f "$INI" ]; then
+  pass "installed again over itself; the settings stay"
+else
+  fail "installing over the installed version left no program, uninstaller or settings"
+fi
 
 step "silent uninstall"
 wine "$PF/uninstall.exe" /S >>"$OUT/setup.log" 2>&1 || true
@@ -224,6 +343,72 @@ if [ -f "$APPDATA_U/Tamsaron/tamsaron.ini" ] && [ -f "$APPDATA_U/Tamsaron/client
 else
   fail "the uninstaller touched the user's settings in %APPDATA%\\Tamsaron"
 fi
+[ "$(credentials)" -gt 0 ] && pass "the remembered password stays" || fail "the silent uninstall removed the password"
+
+# uninstall_answering yes|no: the uninstaller as a user runs it, its question answered.
+uninstall_answering() {
+  wine "$SETUP" /S >>"$OUT/setup.log" 2>&1 || true
+  wineserver -w
+  wine "$PF/uninstall.exe" >>"$OUT/setup.log" 2>&1 &
+  local w
+  if w="$(DISPLAY="$DISP" timeout 60 xdotool search --sync --onlyvisible --name 'Tamsaron' 2>/dev/null | tail -n1)" &&
+     [ -n "$w" ]; then
+    sleep 2; shot "uninstall-$1-confirm"; press "$w" Return   # the confirm page's "uninstall"
+    sleep 3; shot "uninstall-$1-question"
+    w="$(DISPLAY="$DISP" xdotool getactivewindow)"
+    if [ "$1" = yes ]; then press "$w" shift+Tab space; else press "$w" Return; fi
+    sleep 2; press "$(DISPLAY="$DISP" xdotool getactivewindow)" Return   # the last page's "close"
+  fi
+  wineserver -w
+}
+
+step "uninstall, the question answered No (its default)"
+uninstall_answering no
+if [ -f "$APPDATA_U/Tamsaron/tamsaron.ini" ] && [ "$(credentials)" -gt 0 ]; then
+  pass "No keeps the settings and the password"
+else
+  fail "No removed the settings or the password"
+fi
+[ -e "$PF/tamsaron.exe" ] && fail "the uninstaller left the program"
+
+step "uninstall, the question answered Yes"
+uninstall_answering yes
+if [ ! -e "$APPDATA_U/Tamsaron/tamsaron.ini" ] && [ ! -e "$APPDATA_U/Tamsaron/client.cnf" ] && [ "$(credentials)" -eq 0 ]; then
+  pass "Yes removes the settings and the password"
+else
+  fail "Yes left the settings or the password: $(ls "$APPDATA_U/Tamsaron" 2>/dev/null | tr '\n' ' '), $(credentials) credential(s)"
+fi
+
+step "silent uninstall with /PURGE"
+wine "$SETUP" /S >>"$OUT/setup.log" 2>&1 || true
+wineserver -w
+mkdir -p "$APPDATA_U/Tamsaron"; printf '[connection]\r\n' >"$INI"; printf '[client]\n' >"$APPDATA_U/Tamsaron/client.cnf"
+wine "$PF/uninstall.exe" /S /PURGE >>"$OUT/setup.log" 2>&1 || true
+wineserver -w
+if [ ! -e "$APPDATA_U/Tamsaron" ] && [ ! -e "$PF/tamsaron.exe" ]; then
+  pass "/S /PURGE removes the program and the settings"
+else
+  fail "/S /PURGE left $(ls "$APPDATA_U/Tamsaron" "$PF" 2>/dev/null | tr '\n' ' ')"
+fi
+
+# The desktop's digit setting and short date as the control panel sets them.
+locale_test() {
+  step "tst_windows_locale under Wine: short date $1, calendar $2"
+  wine reg add 'HKCU\Control Panel\International' /v sShortDate /d "$1" /f >/dev/null 2>&1
+  wine reg add 'HKCU\Control Panel\International' /v iCalendarType /d "$2" /f >/dev/null 2>&1
+  wineserver -w
+  local log="$OUT/tst_windows_locale-$2.txt"
+  if TAMSARON_EXPECT_DATE="$3" TAMSARON_EXPECT_YEAR="$4" TAMSARON_WINE_PREFIX="$WINEPREFIX" QT_QPA_PLATFORM=offscreen \
+       timeout 300 "$ROOT/scripts/windows/wine-run.sh" "$WIN_BUILD/tests/tst_windows_locale.exe" \
+       -o "$(winepath -w "$log")",txt >/dev/null 2>&1; then
+    pass "dates show as $3, numbers in 0-9: $(grep -E '^Totals' "$log")"
+  else
+    fail "tst_windows_locale ($1, $2): $(grep -E '^Totals' "$log" 2>/dev/null || echo 'did not finish'), see $log"
+  fi
+  grep -m1 'system locale' "$log" | sed 's/^/       /' || true
+}
+locale_test dd/MM/yyyy 1 04/06/2026 2026
+locale_test d/M/yyyy 7 4/6/2569 2569
 
 # Test programs that need no database server, under the same Wine: money and the Credential
 # Manager behind the password store. (tst_xls cannot run there: it reads its files back through
