@@ -88,6 +88,13 @@ bool TDataModule1::Login()
     }
 }
 
+QString TDataModule1::recordingUser(int maxLength) const
+{
+    const QList<uint> name = configured.username.toUcs4();
+    if (maxLength <= 0 || name.size() <= maxLength) return configured.username;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(name.constData()), maxLength);
+}
+
 ConnectionConfig TDataModule1::configuredWithPassword() const
 {
     ConnectionConfig c = configured;

@@ -40,6 +40,9 @@ public:
     // The configured settings with their password, read again where it is kept. Throws AppError
     // when it cannot be read.
     ConnectionConfig configuredWithPassword() const;
+    // Who a new record says recorded it: the database user the session logs in as (the user
+    // name of the settings, which names no host), cut to at most maxLength characters.
+    QString recordingUser(int maxLength = 0) const;
 
     std::unique_ptr<Connection> UniConnection1;
     QDateTime DateForm;

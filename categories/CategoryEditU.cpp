@@ -17,6 +17,7 @@ TCategoryEditForm::TCategoryEditForm(TDataModule1 &dataModule, QWidget *parent)
                 QStringLiteral("VisualStudio2013Light"), parent)
 {
     setObjectName(QStringLiteral("CategoryEditForm"));
+    setNewRecordCaption(QStringLiteral("เพิ่มหมวดหมู่"));
     QryCategoryEdit = query();
     QryCategoryEdit->setObjectName(QStringLiteral("QryCategoryEdit"));
     QryCategoryEdit->setSql(SqlCategoryEdit);

@@ -7,7 +7,8 @@
 #include "Messages.h"
 #include "TableFacts.h"
 
-const QString TCategoryForm::SqlCategory = QStringLiteral("select * from category");
+const QString TCategoryForm::SqlCategory =
+    QStringLiteral("select * from category\norder by category, cate_id");
 
 TCategoryForm::TCategoryForm(TDataModule1 &dataModule, QWidget *parent)
     : TListForm(parent), m_dataModule(dataModule)

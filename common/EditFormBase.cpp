@@ -131,6 +131,7 @@ bool TEditForm::openRow(const Condition &condition, bool insert)
 
 bool TEditForm::openNew()
 {
+    if (!m_newCaption.isEmpty()) setWindowTitle(m_newCaption);
     return openRow(Condition(), true);
 }
 

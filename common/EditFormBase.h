@@ -86,6 +86,9 @@ protected:
     // A caption for an input: bold, white, "Tahoma" 13 pixels, with an optional small icon,
     // the input as its buddy.
     QLabel *caption(const QString &text, QWidget *buddy, const QIcon &icon = QIcon());
+    // The caption while the dialog adds a record ("เพิ่ม..."); an existing one keeps the caption
+    // given to the constructor.
+    void setNewRecordCaption(const QString &caption) { m_newCaption = caption; }
     // A line between the container and the buttons.
     void setSeparatorVisible(bool visible);
     // Enter in this input runs Save exactly once and goes no further.
@@ -113,4 +116,5 @@ private:
     bool m_saving = false;
     bool m_rowMissing = false;
     QVariant m_savedKey;
+    QString m_newCaption;
 };

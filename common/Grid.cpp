@@ -241,6 +241,15 @@ Dataset *Grid::dataset() const
     return m_dataset;
 }
 
+QList<int> Grid::shownColumns() const
+{
+    QList<int> out;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (!m_header->isSectionHidden(c)) out.append(c);
+    }
+    return out;
+}
+
 void Grid::setKind(Kind kind)
 {
     m_header->setBanded(kind == Kind::Banded);
@@ -278,6 +287,8 @@ void Grid::applyWidths()
     if (cols.isEmpty() || m_header->count() != cols.size()) return;
     // A reload keeps the columns as the user had them.
     if (!m_layout.isEmpty() && m_header->restoreState(m_layout)) return;
+    for (int c = 0; c < cols.size(); ++c)
+        m_header->setSectionHidden(c, cols[c].hidden);
     QVector<int> w(cols.size());
     for (int c = 0; c < cols.size(); ++c)
         w[c] = cols[c].width > 0 ? cols[c].width : DefaultColumnWidth;

@@ -55,6 +55,9 @@ public:
     // Focuses a dataset row; false (and nothing changes) when the row is not shown.
     bool setFocusedRow(int datasetRow);
 
+    // The model's columns that are shown (not hidden), in the model's order.
+    QList<int> shownColumns() const;
+
     // The rows as shown: after the search, in the grid's order.
     int shownRowCount() const;
     int datasetRow(int shownRow) const;

@@ -159,18 +159,18 @@ QString askSavePath(QWidget *parent, const SaveRequest &r)
 void fill(const Grid &grid, xls::Workbook &workbook)
 {
     const TableModel *model = grid.model();
-    const int columns = model->columnCount();
+    const QList<int> columns = grid.shownColumns();
     QStringList header;
-    for (int c = 0; c < columns; ++c)
+    for (int c : columns)
         header << model->caption(c);
     workbook.setHeader(header);
     const int rows = grid.shownRowCount();
-    QVector<xls::Cell> cells(columns);
+    QVector<xls::Cell> cells(columns.size());
     for (int r = 0; r < rows; ++r) {
         // The model row of the shown row: the model answers in its own (sorted) order.
         const int row = model->rowOf(grid.datasetRow(r));
-        for (int c = 0; c < columns; ++c)
-            cells[c] = cellOf(model->rawValue(row, c));
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            cells[i] = cellOf(model->rawValue(row, columns[i]));
         workbook.addRow(cells);
     }
 }

@@ -12,14 +12,15 @@ Report fromGrid(const Grid &grid, const QString &title, const QStringList &headi
     report.title = title;
     report.headings = headings;
     const TableModel *model = grid.model();
-    const int columns = model->columnCount();
+    // A hidden column is left out of the report as it is out of the grid.
+    const QList<int> columns = grid.shownColumns();
     const bool banded = grid.kind() == Grid::Kind::Banded;
     if (banded) {
         for (const GridBand &band : model->bands())
             report.bands << band.caption;
     }
     const QList<GridColumn> &defined = model->columns();
-    for (int c = 0; c < columns; ++c) {
+    for (int c : columns) {
         ReportColumn column;
         // A banded grid shows a column's own caption under its band; a plain grid shows the
         // band's caption where a column has none of its own, as the model's caption does.
@@ -35,14 +36,14 @@ Report fromGrid(const Grid &grid, const QString &title, const QStringList &headi
     for (int r = 0; r < rows; ++r) {
         const int row = model->rowOf(grid.datasetRow(r));
         QStringList texts;
-        texts.reserve(columns);
-        for (int c = 0; c < columns; ++c)
+        texts.reserve(columns.size());
+        for (int c : columns)
             texts << model->displayText(row, c);
         report.rows.append(texts);
     }
     const FooterRow *footer = grid.footer();
     if (!footer->sumColumns().isEmpty()) {
-        for (int c = 0; c < columns; ++c)
+        for (int c : columns)
             report.footer << footer->text(c);
     }
     return report;

@@ -138,6 +138,8 @@ void TLedgerForm::Insert_Data()
     row->setFieldValue(m_setup.dateField, QDateTime::currentDateTime());
     for (const auto &[field, value] : m_setup.presets)
         row->setFieldValue(field, value);
+    const int userSize = row->column(row->indexOf(m_setup.userField)).size;
+    row->setFieldValue(m_setup.userField, m_dataModule.recordingUser(userSize));
     runEditDialog(*dialog);
 }
 

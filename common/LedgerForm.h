@@ -35,6 +35,8 @@ struct LedgerSetup
     QString projectField;
     QString dateField;
     QList<QPair<QString, QVariant>> presets;
+    // Where a new record keeps who recorded it (the session's database user); edits keep it.
+    QString userField;
 };
 
 // The ledger of one project's receipts or payments within the shared date range: the project's

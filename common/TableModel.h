@@ -19,6 +19,7 @@ struct GridColumn
     int width = 0;   // pixels; 0 takes the grid's default
     int band = -1;   // index into the grid's bands (banded grids only)
     Qt::Alignment captionAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool hidden = false; // starts hidden; a hidden column is neither exported nor printed
 };
 
 // A band of a banded grid: a caption over one or more neighbouring columns.

@@ -13,6 +13,7 @@ TPaymentEditForm::TPaymentEditForm(TDataModule1 &dataModule, QWidget *parent)
                       parent)
 {
     setObjectName(QStringLiteral("PaymentEditForm"));
+    setNewRecordCaption(QStringLiteral("เพิ่มรายการจ่ายเงิน"));
     QryPaymentEdit = setupQuery(QStringLiteral("QryPaymentEdit"),
                                 QStringLiteral("select * from payments \n&condition\n\n"),
                                 TableFacts::fieldDefs(TableFacts::payments));

@@ -5,9 +5,15 @@
 #include "TableFacts.h"
 
 namespace {
-const QString PaymentSql = QStringLiteral("select * from payments py\n"
-                                          "left join projects p on py.project_id = p.project_id\n"
-                                          "where pay_date between :d1 and :d2 and py.project_id = :pidx\n");
+// The category's and the payment type's names come with the rows; a payment whose category or
+// type is gone still lists, with the name empty.
+const QString PaymentSql =
+    QStringLiteral("select py.*, p.*, c.category as category_name, pt.payment_type_name from payments py\n"
+                   "left join projects p on py.project_id = p.project_id\n"
+                   "left join category c on c.cate_id = py.category\n"
+                   "left join payment_type pt on pt.payment_type_id = py.pay_type\n"
+                   "where pay_date between :d1 and :d2 and py.project_id = :pidx\n"
+                   "order by py.pay_date, py.pay_id\n");
 
 LedgerSetup paymentLedger()
 {
@@ -17,14 +23,21 @@ LedgerSetup paymentLedger()
     s.clientSize = QSize(1107, 708);
     s.listName = QStringLiteral("QryPayment");
     s.listSql = PaymentSql;
-    s.listFields = TableFacts::listDefs(
-        TableFacts::payments, {"pay_id", "project_id", "pay_to", "pay_date", "pay_detail", "pay_value"});
+    s.listFields = TableFacts::listDefs(TableFacts::payments, {"pay_id", "project_id", "pay_to", "pay_date",
+                                                               "pay_detail", "pay_value", "draw_ref_no"});
+    // The category's name, renamed apart from the payment's own `category` (its id).
+    FieldDef categoryName = TableFacts::listDefs(TableFacts::category, {"category"}).constFirst();
+    categoryName.name = QStringLiteral("category_name");
+    s.listFields << categoryName << TableFacts::listDefs(TableFacts::paymentType, {"payment_type_name"});
     s.columns = {
         {QStringLiteral("pay_id"), QStringLiteral("รหัส")},
         {QStringLiteral("pay_date"), QStringLiteral("วันที่จ่าย"), 101},
         {QStringLiteral("pay_to"), QStringLiteral("จ่ายให้"), 253},
         {QStringLiteral("pay_value"), QStringLiteral("มูลค่า"), 150},
         {QStringLiteral("pay_detail"), QStringLiteral("คำอธิบาย"), 311},
+        {QStringLiteral("category_name"), QStringLiteral("หมวดหมู่"), 160},
+        {QStringLiteral("payment_type_name"), QStringLiteral("ประเภทการจ่าย"), 120},
+        {QStringLiteral("draw_ref_no"), QStringLiteral("เลขที่ใบเบิก"), 110},
     };
     s.sumField = QStringLiteral("pay_value");
     s.searchEntry = QStringLiteral("MnFind");
@@ -40,8 +53,8 @@ LedgerSetup paymentLedger()
         {QStringLiteral("pay_to"), QStringLiteral("ผู้รับเหมา")},
         {QStringLiteral("pay_detail"), QStringLiteral("ค่าใช้จ่าย")},
         {QStringLiteral("pay_value"), QVariant::fromValue(Money())},
-        {QStringLiteral("pay_user"), QStringLiteral("admin")},
     };
+    s.userField = QStringLiteral("pay_user");
     return s;
 }
 } // namespace

@@ -28,6 +28,7 @@ TProjectEditForm::TProjectEditForm(TDataModule1 &dataModule, QWidget *parent)
                 QStringLiteral("Office2013LightGray"), parent)
 {
     setObjectName(QStringLiteral("ProjectEditForm"));
+    setNewRecordCaption(QStringLiteral("เพิ่มโครงการ"));
     QryProjectEdit = query();
     QryProjectEdit->setObjectName(QStringLiteral("QryProjectEdit"));
     QryProjectEdit->setSql(SqlProjectEdit);

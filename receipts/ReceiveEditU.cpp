@@ -12,6 +12,7 @@ TReceiveEditForm::TReceiveEditForm(TDataModule1 &dataModule, QWidget *parent)
                       parent)
 {
     setObjectName(QStringLiteral("ReceiveEditForm"));
+    setNewRecordCaption(QStringLiteral("เพิ่มรายการรับเงิน"));
     QryReceiveEdit =
         setupQuery(QStringLiteral("QryReceiveEdit"), QStringLiteral("select * from receive\n&condition"),
                    TableFacts::fieldDefs(TableFacts::receive, {"project_id", "receive_date", "receive_value",

@@ -5,10 +5,10 @@
 #include "TableFacts.h"
 
 namespace {
-const QString ReceiveSql =
-    QStringLiteral("select * from receive r\n"
-                   "left join projects p on r.project_id = p.project_id\n"
-                   "where receive_date between :d1 and :d2 and r.project_id = :pidx\n");
+const QString ReceiveSql = QStringLiteral("select * from receive r\n"
+                                          "left join projects p on r.project_id = p.project_id\n"
+                                          "where receive_date between :d1 and :d2 and r.project_id = :pidx\n"
+                                          "order by r.receive_date, r.receive_id\n");
 
 LedgerSetup receiptLedger()
 {
@@ -18,13 +18,18 @@ LedgerSetup receiptLedger()
     s.clientSize = QSize(1082, 704);
     s.listName = QStringLiteral("QryReceive");
     s.listSql = ReceiveSql;
-    s.listFields = TableFacts::listDefs(
-        TableFacts::receive, {"receive_id", "project_id", "receive_date", "receive_value", "receive_user"});
+    s.listFields =
+        TableFacts::listDefs(TableFacts::receive, {"receive_id", "project_id", "receive_date",
+                                                   "receive_value", "receive_user", "receive_text"});
+    GridColumn project{QStringLiteral("project_name"), QStringLiteral("โครงการ"), 426};
+    // The header above the grid already names the project; every row would repeat it.
+    project.hidden = true;
     s.columns = {
         {QStringLiteral("receive_id"), QStringLiteral("รหัส")},
         {QStringLiteral("receive_date"), QStringLiteral("วันที่รับ"), 108},
-        {QStringLiteral("project_name"), QStringLiteral("โครงการ"), 426},
+        project,
         {QStringLiteral("receive_value"), QStringLiteral("ยอดเงินรับ"), 142},
+        {QStringLiteral("receive_text"), QStringLiteral("รับเงินค่า"), 300},
         {QStringLiteral("receive_user"), QStringLiteral("ผู้บันทึก"), 128},
     };
     s.gridFontPixels = 13;
@@ -41,8 +46,8 @@ LedgerSetup receiptLedger()
     s.presets = {
         {QStringLiteral("receive_text"), QStringLiteral("ค่าจ้างก่อสร้าง")},
         {QStringLiteral("receive_value"), QVariant::fromValue(Money())},
-        {QStringLiteral("receive_user"), QStringLiteral("admin")},
     };
+    s.userField = QStringLiteral("receive_user");
     return s;
 }
 } // namespace

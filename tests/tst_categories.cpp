@@ -75,7 +75,7 @@ private Q_SLOTS:
     {
         TCategoryEditForm d(*m_module);
         QVERIFY(d.openNew());
-        QCOMPARE(d.windowTitle(), QStringLiteral("แก้ไขหมวดหมู่"));
+        QCOMPARE(d.windowTitle(), QStringLiteral("เพิ่มหมวดหมู่"));
         QCOMPARE(d.objectName(), QStringLiteral("CategoryEditForm"));
         QCOMPARE(d.size(), QSize(396, 129));
         QCOMPARE(d.TxtCategoryName->width(), 297);
@@ -152,7 +152,8 @@ private Q_SLOTS:
         TCategoryForm list(*m_module);
         QCOMPARE(list.windowTitle(), QStringLiteral("หมวดหมู่"));
         QCOMPARE(list.objectName(), QStringLiteral("CategoryForm"));
-        QCOMPARE(list.QryCategory->sql(), QStringLiteral("select * from category"));
+        QCOMPARE(list.QryCategory->sql(),
+                 QStringLiteral("select * from category\norder by category, cate_id"));
         QVERIFY(list.grid()->isSearchPanelVisible());
         QCOMPARE(list.exportFileName(), QStringLiteral("หมวดหมู่.xls"));
         QCOMPARE(list.sheetName(), QStringLiteral("หมวดหมู่"));

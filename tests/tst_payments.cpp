@@ -144,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.messages, QStringList({kConfirm, kSaved}));
         QCOMPARE(TestDb::rows(m_db, "select project_id, pay_to, pay_date, pay_detail, pay_value, pay_user, "
                                     "draw_ref_no, pay_type, category from payments"),
-                 QStringList{QStringLiteral("%1|ผู้รับเหมา|%2|ค่าใช้จ่าย|800.0000|admin|NULL|NULL|NULL")
+                 QStringList{QStringLiteral("%1|ผู้รับเหมา|%2|ค่าใช้จ่าย|800.0000|root|NULL|NULL|NULL")
                                  .arg(m_project)
                                  .arg(sqlDate(today()))});
         QCOMPARE(listed, 1);

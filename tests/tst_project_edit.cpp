@@ -90,7 +90,7 @@ private Q_SLOTS:
     {
         TProjectEditForm d(*m_module);
         QVERIFY(d.openNew());
-        QCOMPARE(d.windowTitle(), QStringLiteral("แก้ไขโครงการ"));
+        QCOMPARE(d.windowTitle(), QStringLiteral("เพิ่มโครงการ"));
         QCOMPARE(d.size(), QSize(545, 328));
         QCOMPARE(d.minimumSize(), d.maximumSize());
         QCOMPARE(d.QryProjectEdit->objectName(), QStringLiteral("QryProjectEdit"));

@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(afterAdd.contains(QString::number(old)));
     }
 
-    // A new receipt starts from the ledger's project and today, "ค่าจ้างก่อสร้าง", 0 and "admin",
+    // A new receipt starts from the ledger's project and today, "ค่าจ้างก่อสร้าง", 0 and the session's user,
     // with the amount selected; the preset 0 cannot be saved; typing an amount then Enter goes
     // straight to the confirmation and stores the receipt, which the ledger then lists.
     // Save pressed again while "ยืนยันการบันทึก" is still up (a second click, Enter in the
@@ -239,7 +239,7 @@ private Q_SLOTS:
             TestDb::rows(m_db, "select project_id, receive_date, receive_text, receive_value, receive_user "
                                "from receive"),
             QStringList{
-                QStringLiteral("%1|%2|ค่าจ้างก่อสร้าง|1500.0000|admin").arg(m_project).arg(sqlDate(today()))});
+                QStringLiteral("%1|%2|ค่าจ้างก่อสร้าง|1500.0000|root").arg(m_project).arg(sqlDate(today()))});
         QCOMPARE(listed.size(), 1);
         QCOMPARE(listedTotal, Money::fromBaht(1500));
     }

@@ -238,7 +238,7 @@ private Q_SLOTS:
         QStringList messages, rowTexts, footerTexts;
         auto act = [&](TListForm &f) {
             const Grid *g = f.grid();
-            for (int c = 0; c < g->model()->columnCount(); ++c) {
+            for (int c : g->shownColumns()) {
                 rowTexts << g->model()->displayText(g->model()->rowOf(g->datasetRow(0)), c);
                 footerTexts << g->footer()->text(c);
             }
@@ -355,7 +355,7 @@ private Q_SLOTS:
         const QString second = readable(pdfText(path, 2));
         QVERIFY(first.endsWith(readable(QStringLiteral("หน้า 1 / 2"))));
         QVERIFY(second.endsWith(readable(QStringLiteral("หน้า 2 / 2"))));
-        QVERIFY2(second.startsWith(readable(QStringLiteral("รหัส วันที่รับ โครงการ ยอดเงินรับ ผู้บันทึก"))),
+        QVERIFY2(second.startsWith(readable(QStringLiteral("รหัส วันที่รับ ยอดเงินรับ รับเงินค่า ผู้บันทึก"))),
                  qPrintable(second));
         // The rows go in order, each once; the totals come after the last.
         int onFirst = 0, onSecond = 0;
