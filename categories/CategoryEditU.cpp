@@ -1,5 +1,6 @@
 #include "CategoryEditU.h"
 
+#include "DBModule.h"
 #include "Icons.h"
 #include "Inputs.h"
 #include "Looks.h"
@@ -11,6 +12,8 @@
 #include <QLabel>
 
 const QString TCategoryEditForm::SqlCategoryEdit = QStringLiteral("select * from category\n&condition");
+const QString TCategoryEditForm::SqlSameName =
+    QStringLiteral("select cate_id from category where category = :name and not (cate_id <=> :id) limit 1");
 
 TCategoryEditForm::TCategoryEditForm(TDataModule1 &dataModule, QWidget *parent)
     : TEditForm(dataModule, KeyTable::Category, QStringLiteral("แก้ไขหมวดหมู่"), QSize(396, 129),
@@ -22,6 +25,10 @@ TCategoryEditForm::TCategoryEditForm(TDataModule1 &dataModule, QWidget *parent)
     QryCategoryEdit->setObjectName(QStringLiteral("QryCategoryEdit"));
     QryCategoryEdit->setSql(SqlCategoryEdit);
     QryCategoryEdit->setFields(TableFacts::fieldDefs(TableFacts::category));
+    QrySameName = new Dataset(dataModule.UniConnection1.get(), this);
+    QrySameName->setObjectName(QStringLiteral("QrySameName"));
+    QrySameName->setSql(SqlSameName);
+    QrySameName->setFields(TableFacts::listDefs(TableFacts::category, {"cate_id"}));
 
     TxtCategoryName = new DbTextEdit(container());
     TxtCategoryName->setObjectName(QStringLiteral("TxtCategoryName"));
@@ -48,6 +55,17 @@ bool TCategoryEditForm::validate()
 {
     if (TxtCategoryName->text().isEmpty()) {
         Msg::show(this, QStringLiteral("ชื่อต้องไม่เป็นค่าว่าง"), Msg::Icon::Warning);
+        return false;
+    }
+    // Another category of this name, compared as the server compares names (case and trailing
+    // blanks aside), would make the payment dialog's pick list ambiguous.
+    QrySameName->setParam(QStringLiteral("name"), TxtCategoryName->text());
+    QrySameName->setParam(QStringLiteral("id"), QryCategoryEdit->fieldValue(QStringLiteral("cate_id")));
+    QrySameName->open();
+    if (!QrySameName->isEmpty()) {
+        Msg::show(this, QStringLiteral("มีหมวดหมู่ชื่อนี้อยู่แล้ว"), Msg::Icon::Warning);
+        TxtCategoryName->setFocus(Qt::OtherFocusReason);
+        TxtCategoryName->selectAll();
         return false;
     }
     return true;

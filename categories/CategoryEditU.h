@@ -13,9 +13,12 @@ public:
     explicit TCategoryEditForm(TDataModule1 &dataModule, QWidget *parent = nullptr);
 
     Dataset *QryCategoryEdit = nullptr;
+    // Another category of the name typed, if any.
+    Dataset *QrySameName = nullptr;
     DbTextEdit *TxtCategoryName = nullptr;
 
     static const QString SqlCategoryEdit;
+    static const QString SqlSameName;
 
 protected:
     bool validate() override;

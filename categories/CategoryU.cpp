@@ -39,6 +39,7 @@ TCategoryForm::TCategoryForm(TDataModule1 &dataModule, QWidget *parent)
     addEntry(QStringLiteral("MnPdf"), action(ActionKind::Pdf), QStringLiteral("บันทึกเป็น PDF"));
     addEntry(QStringLiteral("MnClose"), action(ActionKind::Close), QStringLiteral("ปิด"));
     setExportFileName(QStringLiteral("หมวดหมู่.xls"));
+    setDeleteNaming({QStringLiteral("category")});
 }
 
 void TCategoryForm::FormShow()

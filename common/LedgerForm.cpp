@@ -82,6 +82,7 @@ TLedgerForm::TLedgerForm(TDataModule1 &dataModule, const LedgerSetup &setup, QWi
     addEntry(QStringLiteral("MnClose"), action(ActionKind::Close), QStringLiteral("ปิด"));
     setHandler(ActionKind::Search, [this] { chooseRange(); });
     setExportFileName(setup.exportFileName);
+    setDeleteNaming(setup.deleteNaming);
 }
 
 void TLedgerForm::openProjectHeader()

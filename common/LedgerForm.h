@@ -29,6 +29,7 @@ struct LedgerSetup
     QString searchCaption;
     QString exportCaption;
     QString exportFileName;
+    QStringList deleteNaming; // the fields that name a row in the delete question
     // The edit dialog, created fresh for every add and edit.
     std::function<std::unique_ptr<TLedgerEditForm>(TDataModule1 &dataModule, QWidget *parent)> makeDialog;
     // A new record: the project and today are set in these fields, then the fixed values.

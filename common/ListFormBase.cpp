@@ -363,11 +363,30 @@ void TListForm::ActPdfExecute()
     guarded(this, [this] { savePdfShown(); });
 }
 
+QString TListForm::deleteDetail(int row) const
+{
+    QStringList texts;
+    for (const QString &field : m_deleteNaming) {
+        const int column = m_grid->model()->columnOf(field);
+        if (column < 0) continue;
+        const QString text = m_grid->model()->displayText(row, column).simplified();
+        if (!text.isEmpty()) texts << text;
+    }
+    return texts.join(QLatin1Char(' '));
+}
+
+QString TListForm::deleteQuestion(int row) const
+{
+    const QString detail = deleteDetail(row);
+    const QString question = QStringLiteral("ยืนยันการลบ");
+    return detail.isEmpty() ? question : question + QLatin1Char('\n') + detail;
+}
+
 void TListForm::deleteFocused()
 {
     if (!hasFocusedRow()) return;
     const int row = m_grid->focusedRow();
-    if (!Msg::askDestructive(this, QStringLiteral("ยืนยันการลบ"))) return;
+    if (!Msg::askDestructive(this, deleteQuestion(row))) return;
     m_dataset->setCurrentRow(row);
     try {
         m_dataset->deleteCurrent();

@@ -79,6 +79,11 @@ public:
     QList<QToolButton *> entries() const { return m_entries; }
     QDockWidget *toolPanel() const { return m_dock; }
 
+    // The fields whose shown texts name a row under the delete question, in this order.
+    void setDeleteNaming(const QStringList &fields) { m_deleteNaming = fields; }
+    // The delete question for a dataset row: "ยืนยันการลบ" and the lines naming the row.
+    QString deleteQuestion(int row) const;
+
     void setExportFileName(const QString &name) { m_exportName = name; }
     QString exportFileName() const { return m_exportName; }
     void setPdfFileName(const QString &name) { m_pdfName = name; }
@@ -123,6 +128,9 @@ protected:
     void printShown();
     // The report into a PDF file the user picks. False when the user cancelled.
     bool savePdfShown();
+    // The lines under "ยืนยันการลบ" that say which record goes: by default the shown texts of the
+    // naming fields on one line.
+    virtual QString deleteDetail(int row) const;
     // Lines under the report's title before the print date (a ledger's project and range).
     virtual QStringList reportHeadings() const { return {}; }
     // Runs an edit dialog opened on a row or a new one; after a save the list is read again and
@@ -157,5 +165,6 @@ private:
     Dataset *m_dataset = nullptr;
     QString m_exportName;
     QString m_pdfName;
+    QStringList m_deleteNaming;
     bool m_shown = false;
 };

@@ -44,6 +44,7 @@ LedgerSetup paymentLedger()
     s.searchCaption = QStringLiteral("ค้นหา");
     s.exportCaption = QStringLiteral("ส่งออก");
     s.exportFileName = QStringLiteral("รายการจ่าย.xls");
+    s.deleteNaming = {QStringLiteral("pay_date"), QStringLiteral("pay_to"), QStringLiteral("pay_value")};
     s.makeDialog = [](TDataModule1 &dataModule, QWidget *parent) {
         return std::make_unique<TPaymentEditForm>(dataModule, parent);
     };

@@ -1,5 +1,8 @@
 #include "ProjectEditU.h"
 
+#include "DBModule.h"
+#include "DbCheckBox.h"
+#include "ErrorReport.h"
 #include "Errors.h"
 #include "Inputs.h"
 #include "Looks.h"
@@ -12,6 +15,8 @@
 #include <QPushButton>
 
 const QString TProjectEditForm::SqlProjectEdit = QStringLiteral("select * from projects\n&condition");
+const QString TProjectEditForm::SqlReceived = QStringLiteral(
+    "select IFNULL(sum(receive_value),0) as sum_received_value from receive where project_id = :pidx");
 
 namespace {
 
@@ -33,9 +38,13 @@ TProjectEditForm::TProjectEditForm(TDataModule1 &dataModule, QWidget *parent)
     QryProjectEdit->setObjectName(QStringLiteral("QryProjectEdit"));
     QryProjectEdit->setSql(SqlProjectEdit);
     QryProjectEdit->setFields(TableFacts::fieldDefs(
-        TableFacts::projects,
-        {"project_id", "project_code", "project_name", "client_name", "project_value", "start_date",
-         "end_date", "management_value", "received_value", "waiting_receive_value", "project_balance"}));
+        TableFacts::projects, {"project_id", "project_code", "project_name", "client_name", "project_value",
+                               "start_date", "end_date", "management_value", "received_value",
+                               "waiting_receive_value", "project_balance", "closed_project"}));
+    QryReceived = new Dataset(dataModule.UniConnection1.get(), this);
+    QryReceived->setObjectName(QStringLiteral("QryReceived"));
+    QryReceived->setSql(SqlReceived);
+    QryReceived->setFields(TableFacts::computedDefs({"sum_received_value"}));
 
     QFrame *box = container();
     TxtProjectCode = new DbTextEdit(box);
@@ -57,6 +66,14 @@ TProjectEditForm::TProjectEditForm(TDataModule1 &dataModule, QWidget *parent)
     TxtReceiveValue->setEnabled(false);
     TxtWaitReceive = new DbMoneyEdit(box);
     TxtWaitReceive->setObjectName(QStringLiteral("TxtWaitReceive"));
+    // What the project's receipts add up to; the stored received value is kept for others that
+    // read it.
+    TxtReceivedSum = new DbMoneyEdit(box);
+    TxtReceivedSum->setObjectName(QStringLiteral("TxtReceivedSum"));
+    TxtReceivedSum->setReadOnly(true);
+    TxtReceivedSum->setFocusPolicy(Qt::ClickFocus);
+    ChkClosed = new DbCheckBox(QStringLiteral("ปิดโครงการ"), box);
+    ChkClosed->setObjectName(QStringLiteral("ChkClosed"));
 
     TxtProjectCode->bind(QryProjectEdit, QStringLiteral("project_code"));
     MemProjectName->bind(QryProjectEdit, QStringLiteral("project_name"));
@@ -66,6 +83,8 @@ TProjectEditForm::TProjectEditForm(TDataModule1 &dataModule, QWidget *parent)
     TxtClient->bind(QryProjectEdit, QStringLiteral("client_name"));
     TxtReceiveValue->bind(QryProjectEdit, QStringLiteral("received_value"));
     TxtWaitReceive->bind(QryProjectEdit, QStringLiteral("waiting_receive_value"));
+    TxtReceivedSum->bind(QryReceived, QStringLiteral("sum_received_value"));
+    ChkClosed->bind(QryProjectEdit, QStringLiteral("closed_project"));
 
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(10, 6, 10, 2);
@@ -86,16 +105,19 @@ TProjectEditForm::TProjectEditForm(TDataModule1 &dataModule, QWidget *parent)
     grid->addWidget(caption(QStringLiteral("ผู้ว่าจ้าง"), TxtClient), row, 0);
     grid->addWidget(TxtClient, row++, 1, 1, 3);
     grid->addWidget(caption(QStringLiteral("ยอดเงินที่รับมาแล้ว"), TxtReceiveValue), row, 0);
-    grid->addWidget(TxtReceiveValue, row++, 1);
+    grid->addWidget(TxtReceiveValue, row, 1);
+    grid->addWidget(caption(QStringLiteral("รับจริง"), TxtReceivedSum), row, 2);
+    grid->addWidget(TxtReceivedSum, row++, 3);
     grid->addWidget(caption(QStringLiteral("ยอดเงินรอรับ"), TxtWaitReceive), row, 0);
-    grid->addWidget(TxtWaitReceive, row++, 1);
+    grid->addWidget(TxtWaitReceive, row, 1);
+    grid->addWidget(ChkClosed, row++, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(row, 1);
 
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{TxtProjectCode, MemProjectName, DtpStart, DtpEnd, TxtProjectValue,
-                                          TxtClient, TxtReceiveValue, TxtWaitReceive, BtnSave, BtnCancel})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             TxtProjectCode, MemProjectName, DtpStart, DtpEnd, TxtProjectValue, TxtClient, TxtReceiveValue,
+             TxtReceivedSum, TxtWaitReceive, ChkClosed, BtnSave, BtnCancel})
         Looks::apply(w, QStringLiteral("Metropolis"));
 
     setTabOrder(TxtProjectCode, MemProjectName);
@@ -104,9 +126,21 @@ TProjectEditForm::TProjectEditForm(TDataModule1 &dataModule, QWidget *parent)
     setTabOrder(DtpEnd, TxtProjectValue);
     setTabOrder(TxtProjectValue, TxtClient);
     setTabOrder(TxtClient, TxtWaitReceive);
-    setTabOrder(TxtWaitReceive, BtnSave);
+    setTabOrder(TxtWaitReceive, ChkClosed);
+    setTabOrder(ChkClosed, BtnSave);
     setTabOrder(BtnSave, BtnCancel);
     setFocusOnShow(TxtProjectCode);
+}
+
+void TProjectEditForm::showEvent(QShowEvent *event)
+{
+    TEditForm::showEvent(event);
+    guarded(this, [this] {
+        // A new project has received nothing yet.
+        const QVariant id = QryProjectEdit->fieldValue(QStringLiteral("project_id"));
+        QryReceived->setParam(QStringLiteral("pidx"), id.isNull() ? QVariant(0) : id);
+        QryReceived->open();
+    });
 }
 
 bool TProjectEditForm::validate()
@@ -128,6 +162,14 @@ bool TProjectEditForm::validate()
             Msg::show(this, QString::fromUtf16(c.message), Msg::Icon::Warning);
             return false;
         }
+    }
+    const QDate start = DtpStart->date();
+    const QDate end = DtpEnd->date();
+    if (start.isValid() && end.isValid() && end < start) {
+        Msg::show(this, QStringLiteral("วันสิ้นสุดสัญญาต้องไม่ก่อนวันเริ่มสัญญา"), Msg::Icon::Warning);
+        DtpEnd->setFocus(Qt::OtherFocusReason);
+        DtpEnd->selectAll();
+        return false;
     }
     return true;
 }

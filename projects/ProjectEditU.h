@@ -2,6 +2,7 @@
 
 #include "EditFormBase.h"
 
+class DbCheckBox;
 class DbDateEdit;
 class DbMemo;
 class DbMoneyEdit;
@@ -28,10 +29,16 @@ public:
     DbTextEdit *TxtClient = nullptr;
     DbMoneyEdit *TxtReceiveValue = nullptr;
     DbMoneyEdit *TxtWaitReceive = nullptr;
+    // The project's receipts as the server sums them, beside the stored received value.
+    Dataset *QryReceived = nullptr;
+    DbMoneyEdit *TxtReceivedSum = nullptr;
+    DbCheckBox *ChkClosed = nullptr;
 
     static const QString SqlProjectEdit;
+    static const QString SqlReceived;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void applyComputedFields() override;
     int resultAfterSave() const override { return QDialog::Rejected; }
 };

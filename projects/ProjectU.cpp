@@ -11,28 +11,39 @@
 
 #include <QAction>
 
-const QString TProjectForm::ProjectSql =
-    QStringList{
+namespace {
+// The list statement over the projects the filter line keeps.
+QString projectListSql(const QString &from)
+{
+    return QStringList{
         QStringLiteral("select p.*,((p.project_value*15)/100) as 15percent"),
         QStringLiteral(",IFNULL((select sum(receive.receive_value) from receive where receive.project_id = "
                        "p.project_id),0) as sum_received_value "),
         QStringLiteral(",IFNULL((select sum(payments.pay_value) from payments where payments.project_id = "
                        "p.project_id),0) as sum_paymented_value"),
-        QStringLiteral("from projects p where closed_project = 0"),
+        from,
         QStringLiteral("group by p.project_id"),
     }
         .join(QLatin1Char('\n'));
+}
+} // namespace
 
-TProjectForm::TProjectForm(TDataModule1 &dataModule, QWidget *parent)
-    : TListForm(parent), m_dataModule(dataModule)
+const QString TProjectForm::ProjectSql =
+    projectListSql(QStringLiteral("from projects p where closed_project = 0"));
+const QString TProjectForm::ClosedProjectSql =
+    projectListSql(QStringLiteral("from projects p where closed_project <> 0"));
+
+TProjectForm::TProjectForm(TDataModule1 &dataModule, QWidget *parent, Listing listing)
+    : TListForm(parent), m_dataModule(dataModule), m_listing(listing)
 {
-    setObjectName(QStringLiteral("ProjectForm"));
-    setWindowTitle(QStringLiteral("รายละเอียดโครงการ"));
+    const bool closed = listing == Listing::Closed;
+    setObjectName(closed ? QStringLiteral("ClosedProjectForm") : QStringLiteral("ProjectForm"));
+    setWindowTitle(closed ? QStringLiteral("โครงการที่ปิดแล้ว") : QStringLiteral("รายละเอียดโครงการ"));
     setClientSize(1225, 754);
 
     QryProject = new Dataset(dataModule.UniConnection1.get(), this);
     QryProject->setObjectName(QStringLiteral("QryProject"));
-    QryProject->setSql(ProjectSql);
+    QryProject->setSql(closed ? ClosedProjectSql : ProjectSql);
     // The table's own columns take the server's types; the computed figures are declared.
     QryProject->setFields(
         TableFacts::computedDefs({"15percent", "sum_received_value", "sum_paymented_value"}));
@@ -71,7 +82,9 @@ TProjectForm::TProjectForm(TDataModule1 &dataModule, QWidget *parent)
     setGridCaption(QStringLiteral("โครงการ"));
 
     setHandler(ActionKind::Export, [this] { ActExportExcelExecute(); });
-    addEntry(QStringLiteral("MnAddProject"), action(ActionKind::Add), QStringLiteral("เพิ่มโครงการ"));
+    // A project added from the closed ones would be running, so not listed there.
+    if (!closed)
+        addEntry(QStringLiteral("MnAddProject"), action(ActionKind::Add), QStringLiteral("เพิ่มโครงการ"));
     // The edit action's own name is an identifier; the clerk reads what it does.
     addEntry(QStringLiteral("MnEditProject"), action(ActionKind::Edit), QStringLiteral("แก้ไขโครงการ"));
     addEntry(QStringLiteral("MnDeleteProject"), action(ActionKind::Delete), QStringLiteral("ลบโครงการ"));
@@ -82,8 +95,38 @@ TProjectForm::TProjectForm(TDataModule1 &dataModule, QWidget *parent)
     ActChart->setObjectName(QStringLiteral("ActChart"));
     connect(ActChart, &QAction::triggered, this, &TProjectForm::ActChartExecute);
     addEntry(QStringLiteral("MnChart"), ActChart, QStringLiteral("กราฟ"));
+    if (!closed) {
+        ActClosedProjects = new QAction(Icons::action(4), QStringLiteral("ActClosedProjects"), this);
+        ActClosedProjects->setObjectName(QStringLiteral("ActClosedProjects"));
+        connect(ActClosedProjects, &QAction::triggered, this, &TProjectForm::ActClosedProjectsExecute);
+        addEntry(QStringLiteral("MnClosedProjects"), ActClosedProjects, QStringLiteral("โครงการที่ปิดแล้ว"));
+    }
     addEntry(QStringLiteral("MnClose"), action(ActionKind::Close), QStringLiteral("ปิด"));
     setPdfFileName(QStringLiteral("โครงการ.pdf"));
+    setDeleteNaming({QStringLiteral("project_code"), QStringLiteral("project_name")});
+}
+
+QString TProjectForm::deleteDetail(int row) const
+{
+    QString detail = TListForm::deleteDetail(row);
+    // The project's receipts and payments stay in their tables; the clerk is told so first.
+    Dataset counts(m_dataModule.UniConnection1.get());
+    counts.setSql(QStringLiteral("select (select count(*) from receive where project_id = :r) as receipts, "
+                                 "(select count(*) from payments where project_id = :p) as payments"));
+    counts.setFields({{.name = QStringLiteral("receipts"), .type = FieldType::BigInt, .readOnly = true},
+                      {.name = QStringLiteral("payments"), .type = FieldType::BigInt, .readOnly = true}});
+    const QVariant id = QryProject->value(row, QryProject->indexOf(QStringLiteral("project_id")));
+    counts.setParam(QStringLiteral("r"), id);
+    counts.setParam(QStringLiteral("p"), id);
+    counts.open();
+    const qlonglong receipts = counts.value(0, counts.indexOf(QStringLiteral("receipts"))).toLongLong();
+    const qlonglong payments = counts.value(0, counts.indexOf(QStringLiteral("payments"))).toLongLong();
+    if (receipts > 0 || payments > 0)
+        detail += QStringLiteral("\nโครงการนี้มีรายการรับเงิน %1 รายการ และรายการจ่ายเงิน %2 รายการ "
+                                 "ซึ่งจะยังคงอยู่ในฐานข้อมูล")
+                      .arg(receipts)
+                      .arg(payments);
+    return detail;
 }
 
 void TProjectForm::FormShow()
@@ -99,6 +142,16 @@ void TProjectForm::Load_Data()
 void TProjectForm::ActExportExcelExecute()
 {
     guarded(this, [this] { exportShown(); });
+}
+
+void TProjectForm::ActClosedProjectsExecute()
+{
+    guarded(this, [this] {
+        TProjectForm closed(m_dataModule, this, Listing::Closed);
+        closed.exec();
+        // A project reopened there is running again.
+        QryProject->refresh();
+    });
 }
 
 void TProjectForm::ActChartExecute()
@@ -130,6 +183,7 @@ void TProjectForm::Insert_Data()
     // A dialog that could not open has said why; the list, which would only fail the same way
     // again, stays as it is.
     if (!dlg.openNew()) return;
+    dlg.query()->setFieldValue(QStringLiteral("closed_project"), 0);
     dlg.exec();
     QryProject->refresh();
     // The new project takes the focus, so the clerk sees what was added.

@@ -12,18 +12,25 @@ class TProjectForm : public TListForm
 {
     Q_OBJECT
 public:
-    explicit TProjectForm(TDataModule1 &dataModule, QWidget *parent = nullptr);
+    // The running projects, or the closed ones (from which a project is reopened).
+    enum class Listing { Running, Closed };
+    explicit TProjectForm(TDataModule1 &dataModule, QWidget *parent = nullptr,
+                          Listing listing = Listing::Running);
 
     Dataset *QryProject = nullptr;
     // Opens "กราฟโครงการ" for the focused project.
     QAction *ActChart = nullptr;
+    // Opens the list of closed projects (running list only).
+    QAction *ActClosedProjects = nullptr;
 
-    // The list statement, one line of it per line.
+    // The list statement, one line of it per line; the closed projects' differs in its filter.
     static const QString ProjectSql;
+    static const QString ClosedProjectSql;
 
 public Q_SLOTS:
     void ActExportExcelExecute();
     void ActChartExecute();
+    void ActClosedProjectsExecute();
 
 protected:
     void FormShow() override;
@@ -33,7 +40,10 @@ protected:
     void Edit_Data() override;
     // F5: the list read again, keeping the focused row.
     void Load_Data() override;
+    // The project's code and name, and its receipts and payments, which stay.
+    QString deleteDetail(int row) const override;
 
 private:
     TDataModule1 &m_dataModule;
+    Listing m_listing;
 };

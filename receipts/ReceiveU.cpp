@@ -38,6 +38,7 @@ LedgerSetup receiptLedger()
     s.searchCaption = QStringLiteral("ค้นหาโครงการ");
     s.exportCaption = QStringLiteral("ส่งออก Excel");
     s.exportFileName = QStringLiteral("รายรับ.xls");
+    s.deleteNaming = {QStringLiteral("receive_date"), QStringLiteral("receive_value")};
     s.makeDialog = [](TDataModule1 &dataModule, QWidget *parent) {
         return std::make_unique<TReceiveEditForm>(dataModule, parent);
     };

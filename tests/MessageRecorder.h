@@ -47,6 +47,14 @@ public:
             out << s.text;
         return out;
     }
+    // Each message's first line: a delete question without the record it names.
+    QStringList firstLines() const
+    {
+        QStringList out;
+        for (const auto &s : m_shown)
+            out << s.text.section(QLatin1Char('\n'), 0, 0);
+        return out;
+    }
     void clear() { m_shown.clear(); }
     // Every text any recorder saw in this process, cleared by none of them.
     static QStringList &everShown()

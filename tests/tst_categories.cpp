@@ -203,7 +203,7 @@ private Q_SLOTS:
         Msg::Recorder rec;
         rec.answerNext(Msg::Answer::Yes);
         list.ActDeleteExecute();
-        QCOMPARE(rec.texts(), (QStringList{QStringLiteral("ยืนยันการลบ"), QStringLiteral("ลบสำเร็จ")}));
+        QCOMPARE(rec.firstLines(), (QStringList{QStringLiteral("ยืนยันการลบ"), QStringLiteral("ลบสำเร็จ")}));
         QCOMPARE(categories(), QStringList{QStringLiteral("4|ค่าวัสดุ")});
         QCOMPARE(list.QryCategory->rowCount(), 1);
         QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select category from payments")).toInt(), 3);

@@ -648,7 +648,7 @@ private Q_SLOTS:
             QVERIFY(rec.shown().isEmpty());
             QCOMPARE(remaining, QStringLiteral("1,2,3,4,5"));
         } else {
-            QCOMPARE(rec.texts(), (QStringList{QStringLiteral("ยืนยันการลบ"), QStringLiteral("ลบสำเร็จ")}));
+            QCOMPARE(rec.firstLines(), (QStringList{QStringLiteral("ยืนยันการลบ"), QStringLiteral("ลบสำเร็จ")}));
             QVERIFY(!remaining.split(QLatin1Char(',')).contains(acted.toString()));
             QCOMPARE(remaining.split(QLatin1Char(',')).size(), 4);
         }

@@ -3,15 +3,20 @@
 #include "CategoryEditU.h"
 #include "CategoryU.h"
 #include "DBModule.h"
+#include "DateText.h"
+#include "DbCheckBox.h"
+#include "FindProjectU.h"
 #include "GridReport.h"
 #include "LedgerDriver.h"
 #include "LedgerFixture.h"
 #include "PaymentEditU.h"
 #include "PaymentU.h"
 #include "ProjectEditU.h"
+#include "ProjectU.h"
 #include "ReceiveEditU.h"
 #include "ReceiveU.h"
 #include "TestDb.h"
+#include "Typing.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -280,6 +285,259 @@ private Q_SLOTS:
                  (QStringList{"เพิ่มรายการจ่ายเงิน", "รายละเอียดการจ่ายเงิน"}));
         QCOMPARE(both([&] { return std::make_unique<TCategoryEditForm>(*m_module); }, 3),
                  (QStringList{"เพิ่มหมวดหมู่", "แก้ไขหมวดหมู่"}));
+    }
+
+    // The delete question names the record it deletes, on a second line; a project that still
+    // has receipts or payments says how many, and that they stay.
+    void deleteSaysWhatItDeletes()
+    {
+        const QDate d(2023, 5, 17);
+        addReceipt(m_db, m_project, d, QStringLiteral("1500.5"));
+        addPayment(m_db, m_project, d, QStringLiteral("2500"));
+        addPayment(m_db, m_project, d.addDays(1), QStringLiteral("10"));
+        const qint32 bare = addProject(m_db, QStringLiteral("สญ.002/2566"), QStringLiteral("ถนน คสล."));
+        TestDb::exec(m_db, QStringLiteral("insert into category (cate_id, category) values (3, 'ค่าแรง')"));
+        const QString date = DateText::format(d);
+        auto question = [](TListForm &f, const QVariant &key) {
+            f.grid()->setFocusedRow(f.dataset()->findKey(key));
+            Msg::Recorder rec;
+            rec.answerNext(Msg::Answer::No);
+            f.ActDeleteExecute();
+            return rec.texts().value(0);
+        };
+        QString receipt, payment, project, bareProject, category;
+        inLedger<TReceiveForm>(*m_module, &TReceiveForm::receive_project_id, m_project, [&](TReceiveForm &f) {
+            chooseRange(f, d, d.addDays(1));
+            receipt = question(f, f.dataset()->value(0, f.dataset()->indexOf(QStringLiteral("receive_id"))));
+        });
+        inLedger<TPaymentForm>(*m_module, &TPaymentForm::payment_project_id, m_project, [&](TPaymentForm &f) {
+            chooseRange(f, d, d.addDays(1));
+            payment = question(f, f.dataset()->value(0, f.dataset()->indexOf(QStringLiteral("pay_id"))));
+        });
+        {
+            TProjectForm f(*m_module);
+            f.show();
+            project = question(f, m_project);
+            bareProject = question(f, bare);
+        }
+        {
+            TCategoryForm f(*m_module);
+            f.show();
+            category = question(f, 3);
+        }
+        QCOMPARE(receipt, QStringLiteral("ยืนยันการลบ\n%1 1,500.50").arg(date));
+        QCOMPARE(payment, QStringLiteral("ยืนยันการลบ\n%1 ร้านวัสดุ 2,500.00").arg(date));
+        QCOMPARE(project, QStringLiteral("ยืนยันการลบ\nสญ.001/2566 ก่อสร้างอาคารเรียน\n"
+                                         "โครงการนี้มีรายการรับเงิน 1 รายการ และรายการจ่ายเงิน 2 รายการ "
+                                         "ซึ่งจะยังคงอยู่ในฐานข้อมูล"));
+        QCOMPARE(bareProject, QStringLiteral("ยืนยันการลบ\nสญ.002/2566 ถนน คสล."));
+        QCOMPARE(category, QStringLiteral("ยืนยันการลบ\nค่าแรง"));
+        // Answered No: everything stays.
+        QCOMPARE(TestDb::scalar(m_db,
+                                "select (select count(*) from receive) + (select count(*) from payments)"
+                                " + (select count(*) from projects) + (select count(*) from category)")
+                     .toInt(),
+                 6);
+    }
+
+    // An end date before the start date is caught before anything is written, with the focus on
+    // the end date; the same day passes.
+    void endBeforeStartIsRefused_data()
+    {
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a day before") << QDate(2024, 5, 31) << true;
+        QTest::newRow("a year before") << QDate(2023, 6, 1) << true;
+        QTest::newRow("the same day") << QDate(2024, 6, 1) << false;
+        QTest::newRow("after") << QDate(2025, 6, 1) << false;
+    }
+    void endBeforeStartIsRefused()
+    {
+        QFETCH(QDate, end);
+        QFETCH(bool, refused);
+        TProjectEditForm d(*m_module);
+        QVERIFY(d.openExisting(m_project));
+        d.show();
+        d.DtpStart->setDate(QDate(2024, 6, 1));
+        d.DtpEnd->setDate(end);
+        Msg::Recorder rec;
+        if (!refused) rec.answerNext(Msg::Answer::No);
+        QTest::mouseClick(d.BtnSave, Qt::LeftButton);
+        const QString warning = QStringLiteral("วันสิ้นสุดสัญญาต้องไม่ก่อนวันเริ่มสัญญา");
+        if (refused) {
+            QCOMPARE(rec.texts(), QStringList{warning});
+            QCOMPARE(rec.shown()[0].icon, Msg::Icon::Warning);
+            QCOMPARE(d.focusWidget(), static_cast<QWidget *>(d.DtpEnd));
+        } else {
+            QCOMPARE(rec.texts(), QStringList{QStringLiteral("ยืนยันการบันทึก")});
+        }
+        QCOMPARE(TestDb::scalar(m_db, "select end_date from projects").toDate(), QDate(2024, 12, 31));
+    }
+
+    // A category name another category has, as the server compares names (case and trailing
+    // blanks aside), is refused; the category's own name and a new name pass.
+    void sameCategoryNameIsRefused_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("new, same") << true << "ค่าแรง" << true;
+        QTest::newRow("new, other case") << true << "CEMENT" << true;
+        QTest::newRow("new, trailing blank") << true << "ค่าแรง " << true;
+        QTest::newRow("new, other") << true << "ค่าขนส่ง" << false;
+        QTest::newRow("renamed to another's") << false << "Cement" << true;
+        QTest::newRow("own name") << false << "ค่าแรง" << false;
+        QTest::newRow("own name, other case") << false << "ค่าแรง" << false;
+    }
+    void sameCategoryNameIsRefused()
+    {
+        QFETCH(bool, add);
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        TestDb::exec(m_db, QStringLiteral("insert into category (cate_id, category) values (1, 'ค่าแรง'), "
+                                          "(2, 'cement')"));
+        TCategoryEditForm d(*m_module);
+        QVERIFY(add ? d.openNew() : d.openExisting(1));
+        d.show();
+        d.TxtCategoryName->selectAll();
+        typeText(d.TxtCategoryName, name);
+        Msg::Recorder rec;
+        if (!refused) rec.answerNext(Msg::Answer::Yes);
+        QTest::keyClick(d.TxtCategoryName, Qt::Key_Return);
+        if (refused) {
+            QCOMPARE(rec.texts(), QStringList{QStringLiteral("มีหมวดหมู่ชื่อนี้อยู่แล้ว")});
+            QCOMPARE(rec.shown()[0].icon, Msg::Icon::Warning);
+            QVERIFY(d.isVisible());
+            QCOMPARE(d.focusWidget(), static_cast<QWidget *>(d.TxtCategoryName));
+            QCOMPARE(TestDb::scalar(m_db, "select count(*) from category").toInt(), 2);
+        } else {
+            QCOMPARE(rec.texts(), (QStringList{QStringLiteral("ยืนยันการบันทึก"), QStringLiteral("บันทึกสำเร็จ")}));
+        }
+    }
+
+    // "ปิดโครงการ" takes a project out of the project list and the chooser's default view; it is
+    // listed under "โครงการที่ปิดแล้ว" and with "แสดงทั้งหมด", where its ledgers open; unchecking
+    // the box there reopens it.
+    void closingAndReopening()
+    {
+        const qint32 other = addProject(m_db, QStringLiteral("สญ.003/2566"), QStringLiteral("สะพาน"));
+        auto saveClosed = [&](TProjectEditForm &d, bool closed) {
+            Msg::Recorder rec;
+            rec.answerNext(Msg::Answer::Yes);
+            if (d.ChkClosed->isChecked() != closed) QTest::mouseClick(d.ChkClosed, Qt::LeftButton);
+            QTest::mouseClick(d.BtnSave, Qt::LeftButton);
+            QCOMPARE(rec.texts(), (QStringList{QStringLiteral("ยืนยันการบันทึก"), QStringLiteral("บันทึกสำเร็จ")}));
+        };
+        auto running = [&] {
+            TProjectForm f(*m_module);
+            f.show();
+            return listedValues(f, QStringLiteral("project_id"));
+        };
+        auto chooser = [&](bool all) {
+            TFindProjectForm c(*m_module);
+            c.show();
+            if (all) c.ChkShowAll->setChecked(true);
+            QStringList out;
+            for (int r = 0; r < c.QryProject->rowCount(); ++r)
+                out << c.QryProject->value(r, c.QryProject->indexOf(QStringLiteral("project_id"))).toString();
+            return out;
+        };
+        const QString id = QString::number(m_project), otherId = QString::number(other);
+        // A new project starts unchecked, and stays running.
+        {
+            TProjectEditForm d(*m_module);
+            QVERIFY(d.openNew());
+            QCOMPARE(d.ChkClosed->text(), QStringLiteral("ปิดโครงการ"));
+            QVERIFY(!d.ChkClosed->isChecked());
+        }
+        {
+            TProjectForm f(*m_module);
+            f.show();
+            f.grid()->setFocusedRow(f.dataset()->findKey(m_project));
+            viaDialog<TProjectEditForm>(f, false, [&](TProjectEditForm &d) {
+                QVERIFY(!d.ChkClosed->isChecked());
+                saveClosed(d, true);
+            });
+            QCOMPARE(listedValues(f, QStringLiteral("project_id")), QStringList{otherId});
+        }
+        QCOMPARE(
+            TestDb::scalar(
+                m_db,
+                QStringLiteral("select closed_project from projects where project_id = %1").arg(m_project))
+                .toInt(),
+            1);
+        QCOMPARE(running(), QStringList{otherId});
+        QCOMPARE(chooser(false), QStringList{otherId});
+        QCOMPARE(chooser(true), (QStringList{id, otherId}));
+        // The closed project's ledger opens from the chooser with "แสดงทั้งหมด".
+        const qint32 receipt = addReceipt(m_db, m_project, today(), QStringLiteral("42"));
+        QStringList listed;
+        launch<TReceiveForm>(
+            &TMainForm::BtnReceiveClick, m_project,
+            [&](TReceiveForm &f) {
+                listed << f.TxtProjectCode->text() << listedValues(f, QStringLiteral("receive_id"));
+            },
+            [&] {
+                auto *c = qobject_cast<TFindProjectForm *>(QApplication::activeModalWidget());
+                c->ChkShowAll->setChecked(true);
+                c->cxGrid1->setFocusedRow(c->QryProject->findKey(m_project));
+            });
+        QCOMPARE(listed, (QStringList{QStringLiteral("สญ.001/2566"), QString::number(receipt)}));
+        // From the project list's "โครงการที่ปิดแล้ว", unchecking the box reopens it.
+        {
+            TProjectForm f(*m_module);
+            f.show();
+            QToolButton *entry = f.findChild<QToolButton *>(QStringLiteral("MnClosedProjects"));
+            QVERIFY(entry);
+            QCOMPARE(entry->text(), QStringLiteral("โครงการที่ปิดแล้ว"));
+            QStringList closedListed, closedAfter;
+            QString caption;
+            const ModalStep s = whenModal<TProjectForm>([&](TProjectForm &closed) {
+                caption = closed.windowTitle();
+                closedListed = listedValues(closed, QStringLiteral("project_id"));
+                QCOMPARE(closed.grid()->model()->columnCount(), f.grid()->model()->columnCount());
+                closed.grid()->setFocusedRow(closed.dataset()->findKey(m_project));
+                viaDialog<TProjectEditForm>(closed, false, [&](TProjectEditForm &d) {
+                    QVERIFY(d.ChkClosed->isChecked());
+                    saveClosed(d, false);
+                });
+                closedAfter = listedValues(closed, QStringLiteral("project_id"));
+                closed.close();
+            });
+            entry->click();
+            QVERIFY(s.ran());
+            QCOMPARE(caption, QStringLiteral("โครงการที่ปิดแล้ว"));
+            QCOMPARE(closedListed, QStringList{id});
+            QCOMPARE(closedAfter, QStringList());
+            // Back in the running list, the reopened project is there again.
+            QCOMPARE(listedValues(f, QStringLiteral("project_id")), (QStringList{id, otherId}));
+        }
+        QCOMPARE(chooser(false), (QStringList{id, otherId}));
+    }
+
+    // Beside the stored received value (which saving sets to 0), the dialog shows what the
+    // project's receipts add up to, as the server sums them; a new project shows 0.00.
+    void receivedFigure()
+    {
+        addReceipt(m_db, m_project, today(), QStringLiteral("1000000.25"));
+        addReceipt(m_db, m_project, today().addDays(-400), QStringLiteral("0.5"));
+        const qint32 other = addProject(m_db, QStringLiteral("สญ.009"), QStringLiteral("อื่น"));
+        addReceipt(m_db, other, today(), QStringLiteral("7"));
+        {
+            TProjectEditForm d(*m_module);
+            QVERIFY(d.openExisting(m_project));
+            d.show();
+            QCOMPARE(d.TxtReceiveValue->text(), QStringLiteral("0.00"));
+            QCOMPARE(d.TxtReceivedSum->text(), QStringLiteral("1,000,000.75"));
+            QVERIFY(d.TxtReceivedSum->isReadOnly());
+            QCOMPARE(Inputs::captionOf(d.TxtReceivedSum), QStringLiteral("รับจริง"));
+        }
+        {
+            TProjectEditForm d(*m_module);
+            QVERIFY(d.openNew());
+            d.show();
+            QCOMPARE(d.TxtReceivedSum->text(), QStringLiteral("0.00"));
+        }
     }
 
 private:

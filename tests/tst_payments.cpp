@@ -277,7 +277,7 @@ private Q_SLOTS:
             Msg::Recorder rec;
             rec.answerNext(yes ? Msg::Answer::Yes : Msg::Answer::No);
             f.ActDeleteExecute();
-            messages = rec.texts();
+            messages = rec.firstLines();
             after = total(f);
         });
         QCOMPARE(before.toDecimalString(), QStringLiteral("500.7500"));

@@ -1,4 +1,5 @@
 #include "DBModule.h"
+#include "DbCheckBox.h"
 #include "Inputs.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
@@ -112,10 +113,10 @@ private Q_SLOTS:
         show(d);
         QCOMPARE(QApplication::focusWidget(), d.TxtProjectCode);
         // Tab follows the inputs top to bottom and skips the disabled received value.
-        const QStringList expected{QStringLiteral("MemProjectName"), QStringLiteral("DtpStart"),
-                                   QStringLiteral("DtpEnd"),         QStringLiteral("TxtProjectValue"),
-                                   QStringLiteral("TxtClient"),      QStringLiteral("TxtWaitReceive"),
-                                   QStringLiteral("BtnSave"),        QStringLiteral("BtnCancel")};
+        const QStringList expected{
+            QStringLiteral("MemProjectName"),  QStringLiteral("DtpStart"),  QStringLiteral("DtpEnd"),
+            QStringLiteral("TxtProjectValue"), QStringLiteral("TxtClient"), QStringLiteral("TxtWaitReceive"),
+            QStringLiteral("ChkClosed"),       QStringLiteral("BtnSave"),   QStringLiteral("BtnCancel")};
         for (const QString &name : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), name);
@@ -557,6 +558,8 @@ private Q_SLOTS:
             type(d, Typed());
             typed = true;
             QTest::keyClick(d.TxtWaitReceive, Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d.ChkClosed));
+            QTest::keyClick(d.ChkClosed, Qt::Key_Tab);
             QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d.BtnSave));
             QTest::keyClick(d.BtnSave, Qt::Key_Space);
         });

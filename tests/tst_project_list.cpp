@@ -302,10 +302,10 @@ private Q_SLOTS:
     void entries()
     {
         TProjectForm f(*m_module);
-        const QStringList names{"MnAddProject", "MnEditProject", "MnDeleteProject", "MnExport",
-                                "MnPrint",      "MnPdf",         "MnChart",         "MnClose"};
-        const QStringList captions{"เพิ่มโครงการ", "แก้ไขโครงการ", "ลบโครงการ", "ส่งออกExcel",
-                                   "พิมพ์",        "บันทึกเป็น PDF", "กราฟ",      "ปิด"};
+        const QStringList names{"MnAddProject", "MnEditProject", "MnDeleteProject",  "MnExport", "MnPrint",
+                                "MnPdf",        "MnChart",       "MnClosedProjects", "MnClose"};
+        const QStringList captions{"เพิ่มโครงการ",  "แก้ไขโครงการ", "ลบโครงการ",     "ส่งออกExcel", "พิมพ์",
+                                   "บันทึกเป็น PDF", "กราฟ",        "โครงการที่ปิดแล้ว", "ปิด"};
         QCOMPARE(f.entries().size(), names.size());
         for (int i = 0; i < names.size(); ++i) {
             QToolButton *b = f.entries()[i];
@@ -326,7 +326,7 @@ private Q_SLOTS:
         grid(*f)->view()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), grid(*f)->view());
         for (const char *name : {"MnAddProject", "MnEditProject", "MnDeleteProject", "MnExport", "MnPrint",
-                                 "MnPdf", "MnChart", "MnClose"}) {
+                                 "MnPdf", "MnChart", "MnClosedProjects", "MnClose"}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), entry(*f, name));
         }
@@ -467,7 +467,7 @@ private Q_SLOTS:
         Msg::Recorder rec;
         rec.answerNext(Msg::Answer::Yes);
         entry(*f, "MnDeleteProject")->click();
-        QCOMPARE(rec.texts(), (QStringList{QStringLiteral("ยืนยันการลบ"), QStringLiteral("ลบสำเร็จ")}));
+        QCOMPARE(rec.firstLines(), (QStringList{QStringLiteral("ยืนยันการลบ"), QStringLiteral("ลบสำเร็จ")}));
         QCOMPARE(rec.shown()[0].icon, Msg::Icon::Confirmation);
         QCOMPARE(rec.shown()[1].icon, Msg::Icon::Information);
         QCOMPARE(keys(*f), QList<int>{2});
@@ -488,7 +488,7 @@ private Q_SLOTS:
         Msg::Recorder rec;
         rec.answerNext(Msg::Answer::No);
         f->ActDeleteExecute();
-        QCOMPARE(rec.texts(), QStringList{QStringLiteral("ยืนยันการลบ")});
+        QCOMPARE(rec.firstLines(), QStringList{QStringLiteral("ยืนยันการลบ")});
         QCOMPARE(keys(*f).size(), 2);
         QCOMPARE(focusedKey(*f), QVariant(1));
         QCOMPARE(scalarText(m_db, QStringLiteral("select count(*) from projects")), QStringLiteral("4"));

@@ -188,7 +188,7 @@ private Q_SLOTS:
         QStringList asked;
         ModalStep done;
         const ModalStep question = whenModal<QMessageBox>([&](QMessageBox &box) {
-            asked << box.text();
+            asked << box.text().section(QLatin1Char('\n'), 0, 0);
             const auto closeBox = qScopeGuard([&box] {
                 if (box.isVisible()) box.reject();
             });
@@ -227,7 +227,7 @@ private Q_SLOTS:
             QTest::keyClick(target, Qt::Key_Return);
             QTest::qWait(50);
         }
-        QVERIFY2(!watch.seen.contains(QStringLiteral("ยืนยันการลบ")), qPrintable(watch.seen.join(u'|')));
+        QVERIFY2(watch.seen.filter(QStringLiteral("ยืนยันการลบ")).isEmpty(), qPrintable(watch.seen.join(u'|')));
         QCOMPARE(count(o.table), 2);
     }
 
@@ -245,7 +245,7 @@ private Q_SLOTS:
         list.grid()->view()->setFocus();
         QStringList asked;
         const ModalStep question = whenModal<QMessageBox>([&](QMessageBox &box) {
-            asked << box.text();
+            asked << box.text().section(QLatin1Char('\n'), 0, 0);
             // Whatever happens here, the box closes, so a failure cannot leave the test waiting.
             const auto closeBox = qScopeGuard([&box] {
                 if (box.isVisible()) box.reject();
@@ -304,7 +304,7 @@ private Q_SLOTS:
         QStringList asked;
         const ModalStep step = whenModal<QFileDialog>([&](QFileDialog &d) {
             const ModalStep replace = whenModal<QMessageBox>([&](QMessageBox &box) {
-                asked << box.text();
+                asked << box.text().section(QLatin1Char('\n'), 0, 0);
                 const auto closeBox = qScopeGuard([&box] {
                     if (box.isVisible()) box.reject();
                 });

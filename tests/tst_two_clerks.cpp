@@ -216,7 +216,7 @@ private Q_SLOTS:
             } else {
                 f.ActDeleteExecute();
             }
-            messages = rec.texts();
+            messages = rec.firstLines();
             listed = f.dataset()->rowCount();
         });
         const QString goneText = StaleRowError::messageFor(StaleRowError::Reason::Gone);
