@@ -244,7 +244,8 @@ Dataset *Grid::dataset() const
 QList<int> Grid::shownColumns() const
 {
     QList<int> out;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int c = m_header->logicalIndex(v);
         if (!m_header->isSectionHidden(c)) out.append(c);
     }
     return out;
@@ -657,11 +658,7 @@ QString plainCell(QString text)
 
 QMimeData *Grid::selectionMimeData() const
 {
-    QVector<int> columns;
-    for (int v = 0; v < m_header->count(); ++v) {
-        const int c = m_header->logicalIndex(v);
-        if (!m_header->isSectionHidden(c)) columns.append(c);
-    }
+    const QList<int> columns = shownColumns();
     QStringList lines;
     QString html =
         QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table border=\"1\">\n<tr>");

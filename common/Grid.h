@@ -55,7 +55,7 @@ public:
     // Focuses a dataset row; false (and nothing changes) when the row is not shown.
     bool setFocusedRow(int datasetRow);
 
-    // The model's columns that are shown (not hidden), in the model's order.
+    // The model's columns that are shown (not hidden), in the order shown.
     QList<int> shownColumns() const;
 
     // The rows as shown: after the search, in the grid's order.
