@@ -366,10 +366,11 @@ void TListForm::ActPdfExecute()
 QString TListForm::deleteDetail(int row) const
 {
     QStringList texts;
+    const TableModel *model = m_grid->model();
     for (const QString &field : m_deleteNaming) {
-        const int column = m_grid->model()->columnOf(field);
+        const int column = model->columnOf(field);
         if (column < 0) continue;
-        const QString text = m_grid->model()->displayText(row, column).simplified();
+        const QString text = model->displayText(model->rowOf(row), column).simplified();
         if (!text.isEmpty()) texts << text;
     }
     return texts.join(QLatin1Char(' '));

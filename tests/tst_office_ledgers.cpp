@@ -296,7 +296,8 @@ private Q_SLOTS:
         addPayment(m_db, m_project, d, QStringLiteral("2500"));
         addPayment(m_db, m_project, d.addDays(1), QStringLiteral("10"));
         const qint32 bare = addProject(m_db, QStringLiteral("สญ.002/2566"), QStringLiteral("ถนน คสล."));
-        TestDb::exec(m_db, QStringLiteral("insert into category (cate_id, category) values (3, 'ค่าแรง')"));
+        TestDb::exec(m_db, QStringLiteral("insert into category (cate_id, category) values (3, 'ค่าแรง'), "
+                                          "(4, 'ก่ออิฐ'), (5, 'ขนส่ง')"));
         const QString date = DateText::format(d);
         auto question = [](TListForm &f, const QVariant &key) {
             f.grid()->setFocusedRow(f.dataset()->findKey(key));
@@ -323,6 +324,9 @@ private Q_SLOTS:
         {
             TCategoryForm f(*m_module);
             f.show();
+            // Sorted otherwise than the list reads, the question still names the focused row.
+            f.grid()->view()->sortByColumn(f.grid()->model()->columnOf(QStringLiteral("category")),
+                                           Qt::DescendingOrder);
             category = question(f, 3);
         }
         QCOMPARE(receipt, QStringLiteral("ยืนยันการลบ\n%1 1,500.50").arg(date));
@@ -337,7 +341,7 @@ private Q_SLOTS:
                                 "select (select count(*) from receive) + (select count(*) from payments)"
                                 " + (select count(*) from projects) + (select count(*) from category)")
                      .toInt(),
-                 6);
+                 8);
     }
 
     // An end date before the start date is caught before anything is written, with the focus on
