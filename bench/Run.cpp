@@ -3,6 +3,7 @@
 #include "DBModule.h"
 #include "Errors.h"
 #include "ExportBench.h"
+#include "Money.h"
 #include "PdfBench.h"
 #include "Scenes.h"
 #include "Seed.h"
@@ -12,6 +13,7 @@
 #include <mysql.h>
 
 #include <QApplication>
+#include <QCollator>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -621,6 +623,93 @@ void stepSearch(RunState &r, int days)
     }
 }
 
+// A click on a column's caption of the year's ledger, against std::stable_sort of the column's
+// values with the comparator that defines the order (amounts by value; the Thai names through
+// QCollator for the Thai locale, compared text with text).
+void stepSort(RunState &r)
+{
+    std::fprintf(stderr, "run: sorting and selecting\n");
+    LedgerScene ledger(*r.module, r.plan.ledgerProject);
+    const int shown = ledger.load(r.plan.from, r.rangeEnd(365));
+    struct Column
+    {
+        QString what;
+        QString field;
+    };
+    for (const Column &c : {Column{QStringLiteral("by amount"), QStringLiteral("receive_value")},
+                            Column{QStringLiteral("by a Thai text column (the clerk's name)"),
+                                   QStringLiteral("receive_user")}}) {
+        const QVector<QVariant> raw = ledger.values(c.field);
+        std::function<void()> peer;
+        QVector<Money> amounts;
+        QVector<QString> texts;
+        QCollator collator{QLocale(QLocale::Thai, QLocale::Thailand)};
+        if (c.field == QLatin1String("receive_value")) {
+            for (const QVariant &v : raw)
+                amounts << v.value<Money>();
+            peer = [&] {
+                QVector<Money> copy = amounts;
+                std::stable_sort(copy.begin(), copy.end());
+            };
+        } else {
+            for (const QVariant &v : raw)
+                texts << v.toString();
+            peer = [&] {
+                QVector<QString> copy = texts;
+                std::stable_sort(copy.begin(), copy.end(), [&](const QString &a, const QString &b) {
+                    return collator.compare(a, b) < 0;
+                });
+            };
+        }
+        // The order itself, against the peer; then the whole click, until the rows are shown in
+        // it. Each click starts from the list's own order; going back is not part of it.
+        const auto [order, bare] = measurePair(
+            r.runs, [&] { ledger.sortedOrder(c.field); }, peer);
+        const Stats click = measure(
+            r.runs, [&] { ledger.sort(c.field); }, [&] { ledger.sort(QString()); });
+        ledger.sort(QString());
+        Line l;
+        l.measure = QStringLiteral("Sort the ledger (%1 rows) %2: the order of the rows")
+                        .arg(thousands(shown), c.what);
+        l.ours = ms(order);
+        l.peer = QStringLiteral("`std::stable_sort` of the same values, same comparator");
+        l.peerValue = ms(bare);
+        l.ratio = ratioText(order.median / bare.median);
+        l.target = QStringLiteral("≤ 2x");
+        l.met = yesNo(order.median <= 2 * bare.median);
+        r.lines << l;
+        Line w;
+        w.measure = QStringLiteral(
+                        "Sort the ledger (%1 rows) %2: a click on its caption until the picture is complete")
+                        .arg(thousands(shown), c.what);
+        w.ours = ms(click);
+        w.peer = l.peer;
+        w.peerValue = l.peerValue;
+        w.ratio = ratioText(click.median / bare.median);
+        w.target = QStringLiteral("–");
+        r.lines << w;
+    }
+    r.notes << QStringLiteral(
+        "Sorting by text collates each distinct text of the column once (QCollator sort keys "
+        "for the Thai locale) and then sorts the rows by the texts' ranks; the peer compares "
+        "text with text through the same collator.");
+
+    QString status;
+    const Stats select = measure(
+        r.runs, [&] { status = ledger.selectAll(); }, [&] { ledger.clearSelection(); });
+    ledger.clearSelection();
+    Line s;
+    s.measure =
+        QStringLiteral("Ctrl+A on the ledger (%1 rows) until the status line shows the selection's sum")
+            .arg(thousands(shown));
+    s.ours = ms(select);
+    s.peer = QStringLiteral("–");
+    s.target = QStringLiteral("≤ 100 ms");
+    s.met = yesNo(select.median <= 100);
+    r.lines << s;
+    r.notes << QStringLiteral("Selection of every row: \"%1\".").arg(status);
+}
+
 void stepWindowExport(RunState &r)
 {
     std::fprintf(stderr, "run: window export\n");
@@ -992,6 +1081,7 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
         r.notes << QStringLiteral("The search panel filters 1 s after the last keystroke (a pause, not a "
                                   "speed) or at once on Enter; the pass after Enter is timed.");
     }
+    if (r.wanted("sort")) stepSort(r);
     if (r.wanted("export")) stepWindowExport(r);
     if (r.wanted("export")) stepExportMemory(r);
     if (r.wanted("pdf")) stepPdf(r);

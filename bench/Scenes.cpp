@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QTableView>
 
 namespace {
 
@@ -257,6 +259,56 @@ QList<QStringList> LedgerScene::shownTexts() const
 Qt::CaseSensitivity LedgerScene::filterCase() const
 {
     return Qt::CaseInsensitive;
+}
+
+int LedgerScene::sort(const QString &field, Qt::SortOrder order)
+{
+    Grid *grid = d->form.grid();
+    PaintWatch watch;
+    grid->setSortKeys(field.isEmpty() ? QList<SortKey>()
+                                      : QList<SortKey>{{grid->model()->columnOf(field), order}});
+    settle(&d->form, watch, -1);
+    d->messages.check();
+    return grid->shownRowCount();
+}
+
+int LedgerScene::sortedOrder(const QString &field) const
+{
+    const TableModel *model = d->form.grid()->model();
+    return int(model->sortedOrder({{model->columnOf(field), Qt::AscendingOrder}}).size());
+}
+
+int LedgerScene::firstShownRow() const
+{
+    return d->form.grid()->datasetRow(0);
+}
+
+QVector<QVariant> LedgerScene::values(const QString &field) const
+{
+    const Dataset *ds = d->form.dataset();
+    const int column = ds->indexOf(field);
+    QVector<QVariant> out;
+    out.reserve(ds->rowCount());
+    for (int r = 0; r < ds->rowCount(); ++r)
+        out << ds->value(r, column);
+    return out;
+}
+
+QString LedgerScene::selectAll()
+{
+    PaintWatch watch;
+    d->form.grid()->view()->selectAll(); // what Ctrl+A does
+    settle(&d->form, watch, -1);
+    return d->form.grid()->statusLine()->text();
+}
+
+void LedgerScene::clearSelection()
+{
+    Grid *grid = d->form.grid();
+    grid->setFocusedRow(grid->focusedRow() >= 0 ? grid->focusedRow() : grid->datasetRow(0));
+    grid->view()->selectionModel()->select(grid->view()->currentIndex(),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QApplication::processEvents();
 }
 
 void LedgerScene::exportTo(const QString &path)

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVector>
 #include <memory>
 
 class QWidget;
@@ -67,6 +69,19 @@ public:
     QList<QStringList> shownTexts() const;
     // How the filter compares.
     Qt::CaseSensitivity filterCase() const;
+    // The rows sorted by a column, as a click on its caption does (an empty field: the list's own
+    // order), until the picture is complete; returns the rows shown.
+    int sort(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
+    // The sort's own work for a column, without showing it: the order of the rows.
+    int sortedOrder(const QString &field) const;
+    // The dataset row shown first.
+    int firstShownRow() const;
+    // A column's values, row by row, for the peers of the sort.
+    QVector<QVariant> values(const QString &field) const;
+    // Every row selected, as Ctrl+A does, until the status line shows their sums and the picture
+    // is complete; returns the status line. clearSelection() leaves the focused row alone selected.
+    QString selectAll();
+    void clearSelection();
     // The window's export of its grid (the rows shown) to a workbook. Throws AppError.
     void exportTo(const QString &path);
     // The same rows and columns as UTF-8 CSV, `perFile` rows to a file (the header in each), as

@@ -105,6 +105,7 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
         --m_busy;
         applyWidths();
         fitWidths();
+        fitToView();
         syncFocus(false);
     });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { --m_busy; });
@@ -142,6 +143,14 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
         if (row >= 0 && row == focusedRow()) Q_EMIT cellDoubleClicked(row);
     });
 
+    // A width the user sets on a shrinkable column is the one it returns to.
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (!m_fitting && m_natural.contains(column)) {
+            m_natural.insert(column, size);
+            fitToView();
+        }
+    });
+    m_view->viewport()->installEventFilter(this);
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int column) {
         sortClick(column, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     });
@@ -218,6 +227,12 @@ void Grid::updateRowHeight()
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
 }
 
+bool Grid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) fitToView();
+    return QWidget::eventFilter(watched, event);
+}
+
 void Grid::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
@@ -286,10 +301,12 @@ void Grid::applyWidths()
 {
     const QList<GridColumn> &cols = m_model->columns();
     if (cols.isEmpty() || m_header->count() != cols.size()) return;
-    // A reload keeps the columns as the user had them.
+    // A reload keeps the columns as the user had them, and shrinkable ones their own widths.
+    const QScopedValueRollback<bool> fitting(m_fitting, true);
     if (!m_layout.isEmpty() && m_header->restoreState(m_layout)) return;
     for (int c = 0; c < cols.size(); ++c)
         m_header->setSectionHidden(c, cols[c].hidden);
+    m_natural.clear();
     QVector<int> w(cols.size());
     for (int c = 0; c < cols.size(); ++c)
         w[c] = cols[c].width > 0 ? cols[c].width : DefaultColumnWidth;
@@ -407,6 +424,7 @@ bool Grid::restoreLayoutState(const QByteArray &state)
         return false;
     }
     m_layout = state;
+    m_natural.clear();
     // Values wider than the widths kept still show in full.
     fitWidths();
     updateStatusLine();
@@ -422,6 +440,7 @@ void Grid::restoreDefaultLayout()
     }
     applyWidths();
     fitWidths();
+    fitToView();
     updateStatusLine();
 }
 
@@ -449,6 +468,52 @@ QMenu *Grid::columnsMenu(QWidget *parent) const
     defaults->setObjectName(QStringLiteral("ActRestoreColumns"));
     connect(defaults, &QAction::triggered, const_cast<Grid *>(this), &Grid::restoreDefaultLayout);
     return menu;
+}
+
+void Grid::setShrinkableColumns(const QStringList &fields, int minimumWidth)
+{
+    m_shrinkable.clear();
+    m_natural.clear();
+    for (const QString &f : fields) {
+        const int c = m_model->columnOf(f);
+        if (c >= 0) m_shrinkable.append(c);
+    }
+    m_shrinkMinimum = minimumWidth;
+    fitToView();
+}
+
+void Grid::fitToView()
+{
+    if (m_shrinkable.isEmpty() || m_fitting || m_header->count() != m_model->columnCount()) return;
+    const QScopedValueRollback<bool> guard(m_fitting, true);
+    int fixed = 0;
+    int natural = 0;
+    int room = 0; // what the shrinkable columns can give up
+    for (int c = 0; c < m_header->count(); ++c) {
+        if (m_header->isSectionHidden(c)) continue;
+        if (!m_shrinkable.contains(c)) {
+            fixed += m_header->sectionSize(c);
+            continue;
+        }
+        const int w = m_natural.value(c, m_header->sectionSize(c));
+        m_natural.insert(c, w);
+        natural += w;
+        room += qMax(0, w - m_shrinkMinimum);
+    }
+    const int over = fixed + natural - m_view->viewport()->width();
+    const int giveUp = qBound(0, over, room);
+    int left = giveUp;
+    for (int i = 0; i < m_shrinkable.size(); ++i) {
+        const int c = m_shrinkable[i];
+        if (m_header->isSectionHidden(c)) continue;
+        const int w = m_natural.value(c);
+        const int spare = qMax(0, w - m_shrinkMinimum);
+        // In proportion to what each can spare; the last takes what rounding left.
+        int share = room > 0 ? int(qint64(giveUp) * spare / room) : 0;
+        if (i + 1 == m_shrinkable.size()) share = qMin(spare, left);
+        left -= share;
+        if (m_header->sectionSize(c) != w - share) m_header->resizeSection(c, w - share);
+    }
 }
 
 void Grid::setTypeToFindColumn(int column)

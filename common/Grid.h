@@ -3,6 +3,7 @@
 #include "MoneyTotal.h"
 #include "TableModel.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -102,6 +103,11 @@ public:
     // mark to show or hide it, then "คืนค่าเริ่มต้น". The last column shown cannot be hidden.
     QMenu *columnsMenu(QWidget *parent) const;
 
+    // Columns that give up width, down to a minimum, while the columns are wider than the rows'
+    // area (their full text is in the tooltip); they take it back, up to the width they were
+    // given or the user set, as the area grows. Other columns keep theirs.
+    void setShrinkableColumns(const QStringList &fields, int minimumWidth);
+
     // A letter or digit typed in the rows goes to the first shown row whose text in this column
     // starts with what was typed (-1: the current column, as Qt does).
     void setTypeToFindColumn(int column);
@@ -123,11 +129,13 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateRowHeight();
     void applyWidths();
     void fitWidths();
+    void fitToView();
     void rememberWidths();
     void syncFocus(bool keepViewCurrent);
     void focusShown(const QModelIndex &proxyIndex);
@@ -145,7 +153,11 @@ private:
     QAction *m_copy;
     QPointer<Dataset> m_dataset;
     QByteArray m_layout; // the header's state, carried across loads
-    int m_busy = 0;      // model updates in progress: the view's current follows them, not the user
+    QVector<int> m_shrinkable;
+    QHash<int, int> m_natural; // a shrinkable column's width before it gave some up
+    int m_shrinkMinimum = 0;
+    bool m_fitting = false;
+    int m_busy = 0; // model updates in progress: the view's current follows them, not the user
     bool m_syncing = false;
     bool m_columnsChanged = false; // new columns take their own widths, not the old ones
     int m_announced = -2;

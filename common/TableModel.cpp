@@ -361,6 +361,7 @@ void TableModel::sortBy(QVector<int> &order, const SortKey &key) const
     {
         qint64 key;
         int row;
+        int place = 0; // among the values, in the order's sequence: ties go by it
     };
     std::vector<Item> items;
     items.reserve(order.size());
@@ -411,13 +412,16 @@ void TableModel::sortBy(QVector<int> &order, const SortKey &key) const
             if (idOf[i] < 0)
                 empty.push_back(order[i]);
             else
-                items.push_back({rank[idOf[i]], order[i]});
+                items.push_back({rank[idOf[i]], order[i], 0});
         }
     } else {
         // Sums past one amount's range compare in 128 bits; a list holds few, so they are ranked.
         std::vector<std::pair<MoneyTotal::Units, size_t>> totals;
-        for (const int row : std::as_const(order)) {
-            const QVariant &v = cell(row, key.column);
+        const int column = datasetColumn(key.column);
+        const qsizetype count = order.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            const int row = order[i];
+            const QVariant &v = m_dataset->value(row, column);
             const QMetaType t = v.metaType();
             if (v.isNull()) {
                 empty.push_back(row);
@@ -442,7 +446,7 @@ void TableModel::sortBy(QVector<int> &order, const SortKey &key) const
                 x = v.toDate().toJulianDay();
             else
                 x = v.toLongLong();
-            items.push_back({x, row});
+            items.push_back({x, row, 0});
         }
         if (!totals.empty()) {
             // Every value of the column by its 128-bit value, then ranks in that order.
@@ -463,12 +467,17 @@ void TableModel::sortBy(QVector<int> &order, const SortKey &key) const
             }
         }
     }
+    // Ties broken by place make a stable sort, and an unstable sort needs no buffer.
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].place = int(i);
     if (key.order == Qt::AscendingOrder)
-        std::stable_sort(items.begin(), items.end(),
-                         [](const Item &a, const Item &b) { return a.key < b.key; });
+        std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+            return a.key < b.key || (a.key == b.key && a.place < b.place);
+        });
     else
-        std::stable_sort(items.begin(), items.end(),
-                         [](const Item &a, const Item &b) { return b.key < a.key; });
+        std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+            return b.key < a.key || (a.key == b.key && a.place < b.place);
+        });
     qsizetype i = 0;
     for (const Item &item : items)
         order[i++] = item.row;

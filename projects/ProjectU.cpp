@@ -79,6 +79,8 @@ TProjectForm::TProjectForm(TDataModule1 &dataModule, QWidget *parent, Listing li
                    QStringLiteral("sum_received_value"), QStringLiteral("sum_paymented_value"),
                    QStringLiteral("waiting_receive_value"), QStringLiteral("project_balance")});
     setSearchPanelVisible(false);
+    // On a small screen the name and the employer give up width before any amount is cut.
+    grid()->setShrinkableColumns({QStringLiteral("project_name"), QStringLiteral("client_name")}, 90);
     setGridCaption(QStringLiteral("โครงการ"));
 
     setHandler(ActionKind::Export, [this] { ActExportExcelExecute(); });

@@ -185,6 +185,53 @@ private Q_SLOTS:
         QTRY_VERIFY(bar->isVisible() && bar->height() > 0);
     }
 
+    // Maximised on a 1366 x 768 screen every column shows without a horizontal scroll bar: the
+    // name and the employer give up width, never an amount; they take it back when there is room.
+    void projectListFitsTheScreen()
+    {
+        TestDb::exec(m_db,
+                     QStringLiteral("update projects set project_value = 123456789.25, management_value = "
+                                    "18518518.39, waiting_receive_value = 99999999.99, project_balance = "
+                                    "-12345678.9 where project_id = 1"));
+        auto f = shown();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        // The client area of a maximised window under a title bar and a panel.
+        f->resize(1366, 768 - 60);
+        Grid *g = grid(*f);
+        BandedHeader *h = g->header();
+        auto *bar = f->findChild<QScrollBar *>(QStringLiteral("GridHorizontalScrollBar"));
+        auto total = [&] {
+            int sum = 0;
+            for (int c = 0; c < h->count(); ++c)
+                sum += h->isSectionHidden(c) ? 0 : h->sectionSize(c);
+            return sum;
+        };
+        QTRY_VERIFY(total() <= g->view()->viewport()->width());
+        QTRY_VERIFY(!bar->isVisible());
+        const int name = g->model()->columnOf(QStringLiteral("project_name"));
+        const int employer = g->model()->columnOf(QStringLiteral("client_name"));
+        QVERIFY(h->sectionSize(name) < 334 && h->sectionSize(name) >= 90);
+        QVERIFY(h->sectionSize(employer) <= 124 && h->sectionSize(employer) >= 90);
+        // Every amount in full, "คงเหลือ" included.
+        const QFontMetrics fm(g->view()->font());
+        for (int c = 0; c < h->count(); ++c) {
+            if (g->model()->fieldType(c) != FieldType::Money) continue;
+            QVERIFY2(h->sectionSize(c) > fm.horizontalAdvance(g->model()->widestText(c)),
+                     qPrintable(g->model()->caption(c)));
+        }
+        // Full text in the tooltip.
+        const QModelIndex cell = g->model()->index(0, name);
+        QCOMPARE(cell.data(Qt::ToolTipRole).toString(), cell.data().toString());
+        // With room again they take their widths back.
+        f->resize(1900, 768 - 60);
+        QTRY_COMPARE(h->sectionSize(name), 334);
+        QCOMPARE(h->sectionSize(employer), 124);
+        // Narrower than the columns can go: the rows scroll sideways.
+        f->resize(800, 600);
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(h->sectionSize(name), 90);
+    }
+
     void cleanup()
     {
         GridExport::setSaveDialogHook(nullptr);
@@ -278,8 +325,12 @@ private Q_SLOTS:
         QFETCH(int, bandWidth);
         auto f = shown();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        // Wide enough for every column at its own width (on a small screen the name and the
+        // employer give some up: projectListFitsTheScreen).
+        f->resize(1800, f->height());
         const int c = grid(*f)->model()->columnOf(field);
         BandedHeader *h = grid(*f)->header();
+        QTRY_COMPARE(h->sectionSize(grid(*f)->model()->columnOf(QStringLiteral("project_name"))), 334);
         QCOMPARE(h->bandCaption(c), band);
         QCOMPARE(grid(*f)->model()->columns()[c].caption, caption);
         // Text columns keep their width; ids, dates and amounts start at it and grow to show their
