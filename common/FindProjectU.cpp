@@ -52,16 +52,15 @@ TFindProjectForm::TFindProjectForm(TDataModule1 &dataModule, QWidget *parent)
     // The same search as the ledgers'; typing in the rows finds a project by its code.
     cxGrid1->setSearchPanelVisible(true);
     cxGrid1->setTypeToFindColumn(cxGrid1->model()->columnOf(QStringLiteral("project_code")));
-    // "กำลังดำเนินการ" in full; the project's name gives up the width, its full text in the tooltip.
+    // "กำลังดำเนินการ" in full; the project's name gives up the width the columns need to fit the
+    // dialog, its full text in the tooltip.
     {
         const int status = cxGrid1->model()->columnOf(QStringLiteral("project_status"));
-        const int name = cxGrid1->model()->columnOf(QStringLiteral("project_name"));
         cxGrid1->ensurePolished();
         const int need =
             cxGrid1->view()->fontMetrics().horizontalAdvance(QStringLiteral("กำลังดำเนินการ")) + 16;
-        const int extra = qMax(0, need - cxGrid1->header()->sectionSize(status));
-        cxGrid1->header()->resizeSection(status, cxGrid1->header()->sectionSize(status) + extra);
-        cxGrid1->header()->resizeSection(name, cxGrid1->header()->sectionSize(name) - extra);
+        cxGrid1->header()->resizeSection(status, qMax(cxGrid1->header()->sectionSize(status), need));
+        cxGrid1->setShrinkableColumns({QStringLiteral("project_name")}, 120);
     }
     // Nothing is totalled here.
     cxGrid1->footer()->hide();

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the program under a private X server (Xvfb) from the sample
 # data: the first-run connection dialog, the launcher, the project list, the project dialog and
-# a receipt ledger, as small PNGs in docs/images/. Starts and stops its own MariaDB and X server.
+# a receipt ledger (also sorted, with every row selected and the sum of the selection), the
+# project list maximised and the grid's column menu, as small PNGs in docs/images/. Starts and stops its own MariaDB and X server.
 #
 #   scripts/screenshots.sh [DISPLAY_NUMBER]      (default 99)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-install_packages "${PACKAGES[@]}" xvfb xdotool imagemagick openbox
+install_packages "${PACKAGES[@]}" xvfb xdotool imagemagick openbox wmctrl
 
 NUM="${1:-99}"
 BUILD="${TAMSARON_BUILD_DIR:-$ROOT/build}"
@@ -93,7 +94,12 @@ shot "$main" launcher 800
 key "$main" Return
 list="$(window "รายละเอียดโครงการ")"
 shot "$list" project-list 900
-key "$list" Return
+# Maximised on the 1366 x 768 screen every column shows.
+wmctrl -i -r "$list" -b add,maximized_vert,maximized_horz
+sleep 1
+shot "$list" project-list-maximised 1366
+wmctrl -i -r "$list" -b remove,maximized_vert,maximized_horz
+sleep 0.5
 # a row's double click opens the project dialog
 xdotool mousemove --window "$list" 200 "${TAMSARON_SHOT_ROW_Y:-205}" click --repeat 2 --delay 80 1
 sleep 0.5
@@ -105,8 +111,28 @@ sleep 0.5
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 key "$main" Tab Return
 chooser="$(window "ค้นหาโครงการ")" || { import -window root "$OUT/failed.png"; exit 1; }
-# the first project, by a double click as in the project list
-xdotool mousemove --window "$chooser" 300 205 click --repeat 2 --delay 80 1
+# the first project, focused in the rows, chosen by Enter
+key "$chooser" Return
 ledger="$(window "รายละเอียดการับเงิน")" || { import -window root "$OUT/failed.png"; exit 1; }
 shot "$ledger" receipt-ledger 900
+# The last 60 days (Ctrl+D), sorted by the amount, largest first, every row selected (Ctrl+A).
+key "$ledger" ctrl+d
+range="$(window "ค้นหา")"
+from="$(date -d '-60 day' +%-d/%-m/)$(($(date -d '-60 day' +%Y) + 543))"
+key "$range" ctrl+a
+xdotool type --delay 20 "$from"
+key "$range" Tab Tab Return
+sleep 1
+header_y="${TAMSARON_SHOT_HEADER_Y:-163}"
+xdotool mousemove --window "$ledger" 722 "$header_y" click 1
+sleep 0.3
+xdotool mousemove --window "$ledger" 722 "$header_y" click 1
+key "$ledger" ctrl+a
+shot "$ledger" ledger-sorted-selection 900
+# The header's menu of the columns.
+xdotool mousemove --window "$ledger" 300 "$header_y" click 3
+sleep 0.8
+import -window root -resize "900x>" -colors 128 "PNG8:$OUT/column-menu.png"
+echo "$OUT/column-menu.png"
+key "$ledger" Escape
 key "$ledger" Escape
