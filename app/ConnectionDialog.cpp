@@ -1,12 +1,12 @@
 #include "ConnectionDialog.h"
 
 #include "Connection.h"
-#include "CredentialStore.h"
-#include "DBModule.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "Messages.h"
 #include "SchemaCheck.h"
+#include "core/CredentialStore.h"
+#include "core/DBModule.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,8 +4,6 @@
 
 #include "CategoryU.h"
 #include "ConnectionDialog.h"
-#include "CredentialStore.h"
-#include "DBModule.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "Icons.h"
@@ -15,6 +13,8 @@
 #include "ProjectU.h"
 #include "ReceiveU.h"
 #include "Secret.h"
+#include "core/CredentialStore.h"
+#include "core/DBModule.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

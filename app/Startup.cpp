@@ -1,8 +1,6 @@
 #include "Startup.h"
 
 #include "ConnectionDialog.h"
-#include "CredentialStore.h"
-#include "DBModule.h"
 #include "DateText.h"
 #include "ErrorReport.h"
 #include "Icons.h"
@@ -12,6 +10,8 @@
 #include "NumberLocale.h"
 #include "Secret.h"
 #include "Translation.h"
+#include "core/CredentialStore.h"
+#include "core/DBModule.h"
 
 #include <QApplication>
 #include <QSettings>

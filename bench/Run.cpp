@@ -1,6 +1,5 @@
 #include "Run.h"
 
-#include "DBModule.h"
 #include "Errors.h"
 #include "ExportBench.h"
 #include "Money.h"
@@ -9,6 +8,7 @@
 #include "Seed.h"
 #include "SqlText.h"
 #include "WriteBench.h"
+#include "core/DBModule.h"
 
 #include <mysql.h>
 

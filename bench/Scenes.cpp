@@ -1,6 +1,5 @@
 #include "Scenes.h"
 
-#include "DBModule.h"
 #include "Dataset.h"
 #include "Errors.h"
 #include "ExportBench.h"
@@ -11,6 +10,7 @@
 #include "ProjectU.h"
 #include "ReceiveU.h"
 #include "TableModel.h"
+#include "core/DBModule.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

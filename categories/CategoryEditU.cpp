@@ -1,11 +1,11 @@
 #include "CategoryEditU.h"
 
-#include "DBModule.h"
 #include "Icons.h"
 #include "Inputs.h"
 #include "Looks.h"
 #include "Messages.h"
 #include "TableFacts.h"
+#include "core/DBModule.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

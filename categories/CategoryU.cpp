@@ -1,11 +1,11 @@
 #include "CategoryU.h"
 
 #include "CategoryEditU.h"
-#include "DBModule.h"
 #include "Dataset.h"
 #include "ErrorReport.h"
 #include "Messages.h"
 #include "TableFacts.h"
+#include "core/DBModule.h"
 
 const QString TCategoryForm::SqlCategory =
     QStringLiteral("select * from category\norder by category, cate_id");

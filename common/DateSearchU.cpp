@@ -1,8 +1,8 @@
 #include "DateSearchU.h"
 
-#include "DBModule.h"
 #include "Icons.h"
 #include "Looks.h"
+#include "core/DBModule.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

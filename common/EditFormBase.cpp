@@ -1,11 +1,11 @@
 #include "EditFormBase.h"
 
-#include "DBModule.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "Inputs.h"
 #include "Looks.h"
 #include "Messages.h"
+#include "core/DBModule.h"
 
 #include <QAbstractButton>
 #include <QFrame>

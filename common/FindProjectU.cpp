@@ -1,7 +1,6 @@
 #include "FindProjectU.h"
 
 #include "BandedHeader.h"
-#include "DBModule.h"
 #include "Dataset.h"
 #include "ErrorReport.h"
 #include "FooterRow.h"
@@ -11,6 +10,7 @@
 #include "Looks.h"
 #include "SearchPanel.h"
 #include "TableFacts.h"
+#include "core/DBModule.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

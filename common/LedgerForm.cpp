@@ -1,6 +1,5 @@
 #include "LedgerForm.h"
 
-#include "DBModule.h"
 #include "DateSearchU.h"
 #include "DateText.h"
 #include "ErrorReport.h"
@@ -10,6 +9,7 @@
 #include "Looks.h"
 #include "Messages.h"
 #include "TableFacts.h"
+#include "core/DBModule.h"
 
 #include <QGridLayout>
 #include <QLabel>

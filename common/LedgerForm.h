@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DBModule.h"
 #include "Dataset.h"
 #include "ListFormBase.h"
+#include "core/DBModule.h"
 
 #include <QDate>
 #include <QVariant>

@@ -1,8 +1,8 @@
 #include "PaymentEditU.h"
 
-#include "DBModule.h"
 #include "Inputs.h"
 #include "TableFacts.h"
+#include "core/DBModule.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,7 +1,6 @@
 #include "ProjectChartU.h"
 
 #include "AtomicSave.h"
-#include "DBModule.h"
 #include "Dataset.h"
 #include "ErrorReport.h"
 #include "Errors.h"
@@ -9,6 +8,7 @@
 #include "Looks.h"
 #include "MoneyChart.h"
 #include "MoneyTotal.h"
+#include "core/DBModule.h"
 
 #include <QDir>
 #include <QHBoxLayout>

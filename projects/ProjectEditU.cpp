@@ -1,6 +1,5 @@
 #include "ProjectEditU.h"
 
-#include "DBModule.h"
 #include "DbCheckBox.h"
 #include "ErrorReport.h"
 #include "Errors.h"
@@ -9,6 +8,7 @@
 #include "Messages.h"
 #include "Money.h"
 #include "TableFacts.h"
+#include "core/DBModule.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "ProjectU.h"
 
-#include "DBModule.h"
 #include "Dataset.h"
 #include "ErrorReport.h"
 #include "Icons.h"
@@ -8,6 +7,7 @@
 #include "ProjectChartU.h"
 #include "ProjectEditU.h"
 #include "TableFacts.h"
+#include "core/DBModule.h"
 
 #include <QAction>
 

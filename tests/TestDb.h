@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Connection.h"
-#include "DBModule.h"
-#include "Settings.h"
+#include "core/DBModule.h"
+#include "core/Settings.h"
 
 #include <QString>
 #include <QStringList>

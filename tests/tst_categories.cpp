@@ -1,6 +1,5 @@
 #include "CategoryEditU.h"
 #include "CategoryU.h"
-#include "DBModule.h"
 #include "Grid.h"
 #include "Inputs.h"
 #include "MainU.h"
@@ -9,6 +8,7 @@
 #include "SearchPanel.h"
 #include "TestDb.h"
 #include "Typing.h"
+#include "core/DBModule.h"
 
 #include <QAbstractButton>
 #include <QApplication>

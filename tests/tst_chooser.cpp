@@ -1,4 +1,3 @@
-#include "DBModule.h"
 #include "Dataset.h"
 #include "DateSearchU.h"
 #include "FindProjectU.h"
@@ -6,6 +5,7 @@
 #include "LedgerFixture.h"
 #include "ModalDriver.h"
 #include "TestDb.h"
+#include "core/DBModule.h"
 
 #include "BandedHeader.h"
 #include "SearchPanel.h"

@@ -1,9 +1,9 @@
-#include "DBModule.h"
 #include "Errors.h"
 #include "MainU.h"
 #include "MessageRecorder.h"
 #include "Startup.h"
 #include "TestDb.h"
+#include "core/DBModule.h"
 
 #include <QApplication>
 #include <QFile>

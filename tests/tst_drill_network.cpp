@@ -1,7 +1,6 @@
 // The program against a network that fails: a proxy of the test's own between it and the test
 // server cuts a session after a write went out, before a write is prepared, in the middle of a
 // long result, or stops answering. Each case checks what the table holds afterwards.
-#include "DBModule.h"
 #include "Dataset.h"
 #include "DrillLog.h"
 #include "EditFormBase.h"
@@ -13,6 +12,7 @@
 #include "ReceiveU.h"
 #include "TcpProxy.h"
 #include "TestDb.h"
+#include "core/DBModule.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,12 +1,12 @@
 // A clerk whose rights on the receipt table were taken away, one right at a time: the server's
 // refusal is shown, the ledger and the dialog stay usable, and nothing in the table changes.
-#include "DBModule.h"
 #include "DrillLog.h"
 #include "LedgerDriver.h"
 #include "LedgerFixture.h"
 #include "ReceiveEditU.h"
 #include "ReceiveU.h"
 #include "TestDb.h"
+#include "core/DBModule.h"
 
 #include <memory>
 

@@ -1,13 +1,13 @@
 // The server killed outright (SIGKILL) and started again on the same socket and port, while a
 // receipt dialog is open and while the ledger is open. A private server of the test's own, so
 // the other tests are undisturbed.
-#include "DBModule.h"
 #include "DrillLog.h"
 #include "LedgerDriver.h"
 #include "LedgerFixture.h"
 #include "ReceiveEditU.h"
 #include "ReceiveU.h"
 #include "TestDb.h"
+#include "core/DBModule.h"
 
 #include <QDir>
 #include <QFile>

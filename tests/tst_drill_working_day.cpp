@@ -1,7 +1,6 @@
 // A clerk's long day: ten thousand receipts saved one by one through the ledger's dialog, then a
 // large ledger opened and closed again and again. Every saved receipt is in the table once, and
 // the program's memory does not creep up from one opening of the ledger to the next.
-#include "DBModule.h"
 #include "DrillLog.h"
 #include "Inputs.h"
 #include "LedgerDriver.h"
@@ -9,6 +8,7 @@
 #include "ReceiveEditU.h"
 #include "ReceiveU.h"
 #include "TestDb.h"
+#include "core/DBModule.h"
 
 #include <QFile>
 

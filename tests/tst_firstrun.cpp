@@ -1,14 +1,14 @@
 #include "ConnectionDialog.h"
-#include "DBModule.h"
 #include "Errors.h"
 #include "FakeCredentialStore.h"
 #include "MainU.h"
 #include "Messages.h"
 #include "ModalDriver.h"
-#include "Settings.h"
 #include "Startup.h"
 #include "TestDb.h"
 #include "Typing.h"
+#include "core/DBModule.h"
+#include "core/Settings.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,4 +1,3 @@
-#include "DBModule.h"
 #include "Dataset.h"
 #include "DateText.h"
 #include "Inputs.h"
@@ -6,6 +5,7 @@
 #include "TableFacts.h"
 #include "TestDb.h"
 #include "Typing.h"
+#include "core/DBModule.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -6,7 +6,6 @@
 #include "CategoryEditU.h"
 #include "CategoryU.h"
 #include "ConnectionDialog.h"
-#include "DBModule.h"
 #include "DateSearchU.h"
 #include "FakeCredentialStore.h"
 #include "FindProjectU.h"
@@ -22,6 +21,7 @@
 #include "ReceiveEditU.h"
 #include "ReceiveU.h"
 #include "TestDb.h"
+#include "core/DBModule.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

@@ -1,11 +1,11 @@
 #include "AboutU.h"
-#include "DBModule.h"
 #include "Icons.h"
 #include "Looks.h"
 #include "MainU.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
 #include "TestDb.h"
+#include "core/DBModule.h"
 
 #include <QAccessible>
 #include <QApplication>

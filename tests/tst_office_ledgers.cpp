@@ -2,7 +2,6 @@
 // order that stays from one load to the next, and who recorded each row.
 #include "CategoryEditU.h"
 #include "CategoryU.h"
-#include "DBModule.h"
 #include "DateText.h"
 #include "DbCheckBox.h"
 #include "FindProjectU.h"
@@ -17,6 +16,7 @@
 #include "ReceiveU.h"
 #include "TestDb.h"
 #include "Typing.h"
+#include "core/DBModule.h"
 
 #include <QFile>
 #include <QHeaderView>

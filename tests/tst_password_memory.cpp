@@ -1,13 +1,13 @@
 // Once a session is open, the password of a connection is nowhere in the program's memory: not
 // in the settings, the connection or the client library, and not in memory freed on the way.
 // The whole address space is searched, the way a crash dump would hold it.
-#include "CredentialStore.h"
-#include "DBModule.h"
 #include "DrillLog.h"
 #include "Errors.h"
 #include "Secret.h"
-#include "Settings.h"
 #include "TestDb.h"
+#include "core/CredentialStore.h"
+#include "core/DBModule.h"
+#include "core/Settings.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,10 +1,10 @@
-#include "DBModule.h"
 #include "Inputs.h"
 #include "LedgerDriver.h"
 #include "LedgerFixture.h"
 #include "PaymentEditU.h"
 #include "PaymentU.h"
 #include "TestDb.h"
+#include "core/DBModule.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

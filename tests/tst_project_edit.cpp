@@ -1,4 +1,3 @@
-#include "DBModule.h"
 #include "DbCheckBox.h"
 #include "Inputs.h"
 #include "MessageRecorder.h"
@@ -7,6 +6,7 @@
 #include "ProjectU.h"
 #include "TestDb.h"
 #include "Typing.h"
+#include "core/DBModule.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,5 +1,4 @@
 #include "BandedHeader.h"
-#include "DBModule.h"
 #include "Dataset.h"
 #include "FooterRow.h"
 #include "Grid.h"
@@ -13,6 +12,7 @@
 #include "TableModel.h"
 #include "TestDb.h"
 #include "Translation.h"
+#include "core/DBModule.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,4 +1,3 @@
-#include "DBModule.h"
 #include "DateText.h"
 #include "Inputs.h"
 #include "LedgerDriver.h"
@@ -6,6 +5,7 @@
 #include "ReceiveEditU.h"
 #include "ReceiveU.h"
 #include "TestDb.h"
+#include "core/DBModule.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -1,5 +1,4 @@
 #include "CategoryU.h"
-#include "DBModule.h"
 #include "DateText.h"
 #include "Errors.h"
 #include "FooterRow.h"
@@ -15,6 +14,7 @@
 #include "Report.h"
 #include "TestDb.h"
 #include "Translation.h"
+#include "core/DBModule.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -1,5 +1,5 @@
 #include "Errors.h"
-#include "Settings.h"
+#include "core/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,4 @@
 #include "CategoryU.h"
-#include "DBModule.h"
 #include "Grid.h"
 #include "GridExport.h"
 #include "LedgerFixture.h"
@@ -10,6 +9,7 @@
 #include "ProjectU.h"
 #include "ReceiveU.h"
 #include "TestDb.h"
+#include "core/DBModule.h"
 
 #include <QAbstractButton>
 #include <QApplication>

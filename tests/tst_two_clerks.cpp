@@ -1,6 +1,5 @@
 // Two people on one database: each clerk's window works on what it read, and nothing one of them
 // saved is lost or doubled by what the other does.
-#include "DBModule.h"
 #include "Dataset.h"
 #include "DrillLog.h"
 #include "EditFormBase.h"
@@ -12,6 +11,7 @@
 #include "ReceiveU.h"
 #include "TableFacts.h"
 #include "TestDb.h"
+#include "core/DBModule.h"
 
 #include <QElapsedTimer>
 #include <QThread>

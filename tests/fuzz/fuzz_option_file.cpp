@@ -1,7 +1,7 @@
 // The option-file reader on any file content: it returns a password or refuses with a message,
 // and never crashes or reads past the file.
 #include "Errors.h"
-#include "Settings.h"
+#include "core/Settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

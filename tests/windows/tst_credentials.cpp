@@ -1,6 +1,6 @@
 // The Windows Credential Manager behind SystemCredentialStore: what is written reads back,
 // a second write replaces the first, a removed key is gone and removing nothing is no error.
-#include "CredentialStore.h"
+#include "core/CredentialStore.h"
 
 #include <QTest>
 #include <QUuid>
