@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Inputs.h"
+#include "BoundInput.h"
+#include "FieldLink.h"
 
 #include <QCheckBox>
 
