@@ -2,8 +2,8 @@
 // the build names (tamsaron-icons OUTDIR SIZE...):
 //   OUTDIR/hicolor/NxN/apps/tamsaron.png  for the freedesktop icon theme, each size N
 //   OUTDIR/tamsaron.ico                   one Windows icon holding the same sizes but 22
-// from the drawing code the program itself uses, so there is one picture and no image file to
-// keep in step with it.
+// from the picture files the program itself shows (assets/app/), so the window, the desktop and
+// the installers show one picture.
 #include "Icons.h"
 
 #include <QBuffer>

@@ -36,14 +36,14 @@ constexpr int kIconSize = 64;
 
 } // namespace
 
-TileButton::TileButton(const QString &name, const QString &text, Size size, const QColor &color, int icon,
+TileButton::TileButton(const QString &name, const QString &text, Size size, const QColor &color, Icon icon,
                        QWidget *parent)
     : QAbstractButton(parent), m_size(size), m_color(color)
 {
     setObjectName(name);
     setText(text);
     setAccessibleName(text);
-    setIcon(Icons::tile(icon));
+    setIcon(Icons::icon(icon));
     setIconSize(QSize(kIconSize, kIconSize));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -312,21 +312,21 @@ TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
     using Size = TileButton::Size;
     m_launcher->addGroup();
     BtnProject = new TileButton(QStringLiteral("BtnProject"), QStringLiteral("ข้อมูลโครงการ"), Size::ExtraLarge,
-                                QColor(0xFF, 0xD7, 0x00), 0);
+                                QColor(0xFF, 0xD7, 0x00), Icon::Projects);
     BtnProject->setTextCentred(true);
     m_launcher->addTile(BtnProject);
 
     m_launcher->addGroup();
     BtnReceive = new TileButton(QStringLiteral("BtnReceive"), QStringLiteral("รับเงิน"), Size::ExtraLarge,
-                                QColor(0x66, 0xCD, 0xAA), 1);
+                                QColor(0x66, 0xCD, 0xAA), Icon::Receipts);
     m_launcher->addTile(BtnReceive);
 
     m_launcher->addGroup();
     BtnPayment = new TileButton(QStringLiteral("BtnPayment"), QStringLiteral("จ่ายเงิน"), Size::ExtraLarge,
-                                QColor(0xFA, 0x80, 0x72), 2);
+                                QColor(0xFA, 0x80, 0x72), Icon::Payments);
     m_launcher->addTile(BtnPayment);
     MnCategory = new TileButton(QStringLiteral("MnCategory"), QStringLiteral("หมวดหมู่"), Size::Regular,
-                                TileLauncher::defaultTileColor(), 3);
+                                TileLauncher::defaultTileColor(), Icon::Categories);
     m_launcher->addTile(MnCategory);
 
     BtnConnection = cornerButton(QStringLiteral("BtnConnection"), QStringLiteral("ตั้งค่าการเชื่อมต่อ"));

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+enum class Icon;
+
 class CredentialStore;
 class QLabel;
 class QPushButton;
@@ -19,7 +21,7 @@ class TileButton : public QAbstractButton
 public:
     enum class Size { Regular, ExtraLarge };
 
-    TileButton(const QString &name, const QString &text, Size size, const QColor &color, int icon,
+    TileButton(const QString &name, const QString &text, Size size, const QColor &color, Icon icon,
                QWidget *parent = nullptr);
 
     Size tileSize() const { return m_size; }

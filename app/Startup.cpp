@@ -46,7 +46,7 @@ int runTamsaron(const std::function<ConnectionConfig()> &settings, CredentialSto
     DateText::useSystemFormat();
     // Every window carries the program's picture; the desktop matches its windows to the
     // installed tamsaron.desktop entry.
-    QApplication::setWindowIcon(Icons::application());
+    QApplication::setWindowIcon(Icons::icon(Icon::Application));
     QGuiApplication::setDesktopFileName(QStringLiteral("tamsaron"));
 
     SystemCredentialStore systemStore;

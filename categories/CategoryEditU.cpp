@@ -40,7 +40,7 @@ TCategoryEditForm::TCategoryEditForm(TDataModule1 &dataModule, QWidget *parent)
     // 297 pixels of name beside the caption fill the 396 pixels across.
     row->setContentsMargins(3, 6, 2, 6);
     row->setSpacing(4);
-    row->addWidget(caption(QStringLiteral("หมวดหมู่"), TxtCategoryName, Icons::category()), 0,
+    row->addWidget(caption(QStringLiteral("หมวดหมู่"), TxtCategoryName, Icons::icon(Icon::Category)), 0,
                    Qt::AlignVCenter);
     row->addWidget(TxtCategoryName, 0, Qt::AlignVCenter);
     row->addStretch(1);

@@ -45,9 +45,9 @@ ChooserDialog::ChooserDialog(const QString &caption, const QSize &clientSize, Ba
     content->addWidget(line);
     content->addSpacing(6);
 
-    BtnOk = new QPushButton(Icons::okButton(), QStringLiteral("เลือก"), this);
+    BtnOk = new QPushButton(Icons::icon(Icon::Ok), QStringLiteral("เลือก"), this);
     BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnCancel = new QPushButton(Icons::cancelButton(), QStringLiteral("ยกเลิก"), this);
+    BtnCancel = new QPushButton(Icons::icon(Icon::Cancel), QStringLiteral("ยกเลิก"), this);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     for (QPushButton *b : {BtnOk, BtnCancel}) {
         b->setFixedSize(100, 40);

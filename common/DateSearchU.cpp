@@ -27,10 +27,10 @@ TDateSearchForm::TDateSearchForm(TDataModule1 &dataModule, QWidget *parent)
     body()->addStretch(1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    row->addWidget(iconCaption(QStringLiteral("จากวันที่"), Icons::calendar(), DtpFrom, this));
+    row->addWidget(iconCaption(QStringLiteral("จากวันที่"), Icons::icon(Icon::Calendar), DtpFrom, this));
     row->addWidget(DtpFrom);
     row->addSpacing(10);
-    row->addWidget(iconCaption(QStringLiteral("ถึงวันที่"), Icons::calendar(), DtpTo, this));
+    row->addWidget(iconCaption(QStringLiteral("ถึงวันที่"), Icons::icon(Icon::Calendar), DtpTo, this));
     row->addWidget(DtpTo);
     row->addStretch(1);
     body()->addLayout(row);

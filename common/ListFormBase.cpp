@@ -54,19 +54,21 @@ struct ActionSpec
 {
     TListForm::ActionKind kind;
     const char *name;
-    int icon;
+    Icon icon;
     QKeySequence::StandardKey standardKey;
     QKeyCombination key;
 };
 constexpr ActionSpec actionSpecs[] = {
-    {TListForm::ActionKind::Add, "ActAdd", 0, QKeySequence::UnknownKey, Qt::Key_Insert},
-    {TListForm::ActionKind::Edit, "ActEdit", 1, QKeySequence::UnknownKey, Qt::Key_F2},
-    {TListForm::ActionKind::Delete, "ActDelete", 2, QKeySequence::UnknownKey, Qt::Key_Delete},
-    {TListForm::ActionKind::Close, "ActClose", 3, QKeySequence::UnknownKey, QKeyCombination()},
-    {TListForm::ActionKind::Search, "ActSearch", 4, QKeySequence::UnknownKey, Qt::CTRL | Qt::Key_D},
-    {TListForm::ActionKind::Export, "ActExport", 5, QKeySequence::UnknownKey, Qt::CTRL | Qt::Key_E},
-    {TListForm::ActionKind::Print, "ActPrint", 6, QKeySequence::Print, QKeyCombination()},
-    {TListForm::ActionKind::Pdf, "ActPdf", 7, QKeySequence::UnknownKey, QKeyCombination()},
+    {TListForm::ActionKind::Add, "ActAdd", Icon::Add, QKeySequence::UnknownKey, Qt::Key_Insert},
+    {TListForm::ActionKind::Edit, "ActEdit", Icon::Edit, QKeySequence::UnknownKey, Qt::Key_F2},
+    {TListForm::ActionKind::Delete, "ActDelete", Icon::Delete, QKeySequence::UnknownKey, Qt::Key_Delete},
+    {TListForm::ActionKind::Close, "ActClose", Icon::Close, QKeySequence::UnknownKey, QKeyCombination()},
+    {TListForm::ActionKind::Search, "ActSearch", Icon::Search, QKeySequence::UnknownKey,
+     Qt::CTRL | Qt::Key_D},
+    {TListForm::ActionKind::Export, "ActExport", Icon::Export, QKeySequence::UnknownKey,
+     Qt::CTRL | Qt::Key_E},
+    {TListForm::ActionKind::Print, "ActPrint", Icon::Print, QKeySequence::Print, QKeyCombination()},
+    {TListForm::ActionKind::Pdf, "ActPdf", Icon::Pdf, QKeySequence::UnknownKey, QKeyCombination()},
 };
 
 // A key as the entry's tooltip names it: in full, as printed on the keyboard.
@@ -130,7 +132,7 @@ TListForm::TListForm(QWidget *parent) : QDialog(parent)
     m_main->resizeDocks({m_dock}, {ToolPanelWidth}, Qt::Horizontal);
 
     for (const ActionSpec &s : actionSpecs) {
-        auto *a = new QAction(Icons::action(s.icon), QString::fromLatin1(s.name), this);
+        auto *a = new QAction(Icons::icon(s.icon), QString::fromLatin1(s.name), this);
         a->setObjectName(QString::fromLatin1(s.name));
         const ActionKind kind = s.kind;
         connect(a, &QAction::triggered, this, [this, kind] { run(kind); });

@@ -93,12 +93,12 @@ TProjectForm::TProjectForm(TDataModule1 &dataModule, QWidget *parent, Listing li
     addEntry(QStringLiteral("MnExport"), action(ActionKind::Export), QStringLiteral("ส่งออกExcel"));
     addEntry(QStringLiteral("MnPrint"), action(ActionKind::Print), QStringLiteral("พิมพ์"));
     addEntry(QStringLiteral("MnPdf"), action(ActionKind::Pdf), QStringLiteral("บันทึกเป็น PDF"));
-    ActChart = new QAction(Icons::action(8), QStringLiteral("ActChart"), this);
+    ActChart = new QAction(Icons::icon(Icon::Chart), QStringLiteral("ActChart"), this);
     ActChart->setObjectName(QStringLiteral("ActChart"));
     connect(ActChart, &QAction::triggered, this, &TProjectForm::ActChartExecute);
     addEntry(QStringLiteral("MnChart"), ActChart, QStringLiteral("กราฟ"));
     if (!closed) {
-        ActClosedProjects = new QAction(Icons::action(4), QStringLiteral("ActClosedProjects"), this);
+        ActClosedProjects = new QAction(Icons::icon(Icon::Search), QStringLiteral("ActClosedProjects"), this);
         ActClosedProjects->setObjectName(QStringLiteral("ActClosedProjects"));
         connect(ActClosedProjects, &QAction::triggered, this, &TProjectForm::ActClosedProjectsExecute);
         addEntry(QStringLiteral("MnClosedProjects"), ActClosedProjects, QStringLiteral("โครงการที่ปิดแล้ว"));

@@ -245,9 +245,9 @@ private Q_SLOTS:
         QFETCH(int, clicks);
         QWidget top;
         auto *t = new TileButton(QStringLiteral("BtnTest"), QStringLiteral("ทดสอบ"),
-                                 TileButton::Size::Regular, Qt::darkCyan, 0, &top);
+                                 TileButton::Size::Regular, Qt::darkCyan, Icon::Projects, &top);
         auto *other = new TileButton(QStringLiteral("BtnOther"), QStringLiteral("อื่น"),
-                                     TileButton::Size::Regular, Qt::darkCyan, 1, &top);
+                                     TileButton::Size::Regular, Qt::darkCyan, Icon::Receipts, &top);
         other->move(150, 0);
         top.show();
         QApplication::setActiveWindow(&top);
@@ -265,9 +265,9 @@ private Q_SLOTS:
     {
         QWidget top;
         auto *a = new TileButton(QStringLiteral("A"), QStringLiteral("ก"), TileButton::Size::Regular,
-                                 Qt::darkCyan, 0, &top);
+                                 Qt::darkCyan, Icon::Projects, &top);
         auto *b = new TileButton(QStringLiteral("B"), QStringLiteral("ข"), TileButton::Size::Regular,
-                                 Qt::darkCyan, 1, &top);
+                                 Qt::darkCyan, Icon::Receipts, &top);
         b->move(150, 0);
         top.show();
         QApplication::setActiveWindow(&top);
@@ -352,15 +352,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QIcon>("icon");
         QTest::addColumn<int>("side");
-        for (int i = 0; i < 9; ++i)
-            QTest::addRow("action %d", i) << Icons::action(i) << 16;
-        for (int i = 0; i < 4; ++i)
-            QTest::addRow("tile %d", i) << Icons::tile(i) << 64;
-        QTest::newRow("application") << Icons::application() << 64;
-        QTest::newRow("ok") << Icons::okButton() << 16;
-        QTest::newRow("cancel") << Icons::cancelButton() << 16;
-        QTest::newRow("calendar") << Icons::calendar() << 16;
-        QTest::newRow("category") << Icons::category() << 16;
+        for (Icon which : Icons::all)
+            QTest::addRow("icon %d", int(which)) << Icons::icon(which) << Icons::side(which);
     }
     void pictures()
     {
@@ -374,13 +367,20 @@ private Q_SLOTS:
             QVERIFY(hasInk(pm));
         }
         QVERIFY(hasInk(icon.pixmap(QSize(side, side), 1.0, QIcon::Disabled)));
+        // Drawn for its side and for twice it, not scaled from another size.
+        const QList<QSize> sizes = icon.availableSizes();
+        QVERIFY(sizes.contains(QSize(side, side)));
+        QVERIFY(sizes.contains(QSize(2 * side, 2 * side)));
     }
 
-    void picturesOutOfRange()
+    void picturesByKind()
     {
-        QVERIFY(Icons::action(9).isNull());
-        QVERIFY(Icons::action(-1).isNull());
-        QVERIFY(Icons::tile(4).isNull());
+        QCOMPARE(Icons::side(Icon::Add), 16);
+        QCOMPARE(Icons::side(Icon::Chart), 16);
+        QCOMPARE(Icons::side(Icon::Category), 16);
+        QCOMPARE(Icons::side(Icon::Projects), 64);
+        QCOMPARE(Icons::side(Icon::Application), 64);
+        QVERIFY(Icons::applicationImage(17).isNull());
     }
 
     // The image the build writes out for the desktop and the installers is the window's picture.
@@ -399,8 +399,10 @@ private Q_SLOTS:
         // corners stay clear for the rounding; the middle is painted
         QCOMPARE(qAlpha(img.pixel(0, 0)), 0);
         QCOMPARE(qAlpha(img.pixel(side / 2, side / 2)), 255);
-        const QImage drawn =
-            Icons::application().pixmap(QSize(side, side), 1.0).toImage().convertToFormat(img.format());
+        const QImage drawn = Icons::icon(Icon::Application)
+                                 .pixmap(QSize(side, side), 1.0)
+                                 .toImage()
+                                 .convertToFormat(img.format());
         QCOMPARE(drawn, img);
     }
 

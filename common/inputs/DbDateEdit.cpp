@@ -19,7 +19,7 @@
 DbDateEdit::DbDateEdit(QWidget *parent)
     : QLineEdit(parent), m_link(this, [this](const QVariant &v) { load(v); })
 {
-    QAction *pick = addAction(Icons::calendar(), QLineEdit::TrailingPosition);
+    QAction *pick = addAction(Icons::icon(Icon::Calendar), QLineEdit::TrailingPosition);
     pick->setToolTip(QStringLiteral("เลือกวันที่จากปฏิทิน (Alt+ลูกศรลง)"));
     connect(pick, &QAction::triggered, this, &DbDateEdit::showCalendar);
     connect(this, &QLineEdit::textEdited, this, &DbDateEdit::onEdited);
