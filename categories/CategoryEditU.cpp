@@ -48,6 +48,7 @@ TCategoryEditForm::TCategoryEditForm(TDataModule1 &dataModule, QWidget *parent)
 
     // TxtCategoryNameKeyDown: Enter in the name runs BtnSaveClick; other keys type as usual.
     saveOnEnter(TxtCategoryName);
+    setKeyboardOrder({TxtCategoryName});
     setFocusOnShow(TxtCategoryName);
 }
 

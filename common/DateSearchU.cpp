@@ -1,6 +1,7 @@
 #include "DateSearchU.h"
 
 #include "Icons.h"
+#include "Inputs.h"
 #include "Looks.h"
 #include "core/DBModule.h"
 
@@ -39,6 +40,9 @@ TDateSearchForm::TDateSearchForm(TDataModule1 &dataModule, QWidget *parent)
     setTabOrder(DtpFrom, DtpTo);
     setTabOrder(DtpTo, BtnOk);
     setTabOrder(BtnOk, BtnCancel);
+    // Enter goes from the first date to the second, and there chooses the range.
+    Inputs::onEnter(DtpFrom, [this] { DtpTo->setFocus(Qt::TabFocusReason); });
+    Inputs::onEnter(DtpTo, [this] { BtnOk->click(); });
 }
 
 // Only the inputs start at today: the shared range changes when the user chooses one, so a

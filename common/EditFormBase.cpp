@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -225,6 +226,17 @@ void TEditForm::saveOnEnter(QWidget *input)
     input->installEventFilter(this);
 }
 
+void TEditForm::setKeyboardOrder(std::initializer_list<QWidget *> inputs)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *w : inputs) {
+        if (previous) setTabOrder(previous, w);
+        previous = w;
+    }
+    if (previous) setTabOrder(previous, BtnSave);
+    setTabOrder(BtnSave, BtnCancel);
+}
+
 void TEditForm::setFocusOnShow(QWidget *input, bool selectAll)
 {
     m_focusOnShow = input;
@@ -236,6 +248,8 @@ void TEditForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_centred) {
         m_centred = true;
+        for (QPlainTextEdit *memo : m_container->findChildren<QPlainTextEdit *>())
+            memo->installEventFilter(this);
         // The dialog keeps its own size unless its inputs and captions need more with the fonts
         // and the scaling this desktop has (larger Thai fonts, 125 or 150 %): then it grows to
         // what its layout needs, rather than squeezing inputs over each other.
@@ -269,8 +283,10 @@ void TEditForm::showEvent(QShowEvent *event)
 void TEditForm::keyPressEvent(QKeyEvent *event)
 {
     if (isEnter(event)) {
-        // No default button: Enter saves only in the inputs that ask for it.
+        // No default button: Enter saves only in the inputs that ask for it (and on บันทึก). In
+        // any other input, which left the key unused, it moves on as Tab does.
         event->accept();
+        if (!event->isAutoRepeat()) focusNextChild();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -280,6 +296,11 @@ bool TEditForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *e = static_cast<QKeyEvent *>(event);
+        // Enter in a multi-line input is a new line; Ctrl+Enter moves on.
+        if (isEnter(e) && (e->modifiers() & Qt::ControlModifier) && qobject_cast<QPlainTextEdit *>(watched)) {
+            if (!e->isAutoRepeat()) focusNextChild();
+            return true;
+        }
         if (isEnter(e)) {
             for (const auto &w : m_saveOnEnter) {
                 if (w == watched) {

@@ -93,6 +93,8 @@ protected:
     void setSeparatorVisible(bool visible);
     // Enter in this input runs Save exactly once and goes no further.
     void saveOnEnter(QWidget *input);
+    // Tab (and Enter) goes through the inputs in this order, then บันทึก and ยกเลิก.
+    void setKeyboardOrder(std::initializer_list<QWidget *> inputs);
     // Where the focus goes when the dialog is shown (default: the first input in tab order).
     void setFocusOnShow(QWidget *input, bool selectAll = false);
 

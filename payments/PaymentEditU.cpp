@@ -69,10 +69,9 @@ TPaymentEditForm::TPaymentEditForm(TDataModule1 &dataModule, QWidget *parent)
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
-    QWidget *order[] = {TxtProjectCodeEdit, DatePayment,      LCCategory,     TxtPaymentName,
-                        TxtRefNo,           TxtPaymentDetail, CboPaymentType, SPPaymentMoney};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    // As a payment is read: when and for what, to whom, the requisition, what, how, how much.
+    setKeyboardOrder({TxtProjectCodeEdit, DatePayment, LCCategory, TxtPaymentName, TxtRefNo, TxtPaymentDetail,
+                      CboPaymentType, SPPaymentMoney});
 
     FormCreate();
 }

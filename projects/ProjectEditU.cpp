@@ -120,15 +120,8 @@ TProjectEditForm::TProjectEditForm(TDataModule1 &dataModule, QWidget *parent)
              TxtReceivedSum, TxtWaitReceive, ChkClosed, BtnSave, BtnCancel})
         Looks::apply(w, QStringLiteral("Metropolis"));
 
-    setTabOrder(TxtProjectCode, MemProjectName);
-    setTabOrder(MemProjectName, DtpStart);
-    setTabOrder(DtpStart, DtpEnd);
-    setTabOrder(DtpEnd, TxtProjectValue);
-    setTabOrder(TxtProjectValue, TxtClient);
-    setTabOrder(TxtClient, TxtWaitReceive);
-    setTabOrder(TxtWaitReceive, ChkClosed);
-    setTabOrder(ChkClosed, BtnSave);
-    setTabOrder(BtnSave, BtnCancel);
+    setKeyboardOrder({TxtProjectCode, MemProjectName, DtpStart, DtpEnd, TxtProjectValue, TxtClient,
+                      TxtWaitReceive, ChkClosed});
     setFocusOnShow(TxtProjectCode);
 }
 

@@ -39,9 +39,7 @@ TReceiveEditForm::TReceiveEditForm(TDataModule1 &dataModule, QWidget *parent)
     grid->addWidget(SPReceiveMoney, 4, 1);
     grid->setColumnStretch(1, 1);
 
-    setTabOrder(TxtProjectCodeEdit, DateReceipt);
-    setTabOrder(DateReceipt, TxtReceiveName);
-    setTabOrder(TxtReceiveName, SPReceiveMoney);
+    setKeyboardOrder({TxtProjectCodeEdit, DateReceipt, TxtReceiveName, SPReceiveMoney});
 }
 
 bool TReceiveEditForm::validateTexts()

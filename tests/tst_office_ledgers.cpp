@@ -2,6 +2,7 @@
 // order that stays from one load to the next, and who recorded each row.
 #include "CategoryEditU.h"
 #include "CategoryU.h"
+#include "DateSearchU.h"
 #include "DateText.h"
 #include "DbCheckBox.h"
 #include "FindProjectU.h"
@@ -542,6 +543,93 @@ private Q_SLOTS:
             d.show();
             QCOMPARE(d.TxtReceivedSum->text(), QStringLiteral("0.00"));
         }
+    }
+
+    // The payment dialog opens on the amount; Tab then goes to บันทึก and ยกเลิก, and on round
+    // the way a payment is read; Enter in each single-line input moves on as Tab does.
+    void paymentEntryOrder()
+    {
+        TestDb::exec(m_db, QStringLiteral("insert into category (cate_id, category) values (1, 'ค่าแรง')"));
+        TPaymentEditForm d(*m_module);
+        QVERIFY(d.openNew());
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QCOMPARE(d.focusWidget(), static_cast<QWidget *>(d.SPPaymentMoney));
+        auto names = [&](Qt::Key key, int times) {
+            QStringList out;
+            for (int i = 0; i < times; ++i) {
+                QTest::keyClick(d.focusWidget(), key);
+                out << d.focusWidget()->objectName();
+            }
+            return out;
+        };
+        QCOMPARE(names(Qt::Key_Tab, 10),
+                 (QStringList{"BtnSave", "BtnCancel", "TxtProjectCodeEdit", "DatePayment", "LCCategory",
+                              "TxtPaymentName", "TxtRefNo", "TxtPaymentDetail", "CboPaymentType",
+                              "SPPaymentMoney"}));
+        d.DatePayment->setFocus();
+        QCOMPARE(names(Qt::Key_Return, 6),
+                 (QStringList{"LCCategory", "TxtPaymentName", "TxtRefNo", "TxtPaymentDetail",
+                              "CboPaymentType", "SPPaymentMoney"}));
+        // Nothing was asked on the way, and the dialog is still open.
+        QVERIFY(d.isVisible());
+    }
+
+    // In the project dialog Enter moves from input to input; in the multi-line name it is a new
+    // line and Ctrl+Enter moves on; Enter on บันทึก saves.
+    void enterMovesThroughTheProjectDialog()
+    {
+        TProjectEditForm d(*m_module);
+        QVERIFY(d.openExisting(m_project));
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QCOMPARE(d.focusWidget(), static_cast<QWidget *>(d.TxtProjectCode));
+        Msg::Recorder rec;
+        QTest::keyClick(d.TxtProjectCode, Qt::Key_Return);
+        QCOMPARE(d.focusWidget(), static_cast<QWidget *>(d.MemProjectName));
+        d.MemProjectName->moveCursor(QTextCursor::End);
+        QTest::keyClick(d.MemProjectName, Qt::Key_Return);
+        QCOMPARE(d.focusWidget(), static_cast<QWidget *>(d.MemProjectName));
+        QCOMPARE(d.MemProjectName->text(), QStringLiteral("ก่อสร้างอาคารเรียน\n"));
+        QTest::keyClick(d.MemProjectName, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(d.MemProjectName->text(), QStringLiteral("ก่อสร้างอาคารเรียน\n"));
+        QStringList moved;
+        for (int i = 0; i < 6; ++i) {
+            moved << d.focusWidget()->objectName();
+            QTest::keyClick(d.focusWidget(), Qt::Key_Enter);
+        }
+        moved << d.focusWidget()->objectName();
+        QCOMPARE(moved, (QStringList{"DtpStart", "DtpEnd", "TxtProjectValue", "TxtClient", "TxtWaitReceive",
+                                     "ChkClosed", "BtnSave"}));
+        QCOMPARE(rec.texts(), QStringList());
+        rec.answerNext(Msg::Answer::No);
+        QTest::keyClick(d.BtnSave, Qt::Key_Return);
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("ยืนยันการบันทึก")});
+        QVERIFY(d.isVisible());
+    }
+
+    // In the date range dialog Enter goes from the first date to the second, and there presses
+    // "เลือก".
+    void enterChoosesTheRange()
+    {
+        TDateSearchForm d(*m_module);
+        int result = -1;
+        const Driven run = execDriven<TDateSearchForm>(d, [&](TDateSearchForm &f) {
+            QCOMPARE(f.focusWidget(), static_cast<QWidget *>(f.DtpFrom));
+            f.DtpFrom->selectAll();
+            typeText(f.DtpFrom, DateText::format(QDate(2024, 3, 1)));
+            QTest::keyClick(f.DtpFrom, Qt::Key_Return);
+            QCOMPARE(f.focusWidget(), static_cast<QWidget *>(f.DtpTo));
+            QVERIFY(f.isVisible());
+            QTest::keyClick(f.DtpTo, Qt::Key_Return);
+        });
+        QVERIFY(run.ran);
+        result = d.result();
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(m_module->DateForm.date(), QDate(2024, 3, 1));
+        QCOMPARE(m_module->DateTo.date(), today());
     }
 
 private:
