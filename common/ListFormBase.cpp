@@ -24,6 +24,7 @@
 #include <QMainWindow>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
@@ -267,7 +268,7 @@ QToolButton *TListForm::addEntry(const QString &name, QAction *action, const QSt
         action->trigger();
         // Whatever the entry showed has closed: the keyboard goes back to the rows, so the next
         // Enter or Insert acts on the list, never again on the entry that was clicked or tabbed to.
-        if (isVisible()) m_grid->view()->setFocus(Qt::OtherFocusReason);
+        takeBackKeyboard();
     });
     // Enter on a focused entry runs it, as Space does; also in a floating tool panel.
     Inputs::clickOnEnter(b);
@@ -294,8 +295,20 @@ bool TListForm::hasFocusedRow() const
     return m_dataset && m_dataset->isActive() && m_grid->focusedRow() >= 0;
 }
 
+void TListForm::takeBackKeyboard()
+{
+    if (!isVisible()) return;
+    // A window manager may give the keyboard to no window at all once a dialog over the list
+    // closes; the list asks for it back, so the next Enter or Insert acts on the rows.
+    if (!isActiveWindow()) activateWindow();
+    m_grid->view()->setFocus(Qt::OtherFocusReason);
+}
+
 void TListForm::run(ActionKind kind)
 {
+    // Whatever the action showed has closed when it returns (keys reach it too, not only the
+    // entries).
+    const auto giveBack = qScopeGuard([this] { takeBackKeyboard(); });
     const auto handler = m_handlers.value(int(kind));
     if (handler) {
         guarded(this, handler);

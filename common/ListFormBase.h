@@ -141,6 +141,8 @@ protected:
     void editRow(TEditForm &dialog, qint32 key);
 
     void showEvent(QShowEvent *event) override;
+    // The list's window active again and the rows with the keyboard.
+    void takeBackKeyboard();
     void done(int result) override;
 
 private:

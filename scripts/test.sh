@@ -32,7 +32,13 @@ fi
 TMP="$(mktemp -d /tmp/tamsaron-test.XXXXXX)"
 SOCK="$TMP/mysqld.sock"
 PORT="$(free_port)"
-cleanup() { db_stop "$TMP/data" "$SOCK"; rm -rf "$TMP"; }
+WM_PIDS=()
+cleanup() {
+  local p
+  for p in "${WM_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  db_stop "$TMP/data" "$SOCK"
+  rm -rf "$TMP"
+}
 trap cleanup EXIT
 
 echo "== database"
@@ -40,11 +46,28 @@ db_init "$TMP/data"
 db_start "$TMP/data" "$SOCK" "$PORT"
 
 export TAMSARON_TEST_SOCKET="$SOCK" TAMSARON_TEST_PORT="$PORT" TAMSARON_TEST_TMP="$TMP"
+
+# A private X server with a real window manager, for the tests of where the keyboard goes between
+# windows (tst_focus_wm); they run offscreen when either cannot start. The server picks a free
+# display itself, so parallel runs do not collide.
+WM_DISPLAY=""
+if command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v xdotool >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$TMP/xdisplay" >"$TMP/xvfb.log" 2>&1 &
+  WM_PIDS+=("$!")
+  for _ in $(seq 1 50); do [ -s "$TMP/xdisplay" ] && break; sleep 0.1; done
+  if [ -s "$TMP/xdisplay" ]; then
+    WM_DISPLAY=":$(tr -dc 0-9 <"$TMP/xdisplay")"
+    DISPLAY="$WM_DISPLAY" openbox >"$TMP/openbox.log" 2>&1 &
+    WM_PIDS+=("$!")
+    sleep 1
+    echo "== X server $WM_DISPLAY with openbox for the focus tests"
+  fi
+fi
 JOBS="${TAMSARON_TEST_JOBS:-$(( $(nproc) > 8 ? 8 : $(nproc) ))}"
 
 status=0
 echo "== tests"
-(cd "$BUILD" && ctest --output-on-failure -j"$JOBS" "$@") || status=1
+(cd "$BUILD" && TAMSARON_TEST_WM_DISPLAY="$WM_DISPLAY" ctest --output-on-failure -j"$JOBS" "$@") || status=1
 if [ "${TAMSARON_SKIP_ASAN:-0}" != 1 ]; then
   echo "== tests under AddressSanitizer (with leak detection) and UndefinedBehaviorSanitizer"
   (cd "$ASAN_BUILD" && ctest --output-on-failure -j"$JOBS" "$@") || status=1

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 
 namespace Msg {
@@ -34,6 +35,22 @@ void setTestResponder(Responder r)
     responder() = std::move(r);
 }
 
+namespace {
+// Runs the box; afterwards the window and the input that had the keyboard have it again. A window
+// manager may otherwise leave it with no window once the box is gone.
+int execAndGiveBack(QMessageBox &box)
+{
+    const QPointer<QWidget> window = QApplication::activeWindow();
+    const QPointer<QWidget> input = QApplication::focusWidget();
+    const int result = box.exec();
+    if (window && window->isVisible()) {
+        window->activateWindow();
+        if (input && input->isVisible() && input->window() == window) input->setFocus(Qt::OtherFocusReason);
+    }
+    return result;
+}
+} // namespace
+
 void show(QWidget *parent, const QString &text, Icon icon)
 {
     if (responder()) {
@@ -41,7 +58,7 @@ void show(QWidget *parent, const QString &text, Icon icon)
         return;
     }
     QMessageBox box(boxIcon(icon), QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
-    box.exec();
+    execAndGiveBack(box);
 }
 
 namespace {
@@ -52,7 +69,7 @@ bool askWith(QWidget *parent, const QString &text, Icon icon, QMessageBox::Stand
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(byDefault);
     box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return execAndGiveBack(box) == QMessageBox::Yes;
 }
 } // namespace
 
