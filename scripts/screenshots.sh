@@ -124,13 +124,13 @@ xdotool type --delay 20 "$from"
 key "$range" Tab Tab Return
 sleep 1
 header_y="${TAMSARON_SHOT_HEADER_Y:-163}"
-xdotool mousemove --window "$ledger" 722 "$header_y" click 1
+xdotool mousemove --window "$ledger" "${TAMSARON_SHOT_AMOUNT_X:-300}" "$header_y" click 1
 sleep 0.3
-xdotool mousemove --window "$ledger" 722 "$header_y" click 1
+xdotool mousemove --window "$ledger" "${TAMSARON_SHOT_AMOUNT_X:-300}" "$header_y" click 1
 key "$ledger" ctrl+a
 shot "$ledger" ledger-sorted-selection 900
 # The header's menu of the columns.
-xdotool mousemove --window "$ledger" 300 "$header_y" click 3
+xdotool mousemove --window "$ledger" 500 "$header_y" click 3
 sleep 0.8
 import -window root -resize "900x>" -colors 128 "PNG8:$OUT/column-menu.png"
 echo "$OUT/column-menu.png"
