@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "ClientRead.h"
+#include "ErrorTable.h"
 #include "Errors.h"
 #include "Secret.h"
 
@@ -16,12 +17,6 @@ namespace {
 using clientread::Failure;
 using clientread::sessionFailure;
 
-// A refusal the server or the client library gave no words for still gets a message.
-QString orUnexplained(const QString &text)
-{
-    return text.isEmpty() ? QStringLiteral("ฐานข้อมูลแจ้งข้อผิดพลาดโดยไม่ระบุรายละเอียด") : text;
-}
-
 QString codeOf(const Failure &f)
 {
     return QString::number(f.code);
@@ -35,25 +30,12 @@ bool isLost(const Failure &f)
 // The server's words with its code, for the line under a message of ours.
 QString detailOf(const Failure &f)
 {
-    return QStringLiteral("\n(%1: %2)").arg(codeOf(f), orUnexplained(f.message));
+    return ErrorTable::detail(f.code, f.message);
 }
 
-// "Lock wait timeout exceeded": another session held the row or the table for longer than the
-// session waits. Nothing was written.
-constexpr unsigned LockWaitTimeout = 1205;
-
-DbError errorOf(const Failure &f, Connection::Kind kind = Connection::Kind::Read)
-{
-    if (f.code == LockWaitTimeout) {
-        const QString text =
-            kind == Connection::Kind::Write
-                ? QStringLiteral("รายการนี้กำลังถูกผู้อื่นใช้งานอยู่ จึงบันทึกหรือลบไม่ได้ในขณะนี้ ข้อมูลยังไม่ถูกเปลี่ยนแปลง "
-                                 "ทำรายการนี้อีกครั้งได้ภายหลัง")
-                : QStringLiteral("ข้อมูลนี้กำลังถูกผู้อื่นใช้งานอยู่ จึงอ่านไม่ได้ในขณะนี้ กรุณาลองอีกครั้งภายหลัง");
-        return DbError(text + detailOf(f), codeOf(f));
-    }
-    return DbError(orUnexplained(f.message), codeOf(f));
-}
+// A TCP connection that fails sooner than this was refused: an unreachable machine or a firewall
+// that drops the packets takes the whole connect timeout.
+constexpr qint64 RefusedWithinMs = 1500;
 
 // A session lost after waiting a whole read or write timeout for an answer: the network (or the
 // server) went silent, which opening a new session would only wait on again.
@@ -116,6 +98,16 @@ const char *data(const QByteArray &bytes)
 } // namespace
 
 Connection::Connection() = default;
+
+ErrorTable::Place Connection::place() const
+{
+    return {m_host, m_port, m_socket, m_database, m_user, m_mysql ? !encryption().isEmpty() : false};
+}
+
+DbError Connection::errorOf(const Failure &f, ErrorTable::Stage stage) const
+{
+    return DbError(ErrorTable::message(f.code, f.message, place(), stage), codeOf(f));
+}
 
 Connection::~Connection()
 {
@@ -214,6 +206,8 @@ void Connection::open()
     const QByteArray database = orNull(m_database);
     const QByteArray socket = orNull(m_socket);
     // Matched rows count for updates, so an unchanged save is not "row not found".
+    QElapsedTimer connecting;
+    connecting.start();
     const bool connected = mysql_real_connect(mysql, data(host), data(user), data(password), data(database),
                                               unsigned(m_port), data(socket), CLIENT_FOUND_ROWS) != nullptr;
     // The client library keeps a copy of its own only to reconnect by itself, which this
@@ -223,7 +217,9 @@ void Connection::open()
     if (!connected) {
         const Failure f = sessionFailure(mysql);
         mysql_close(mysql);
-        throw errorOf(f);
+        ErrorTable::Place p = place();
+        p.refusedAtOnce = m_socket.isEmpty() && connecting.elapsed() < RefusedWithinMs;
+        throw DbError(ErrorTable::message(f.code, f.message, p, ErrorTable::Stage::Connect), codeOf(f));
     }
     // Strict mode whatever the server's default: a text too long for its column or a missing
     // required value is refused, never silently cut or replaced. A row or table another session
@@ -237,10 +233,21 @@ void Connection::open()
     if (mysql_real_query(mysql, settings.constData(), static_cast<unsigned long>(settings.size())) != 0) {
         const Failure f = sessionFailure(mysql);
         mysql_close(mysql);
-        throw errorOf(f);
+        throw errorOf(f, ErrorTable::Stage::Connect);
     }
     m_mysql = mysql;
     m_broken = false;
+}
+
+QString Connection::encryption() const
+{
+    if (!m_mysql) return {};
+    const char *cipher = mysql_get_ssl_cipher(m_mysql);
+    if (!cipher) return {};
+    const char *version = nullptr;
+    mariadb_get_infov(m_mysql, MARIADB_CONNECTION_TLS_VERSION, &version);
+    return version ? QStringLiteral("%1 %2").arg(QString::fromLatin1(version), QString::fromLatin1(cipher))
+                   : QString::fromLatin1(cipher);
 }
 
 void Connection::close()
@@ -261,7 +268,7 @@ StatementResult Connection::run(const QString &sql, const Bindings &bindings, co
         waited.start();
         if (mysql_ping(m_mysql) != 0) {
             const Failure f = sessionFailure(m_mysql);
-            if (!isLost(f)) throw errorOf(f);
+            if (!isLost(f)) throw errorOf(f, ErrorTable::Stage::Write);
             m_broken = true;
             if (wentSilent(waited)) throw lostUnsentError(f, true);
             open();
@@ -274,7 +281,8 @@ StatementResult Connection::run(const QString &sql, const Bindings &bindings, co
         waited.start();
         if (clientread::run(m_mysql, sql, bindings, columnsRead, &result.rows, &result.outcome, &failure))
             return result;
-        if (!isLost(failure)) throw errorOf(failure, kind);
+        if (!isLost(failure))
+            throw errorOf(failure, kind == Kind::Write ? ErrorTable::Stage::Write : ErrorTable::Stage::Read);
         m_broken = true;
         const bool silent = wentSilent(waited);
         // Only preparing had failed: the server never saw the statement run, so even a write may

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ErrorTable.h"
 #include "Fields.h"
 
 #include <QList>
@@ -10,6 +11,10 @@
 #include <functional>
 
 typedef struct st_mysql MYSQL;
+class DbError;
+namespace clientread {
+struct Failure;
+}
 
 using Bindings = QList<QPair<QString, QVariant>>;
 
@@ -78,6 +83,9 @@ public:
     // Whether a session was opened; a session the server dropped is only noticed by the next
     // statement.
     bool isOpen() const { return m_mysql != nullptr; }
+    // The open session's protocol and cipher ("TLSv1.3 TLS_AES_256_GCM_SHA384"); empty when it is
+    // not encrypted or not open.
+    QString encryption() const;
 
     enum class Kind { Read, Write };
     // Binds the values by name and runs the statement. Rows come back with integers as int or
@@ -92,6 +100,9 @@ public:
     QVector<Row> select(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead);
 
 private:
+    // Where this connection goes, for the message of a failure.
+    ErrorTable::Place place() const;
+    DbError errorOf(const clientread::Failure &failure, ErrorTable::Stage stage) const;
     StatementResult run(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
                         Kind kind);
 

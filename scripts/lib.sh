@@ -47,18 +47,21 @@ PY
 
 # db_init DATADIR: a new, empty data folder.
 db_init() {
-  mkdir -p "$1"
-  mariadb-install-db --no-defaults --datadir="$1" --user="$(id -un)" \
+  mkdir -p "$1" "$1.tmp"
+  # The bootstrap server, too, gets the temporary folder of its own (see db_start).
+  mariadb-install-db --no-defaults --datadir="$1" --tmpdir="$1.tmp" --user="$(id -un)" \
     --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve >"$1.install.log" 2>&1 || {
       cat "$1.install.log"; return 1; }
 }
 
-# db_start DATADIR SOCKET PORT: starts mariadbd in the background and waits until a real query answers.
+# db_start DATADIR SOCKET PORT [OPTION...]: starts mariadbd in the background, with any further
+# server options, and waits until a real query answers.
 # Each server has a temporary folder of its own beside its data: a starting server deletes every
 # leftover "#sql" file in its temporary folder, which would be another running server's tables
 # if they shared /tmp.
 db_start() {
   local datadir="$1" sock="$2" port="$3"
+  shift 3
   rm -f "$sock"
   mkdir -p "$datadir.tmp"
   mariadbd --no-defaults --datadir="$datadir" --socket="$sock" --pid-file="$datadir/mariadbd.pid" \
@@ -66,7 +69,7 @@ db_start() {
     --log-error="$datadir/error.log" --user="$(id -un)" --port="$port" --bind-address=127.0.0.1 \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
     --innodb-buffer-pool-size=256M --innodb-use-native-aio=OFF --innodb-flush-log-at-trx-commit=2 \
-    --skip-name-resolve </dev/null >/dev/null 2>&1 &
+    --skip-name-resolve "$@" </dev/null >/dev/null 2>&1 &
   local i
   for i in $(seq 1 300); do
     if mariadb --no-defaults --socket="$sock" -uroot -e 'select 1' >/dev/null 2>&1; then return 0; fi

@@ -4,15 +4,13 @@
 #include "DrillLog.h"
 #include "LedgerDriver.h"
 #include "LedgerFixture.h"
+#include "PrivateServer.h"
 #include "ReceiveEditU.h"
 #include "ReceiveU.h"
 #include "TestDb.h"
 #include "core/DBModule.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <csignal>
 #include <memory>
 
@@ -23,20 +21,6 @@ namespace {
 const QString kConfirm = QStringLiteral("ยืนยันการบันทึก");
 const QString kSaved = QStringLiteral("บันทึกสำเร็จ");
 
-// Runs shell lines with the project's server functions (scripts/lib.sh); false on failure.
-bool lib(const QString &lines, QString *output = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"),
-            {QStringLiteral("-c"),
-             QStringLiteral("set -e; source '%1/scripts/lib.sh'; %2").arg(TestDb::sourceDir(), lines)});
-    const bool done = p.waitForFinished(120000);
-    if (output) *output = QString::fromLocal8Bit(p.readAll());
-    if (!done) p.kill();
-    return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 } // namespace
 
 class TestDrillServer : public QObject
@@ -45,14 +29,8 @@ class TestDrillServer : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_data = m_dir.filePath(QStringLiteral("data"));
-        m_socket = m_dir.filePath(QStringLiteral("s.sock"));
         QString out;
-        QVERIFY2(lib(QStringLiteral("free_port"), &out), qPrintable(out));
-        m_port = out.trimmed().toInt();
-        QVERIFY2(lib(QStringLiteral("db_init '%1'").arg(m_data), &out), qPrintable(out));
-        QVERIFY(start());
+        QVERIFY2(m_server.create({}, &out), qPrintable(out));
         QVERIFY(sql(QStringLiteral(
                         "create database drill character set utf8mb4 collate utf8mb4_unicode_ci; use drill; "
                         "source %1/data/schema.sql;")
@@ -63,7 +41,7 @@ private Q_SLOTS:
                            "waiting_receive_value, project_balance) values (1, 'K-01', 'อาคาร', 'เทศบาล', "
                            "1000, '2024-01-01', '2024-12-31', 150, 0, 0, 1000)")));
     }
-    void cleanupTestCase() { lib(QStringLiteral("db_stop '%1' '%2'").arg(m_data, m_socket)); }
+    void cleanupTestCase() { m_server.stop(); }
     void init() { QVERIFY(sql(QStringLiteral("delete from drill.receive"))); }
 
     // Killed while the dialog is open: Save says what happened and keeps the dialog with its
@@ -136,20 +114,12 @@ private Q_SLOTS:
     }
 
 private:
-    ConnectionConfig config() const
-    {
-        ConnectionConfig c;
-        c.server = QStringLiteral("localhost");
-        c.socket = m_socket;
-        c.port = m_port;
-        c.username = QStringLiteral("root");
-        c.database = QStringLiteral("drill");
-        return c;
-    }
-    bool start() { return lib(QStringLiteral("db_start '%1' '%2' %3").arg(m_data, m_socket).arg(m_port)); }
+    ConnectionConfig config() const { return m_server.rootConfig(QStringLiteral("drill")); }
+    bool start() { return m_server.start(); }
+    bool sql(const QString &statements) { return m_server.sql(statements); }
     bool kill()
     {
-        QFile pid(m_data + QStringLiteral("/mariadbd.pid"));
+        QFile pid(m_server.dataDir() + QStringLiteral("/mariadbd.pid"));
         if (!pid.open(QIODevice::ReadOnly)) return false;
         const int id = pid.readAll().trimmed().toInt();
         if (id <= 0 || ::kill(id, SIGKILL) != 0) return false;
@@ -158,32 +128,14 @@ private:
             QTest::qSleep(25);
         return ::kill(id, 0) != 0;
     }
-    bool sql(const QString &statements)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("mariadb"),
-                {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + m_socket,
-                 QStringLiteral("-uroot"), QStringLiteral("-e"), statements});
-        const bool ok = p.waitForFinished(60000) && p.exitCode() == 0;
-        if (!ok) qWarning("%s", p.readAll().constData());
-        return ok;
-    }
     int count()
     {
-        QProcess p;
-        p.start(QStringLiteral("mariadb"),
-                {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + m_socket,
-                 QStringLiteral("-uroot"), QStringLiteral("-N"), QStringLiteral("-e"),
-                 QStringLiteral("select count(*) from drill.receive")});
-        p.waitForFinished(60000);
-        return p.readAll().trimmed().toInt();
+        QString out;
+        m_server.sql(QStringLiteral("select count(*) from drill.receive"), &out);
+        return out.toInt();
     }
 
-    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/tamsaron-drill-XXXXXX")};
-    QString m_data;
-    QString m_socket;
-    int m_port = 0;
+    PrivateServer m_server;
 };
 
 QTEST_MAIN(TestDrillServer)
