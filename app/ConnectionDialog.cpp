@@ -10,8 +10,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,6 +62,19 @@ ConnectionDialog::ConnectionDialog(const ConnectionConfig &initial, CredentialSt
     EdUser = input(QStringLiteral("EdUser"), initial.username, this);
     EdPassword = input(QStringLiteral("EdPassword"), initial.password, this);
     EdPassword->setEchoMode(QLineEdit::Password);
+    CbEncryption = new QComboBox(this);
+    CbEncryption->setObjectName(QStringLiteral("CbEncryption"));
+    for (Encryption e : {Encryption::Preferred, Encryption::Verified, Encryption::Off})
+        CbEncryption->addItem(encryptionCaption(e), QVariant::fromValue(int(e)));
+    CbEncryption->setCurrentIndex(CbEncryption->findData(int(initial.encryption)));
+    EdCaFile = input(QStringLiteral("EdCaFile"), QDir::toNativeSeparators(initial.caFile), this);
+    BtnCaFile = button(QStringLiteral("BtnCaFile"), QStringLiteral("เลือกไฟล์..."), this);
+    BtnCaFile->setAccessibleName(QStringLiteral("เลือกไฟล์ใบรับรอง CA"));
+    auto *caRow = new QWidget(this);
+    auto *caLayout = new QHBoxLayout(caRow);
+    caLayout->setContentsMargins(0, 0, 0, 0);
+    caLayout->addWidget(EdCaFile, 1);
+    caLayout->addWidget(BtnCaFile);
     CbRemember = new QCheckBox(QStringLiteral("จำรหัสผ่าน"), this);
     CbRemember->setObjectName(QStringLiteral("CbRemember"));
     CbRemember->setChecked(true);
@@ -70,12 +86,14 @@ ConnectionDialog::ConnectionDialog(const ConnectionConfig &initial, CredentialSt
                                          {QStringLiteral("พอร์ต"), EdPort},
                                          {QStringLiteral("ฐานข้อมูล"), EdDatabase},
                                          {QStringLiteral("ชื่อผู้ใช้"), EdUser},
-                                         {QStringLiteral("รหัสผ่าน"), EdPassword}}) {
+                                         {QStringLiteral("รหัสผ่าน"), EdPassword},
+                                         {QStringLiteral("การเข้ารหัส"), CbEncryption},
+                                         {QStringLiteral("ไฟล์ใบรับรอง CA"), EdCaFile}}) {
         auto *label = new QLabel(caption, this);
         label->setBuddy(field);
         field->setAccessibleName(caption);
         grid->addWidget(label, row, 0);
-        grid->addWidget(field, row, 1);
+        grid->addWidget(field == EdCaFile ? caRow : field, row, 1);
         ++row;
     }
     grid->addWidget(CbRemember, row, 1);
@@ -107,6 +125,10 @@ ConnectionDialog::ConnectionDialog(const ConnectionConfig &initial, CredentialSt
     layout->addLayout(buttons);
 
     connect(BtnTest, &QPushButton::clicked, this, &ConnectionDialog::testConnection);
+    connect(BtnCaFile, &QPushButton::clicked, this, &ConnectionDialog::chooseCaFile);
+    connect(CbEncryption, &QComboBox::currentIndexChanged, this, &ConnectionDialog::updateEncryptionChoices);
+    connect(EdServer, &QLineEdit::textChanged, this, &ConnectionDialog::updateEncryptionChoices);
+    updateEncryptionChoices();
     connect(BtnOk, &QPushButton::clicked, this, &ConnectionDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &ConnectionDialog::reject);
 
@@ -114,11 +136,36 @@ ConnectionDialog::ConnectionDialog(const ConnectionConfig &initial, CredentialSt
     setTabOrder(EdPort, EdDatabase);
     setTabOrder(EdDatabase, EdUser);
     setTabOrder(EdUser, EdPassword);
-    setTabOrder(EdPassword, CbRemember);
+    setTabOrder(EdPassword, CbEncryption);
+    setTabOrder(CbEncryption, EdCaFile);
+    setTabOrder(EdCaFile, BtnCaFile);
+    setTabOrder(BtnCaFile, CbRemember);
     setTabOrder(CbRemember, BtnTest);
     setTabOrder(BtnTest, BtnOk);
     setTabOrder(BtnOk, BtnCancel);
     EdServer->setFocus();
+}
+
+void ConnectionDialog::updateEncryptionChoices()
+{
+    ConnectionConfig where;
+    where.server = EdServer->text().trimmed();
+    where.socket = where.server == m_initial.server ? m_initial.socket : QString();
+    const bool local = isLocalServer(where);
+    auto *items = qobject_cast<QStandardItemModel *>(CbEncryption->model());
+    if (QStandardItem *off = items ? items->item(CbEncryption->findData(int(Encryption::Off))) : nullptr)
+        off->setEnabled(local);
+    const bool verified = CbEncryption->currentData().toInt() == int(Encryption::Verified);
+    EdCaFile->setEnabled(verified);
+    BtnCaFile->setEnabled(verified);
+}
+
+void ConnectionDialog::chooseCaFile()
+{
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QStringLiteral("ไฟล์ใบรับรอง CA"), QFileInfo(EdCaFile->text()).absolutePath(),
+        QStringLiteral("ใบรับรอง (*.pem *.crt *.cer);;ทุกไฟล์ (*)"));
+    if (!chosen.isEmpty()) EdCaFile->setText(QDir::toNativeSeparators(chosen));
 }
 
 QString ConnectionDialog::optionFilePath()
@@ -134,9 +181,12 @@ ConnectionConfig ConnectionDialog::entered() const
     c.database = EdDatabase->text().trimmed();
     c.username = EdUser->text().trimmed();
     c.password = EdPassword->text();
+    c.encryption = Encryption(CbEncryption->currentData().toInt());
+    c.caFile = QDir::fromNativeSeparators(EdCaFile->text().trimmed());
     // A local server's socket stays in use only while the dialog keeps the server and port.
     if (c.server == m_initial.server && c.port == m_initial.port) c.socket = m_initial.socket;
     c.optionFile = m_initial.optionFile;
+    c.fileTls = m_initial.fileTls;
     return c;
 }
 
@@ -145,6 +195,12 @@ QString ConnectionDialog::connectWith(const ConnectionConfig &config)
     if (config.server.isEmpty()) throw AppError(QStringLiteral("เซิร์ฟเวอร์ต้องไม่เป็นค่าว่าง"));
     if (config.database.isEmpty()) throw AppError(QStringLiteral("ฐานข้อมูลต้องไม่เป็นค่าว่าง"));
     if (config.username.isEmpty()) throw AppError(QStringLiteral("ชื่อผู้ใช้ต้องไม่เป็นค่าว่าง"));
+    if (config.encryption == Encryption::Off && !isLocalServer(config))
+        throw AppError(QStringLiteral("ใช้ \"ไม่เข้ารหัส\" ได้เฉพาะกับเซิร์ฟเวอร์ในเครื่องนี้ "
+                                      "เซิร์ฟเวอร์ %1 อยู่บนเครือข่าย จึงต้องเข้ารหัส")
+                           .arg(config.server));
+    if (config.encryption == Encryption::Verified && config.caFile.isEmpty() && config.fileTls.ca.isEmpty())
+        throw AppError(QStringLiteral("เลือกไฟล์ใบรับรอง CA ของสำนักงานเพื่อใช้ตรวจสอบเซิร์ฟเวอร์"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore
     {
@@ -161,7 +217,11 @@ QString ConnectionDialog::connectWith(const ConnectionConfig &config)
         c.select(QStringLiteral("select version()"), {},
                  [](const QVector<ResultColumn> &) { return QVector<FieldType>{FieldType::Text}; });
     SchemaCheck::require(c, schemaFileLocation());
-    return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+    const QString version = rows.isEmpty() ? QString() : rows.first().value(0).toString();
+    const QString cipher = c.encryption();
+    return QStringLiteral("เชื่อมต่อสำเร็จ เซิร์ฟเวอร์รุ่น %1\n").arg(version) +
+           (cipher.isEmpty() ? QStringLiteral("ไม่ได้เข้ารหัส")
+                             : QStringLiteral("เชื่อมต่อแบบเข้ารหัส %1").arg(cipher));
 }
 
 void ConnectionDialog::report(const QString &text, bool ok)
@@ -173,8 +233,7 @@ void ConnectionDialog::report(const QString &text, bool ok)
 void ConnectionDialog::testConnection()
 {
     try {
-        const QString version = connectWith(entered());
-        report(QStringLiteral("เชื่อมต่อสำเร็จ เซิร์ฟเวอร์รุ่น %1").arg(version), true);
+        report(connectWith(entered()), true);
     } catch (...) {
         report(currentErrorMessage(std::current_exception()), false);
     }
@@ -223,8 +282,7 @@ void ConnectionDialog::accept()
 {
     try {
         ConnectionConfig c = entered();
-        const QString version = connectWith(c);
-        report(QStringLiteral("เชื่อมต่อสำเร็จ เซิร์ฟเวอร์รุ่น %1").arg(version), true);
+        report(connectWith(c), true);
         if (!keepPassword(c)) return;
         QSettings settings(settingsFilePath(), QSettings::IniFormat);
         saveConnectionConfig(settings, c);

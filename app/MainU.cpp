@@ -279,6 +279,29 @@ void TileLauncher::arrange()
 // ---------------------------------------------------------------------------------------------
 // Main window
 
+namespace {
+
+// A small padlock in the launcher's light text colour, side pixels high.
+QPixmap lockPicture(int side, qreal ratio)
+{
+    QPixmap pm(QSize(side, side) * ratio);
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0xe8, 0xec, 0xf1);
+    const qreal w = side * 0.7, x = (side - w) / 2, bodyTop = side * 0.45;
+    p.setPen(QPen(ink, std::max(1.5, side / 9.0)));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(x + w * 0.2, side * 0.1, w * 0.6, side * 0.6), w * 0.3, w * 0.3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawRoundedRect(QRectF(x, bodyTop, w, side * 0.5), side * 0.08, side * 0.08);
+    return pm;
+}
+
+} // namespace
+
 // A button of the launcher's top right corner: quiet on the dark launcher, so the tiles stay
 // what the eye meets first.
 QPushButton *TMainForm::cornerButton(const QString &name, const QString &text)
@@ -331,9 +354,15 @@ TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
 
     BtnConnection = cornerButton(QStringLiteral("BtnConnection"), QStringLiteral("ตั้งค่าการเชื่อมต่อ"));
     BtnAbout = cornerButton(QStringLiteral("BtnAbout"), QStringLiteral("เกี่ยวกับโปรแกรม"));
+    // A lock beside the connection button while the session is encrypted.
+    LbEncrypted = new QLabel;
+    LbEncrypted->setObjectName(QStringLiteral("LbEncrypted"));
+    LbEncrypted->setPixmap(lockPicture(BtnConnection->fontMetrics().height(), devicePixelRatio()));
+    LbEncrypted->hide();
     auto *corner = new QWidget;
     auto *cornerRow = new QHBoxLayout(corner);
     cornerRow->setContentsMargins(0, 0, 0, 0);
+    cornerRow->addWidget(LbEncrypted);
     cornerRow->addWidget(BtnConnection);
     cornerRow->addWidget(BtnAbout);
     m_launcher->setCornerWidget(corner);
@@ -370,6 +399,17 @@ void TMainForm::showEvent(QShowEvent *event)
 void TMainForm::FormShow()
 {
     if (DataModule1) DataModule1->Login();
+    showEncryption();
+}
+
+void TMainForm::showEncryption()
+{
+    const QString cipher = DataModule1 ? DataModule1->UniConnection1->encryption() : QString();
+    const QString said = QStringLiteral("เชื่อมต่อแบบเข้ารหัส %1").arg(cipher);
+    LbEncrypted->setToolTip(said);
+    LbEncrypted->setAccessibleName(said);
+    LbEncrypted->setVisible(!cipher.isEmpty());
+    m_launcher->setCornerWidget(LbEncrypted->parentWidget());
 }
 
 // The launcher alone reaches the program's data module; every window it opens is handed it.
@@ -438,7 +478,8 @@ void TMainForm::BtnConnectionClick()
         Secret::release(fill.password);
         if (!accepted) return;
         module.configured = std::move(saved);
-        if (!module.Login())
-            throw AppError(QStringLiteral("เชื่อมต่อฐานข้อมูลด้วยค่าที่บันทึกไม่ได้ โปรดตรวจการตั้งค่าอีกครั้ง"));
+        const bool connected = module.Login();
+        showEncryption();
+        if (!connected) throw AppError(QStringLiteral("เชื่อมต่อฐานข้อมูลด้วยค่าที่บันทึกไม่ได้ โปรดตรวจการตั้งค่าอีกครั้ง"));
     });
 }

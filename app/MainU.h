@@ -104,6 +104,8 @@ protected:
 private:
     static QPushButton *cornerButton(const QString &name, const QString &text);
     void FormShow();
+    // The lock beside the connection button shows while the session is encrypted.
+    void showEncryption();
     // The program's data module; throws AppError while there is none.
     static TDataModule1 &dataModule();
 
@@ -114,6 +116,7 @@ private:
     TileButton *MnCategory;
     QPushButton *BtnConnection;
     QPushButton *BtnAbout;
+    QLabel *LbEncrypted;
     std::unique_ptr<CredentialStore> m_ownStore;
     CredentialStore *m_store;
     bool m_shown = false;

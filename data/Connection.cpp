@@ -5,7 +5,9 @@
 #include "Errors.h"
 #include "Secret.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <cstring>
@@ -101,7 +103,8 @@ Connection::Connection() = default;
 
 ErrorTable::Place Connection::place() const
 {
-    return {m_host, m_port, m_socket, m_database, m_user, m_mysql ? !encryption().isEmpty() : false};
+    return {m_host,     m_port, m_socket,
+            m_database, m_user, m_mysql ? !encryption().isEmpty() : m_tls.use || m_tls.verify};
 }
 
 DbError Connection::errorOf(const Failure &f, ErrorTable::Stage stage) const
@@ -166,6 +169,14 @@ void Connection::setPasswordSource(const QString &name, PasswordSource source)
     m_passwordSource = std::move(source);
 }
 
+void Connection::setTls(const TlsOptions &tls)
+{
+    if (tls != m_tls) {
+        close();
+        m_tls = tls;
+    }
+}
+
 void Connection::setDatabase(const QString &database)
 {
     if (database == m_database) return;
@@ -201,6 +212,7 @@ void Connection::open()
     mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
     mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    applyTls(mysql);
     const QByteArray host = orNull(m_host);
     const QByteArray user = orNull(m_user);
     const QByteArray database = orNull(m_database);
@@ -237,6 +249,35 @@ void Connection::open()
     }
     m_mysql = mysql;
     m_broken = false;
+}
+
+void Connection::applyTls(MYSQL *mysql) const
+{
+    if (!m_tls.use && !m_tls.verify) return;
+    // A file named that cannot be read is said in words of ours, before the library's bare errno.
+    for (const auto &[file, what] : {std::pair{m_tls.ca, QStringLiteral("ไฟล์ใบรับรอง CA")},
+                                     std::pair{m_tls.cert, QStringLiteral("ไฟล์ใบรับรองของเครื่องนี้")},
+                                     std::pair{m_tls.key, QStringLiteral("ไฟล์กุญแจของใบรับรอง")}}) {
+        if (file.isEmpty()) continue;
+        const QFileInfo info(file);
+        if (!info.isFile() || !info.isReadable()) {
+            mysql_close(mysql);
+            throw DbError(QStringLiteral("อ่าน%1 %2 ไม่ได้ ตรวจว่าไฟล์นี้มีอยู่และเปิดอ่านได้ "
+                                         "หรือเลือกไฟล์ใหม่ในหน้าตั้งค่าการเชื่อมต่อ")
+                              .arg(what, QDir::toNativeSeparators(file)),
+                          QString());
+        }
+    }
+    const QByteArray ca = orNull(m_tls.ca), cert = orNull(m_tls.cert), key = orNull(m_tls.key);
+    // Any of these asks the library for TLS; without the check, a server without TLS is still
+    // reached unencrypted.
+    mysql_ssl_set(mysql, data(key), data(cert), data(ca), nullptr, nullptr);
+    const my_bool verify = m_tls.verify ? 1 : 0;
+    mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    if (!m_tls.version.isEmpty()) {
+        const QByteArray version = m_tls.version.toLatin1();
+        mysql_optionsv(mysql, MARIADB_OPT_TLS_VERSION, version.constData());
+    }
 }
 
 QString Connection::encryption() const

@@ -27,6 +27,21 @@ constexpr unsigned WriteSeconds = 30;
 constexpr unsigned LockSeconds = 10;
 } // namespace ServerWait
 
+// How a session is encrypted (TLS), as the MariaDB client library takes it.
+struct TlsOptions
+{
+    // TLS when the server offers it; without verify a server without TLS is still reached.
+    bool use = false;
+    // TLS required, the server's certificate checked against ca (the system's CAs when empty) and
+    // its name against the host connected to.
+    bool verify = false;
+    QString ca;
+    QString cert;    // a client certificate, for an account that asks for one
+    QString key;     // its key
+    QString version; // the protocols allowed, "TLSv1.2,TLSv1.3"; empty: the library's
+    bool operator==(const TlsOptions &) const = default;
+};
+
 // What a statement that returns no rows did: the rows it matched or changed (an update counts
 // the rows it matched, changed or not) and the key the server generated for a new row (0: none).
 struct Outcome
@@ -73,6 +88,9 @@ public:
     // throws leaves the connection closed and reaches the caller.
     using PasswordSource = std::function<QString()>;
     void setPasswordSource(const QString &name, PasswordSource source);
+    // A change of encryption closes an open connection.
+    void setTls(const TlsOptions &tls);
+    const TlsOptions &tls() const { return m_tls; }
     // A different database on an open connection switches to it.
     void setDatabase(const QString &database);
     QString databaseName() const { return m_database; }
@@ -103,6 +121,9 @@ private:
     // Where this connection goes, for the message of a failure.
     ErrorTable::Place place() const;
     DbError errorOf(const clientread::Failure &failure, ErrorTable::Stage stage) const;
+    // Gives a new session the encryption asked for; throws DbError (the session closed) for a
+    // certificate file that cannot be read.
+    void applyTls(MYSQL *mysql) const;
     StatementResult run(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
                         Kind kind);
 
@@ -115,5 +136,6 @@ private:
     QString m_passwordSourceName;
     PasswordSource m_passwordSource;
     QString m_database;
+    TlsOptions m_tls;
     bool m_broken = false;
 };

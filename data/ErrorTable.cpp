@@ -88,6 +88,8 @@ const Row kRows[] = {
      u"เซิร์ฟเวอร์ {host} ขอวิธีตรวจรหัสผ่านที่ไม่ได้เปิดใช้ ให้ผู้ดูแลระบบตั้งบัญชี {user} "
      u"ให้ใช้รหัสผ่านแบบปกติ"},
     // Encryption.
+    // The library's words for a certificate that does not name the host connected to.
+    {2026, "Validation of SSL server certificate", kHostMismatch},
     {2026, "hostname", kHostMismatch},
     {2026, "host name", kHostMismatch},
     {2026, "does not support",

@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(cmake g++ make clang clang-format qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qtkeychain-qt6-dev qt6-tools-dev qt6-l10n-tools libmariadb-dev pkgconf libgl1-mesa-dev
           mariadb-server mariadb-client fonts-thai-tlwg
           python3 python3-xlrd libreoffice-calc-nogui gnumeric poppler-utils dpkg-dev file
-          xvfb openbox xdotool)
+          xvfb openbox xdotool openssl)
 
 # What scripts/windows/build.sh needs besides those (cross compilers, Wine, NSIS), and what its
 # smoke test under Wine needs on top. Neither list is part of ./test.

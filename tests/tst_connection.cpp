@@ -1,5 +1,6 @@
 #include "Connection.h"
 #include "Errors.h"
+#include "Failure.h"
 #include "Money.h"
 #include "SqlText.h"
 #include "TestDb.h"
@@ -21,17 +22,6 @@ using TestDb::sessionId;
 void killSession(const QString &db, qlonglong id)
 {
     TestDb::exec(db, QStringLiteral("kill %1").arg(id));
-}
-
-// The message of the AppError the call throws, or nothing.
-template <class F> QString failureOf(F &&f)
-{
-    try {
-        f();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 // Every column read as the type the server gives it.

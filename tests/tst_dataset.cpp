@@ -1,5 +1,6 @@
 #include "Dataset.h"
 #include "Errors.h"
+#include "Failure.h"
 #include "Money.h"
 #include "TableFacts.h"
 #include "TestDb.h"
@@ -76,16 +77,6 @@ int count(const QString &db, const QString &table)
 }
 
 using TestDb::sessionId;
-
-template <class E, class F> QString failureOf(F &&f)
-{
-    try {
-        f();
-    } catch (const E &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 } // namespace
 

@@ -209,8 +209,8 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&d);
         QVERIFY(QTest::qWaitForWindowActive(&d));
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("EdServer"));
-        for (const char *next : {"EdPort", "EdDatabase", "EdUser", "EdPassword", "CbRemember", "BtnTest",
-                                 "BtnOk", "BtnCancel"}) {
+        for (const char *next : {"EdPort", "EdDatabase", "EdUser", "EdPassword", "CbEncryption", "CbRemember",
+                                 "BtnTest", "BtnOk", "BtnCancel"}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget *f = QApplication::focusWidget();
             // a spin box's focus sits in its line edit

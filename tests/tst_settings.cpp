@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "Failure.h"
 #include "core/Settings.h"
 
 #include <QDir>
@@ -27,16 +28,6 @@ void write(const QString &path, const QByteArray &text, int mode = 0600)
 #else
     Q_UNUSED(mode);
 #endif
-}
-
-QString failureOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 } // namespace

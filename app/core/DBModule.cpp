@@ -40,6 +40,7 @@ void assignConnectionConfig(Connection &c, const ConnectionConfig &config, Crede
     c.setPort(config.port);
     c.setSocket(config.socket);
     c.setUsername(config.username);
+    c.setTls(tlsOptionsFor(config));
     if (passwordIsKept(config, store)) {
         // What is read, and from where, names the source: another file or key is another password.
         ConnectionConfig where = config;

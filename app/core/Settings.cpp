@@ -10,7 +10,9 @@
 #include <QScopeGuard>
 #include <QSettings>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -87,7 +89,13 @@ constexpr qint64 MaxOptionFileBytes = 1 << 20;
 
 } // namespace
 
-QString readOptionFilePassword(const QString &path)
+namespace {
+
+// Walks the [client] group of an option file: each option's name and, when it has one, its
+// value as written (given to optionValue by the caller). The file must exist, be a file and (on
+// Unix) be readable by its owner alone. Every byte read is wiped afterwards. Throws AppError.
+using ClientOption = std::function<void(QByteArrayView name, std::optional<QByteArrayView> value)>;
+void forEachClientOption(const QString &path, const ClientOption &take)
 {
     const QFileInfo info(path);
     if (!info.exists()) throw AppError(QStringLiteral("ไม่พบไฟล์รหัสผ่าน %1").arg(path));
@@ -112,11 +120,7 @@ QString readOptionFilePassword(const QString &path)
     if (size > MaxOptionFileBytes)
         throw AppError(QStringLiteral("ไฟล์รหัสผ่าน %1 ใหญ่เกินกว่าจะเป็นไฟล์รหัสผ่าน").arg(path));
     QByteArray content(size, Qt::Uninitialized);
-    QByteArray value;
-    const auto wipe = qScopeGuard([&] {
-        Secret::wipe(content);
-        Secret::wipe(value);
-    });
+    const auto wipe = qScopeGuard([&] { Secret::wipe(content); });
     qint64 got = 0;
     while (got < size) {
         const qint64 n = f.read(content.data() + got, size - got);
@@ -125,7 +129,6 @@ QString readOptionFilePassword(const QString &path)
         got += n;
     }
     bool inClient = false;
-    bool found = false;
     QByteArrayView rest(content.constData(), got);
     while (!rest.isEmpty()) {
         const qsizetype newline = rest.indexOf('\n');
@@ -140,15 +143,156 @@ QString readOptionFilePassword(const QString &path)
         }
         if (!inClient) continue;
         const qsizetype eq = line.indexOf('=');
-        if ((eq < 0 ? line : line.first(eq)).trimmed() == QByteArrayView("password")) {
-            if (eq < 0) continue; // "password" alone asks the client to prompt: not a stored password
-            Secret::wipe(value);
-            value = optionValue(line.sliced(eq + 1));
-            found = true;
-        }
+        if (eq < 0)
+            take(line, std::nullopt);
+        else
+            take(line.first(eq).trimmed(), line.sliced(eq + 1));
     }
+}
+
+// An option's name as the client compares it: '_' as '-', without a "loose-" prefix.
+QByteArray optionName(QByteArrayView name)
+{
+    QByteArray n = name.toByteArray().toLower().replace('_', '-');
+    if (n.startsWith("loose-")) n = n.mid(6);
+    return n;
+}
+
+// A switch as the client reads it: alone it is on; 0, off and false turn it off.
+bool switchValue(std::optional<QByteArrayView> value)
+{
+    if (!value) return true;
+    const QByteArray v = optionValue(*value).toLower();
+    return !(v == "0" || v == "off" || v == "false");
+}
+
+} // namespace
+
+QString readOptionFilePassword(const QString &path)
+{
+    QByteArray value;
+    bool found = false;
+    const auto wipe = qScopeGuard([&] { Secret::wipe(value); });
+    forEachClientOption(path, [&](QByteArrayView name, std::optional<QByteArrayView> v) {
+        // "password" alone asks the client to prompt: not a stored password.
+        if (name != QByteArrayView("password") || !v) return;
+        Secret::wipe(value);
+        value = optionValue(*v);
+        found = true;
+    });
     if (!found) throw AppError(QStringLiteral("ไฟล์รหัสผ่าน %1 ไม่มีค่า password ในกลุ่ม [client]").arg(path));
     return QString::fromUtf8(value);
+}
+
+OptionFileTls readOptionFileTls(const QString &path)
+{
+    OptionFileTls tls;
+    forEachClientOption(path, [&](QByteArrayView rawName, std::optional<QByteArrayView> v) {
+        const QByteArray name = optionName(rawName);
+        const auto text = [&] { return v ? QString::fromUtf8(optionValue(*v)) : QString(); };
+        if (name == "ssl" || name == "enable-ssl")
+            tls.ssl = switchValue(v);
+        else if (name == "skip-ssl" || name == "disable-ssl")
+            tls.ssl = !switchValue(v);
+        else if (name == "ssl-verify-server-cert" || name == "enable-ssl-verify-server-cert")
+            tls.verifyServerCert = switchValue(v);
+        else if (name == "skip-ssl-verify-server-cert" || name == "disable-ssl-verify-server-cert")
+            tls.verifyServerCert = !switchValue(v);
+        else if (name == "ssl-ca")
+            tls.ca = text();
+        else if (name == "ssl-cert")
+            tls.cert = text();
+        else if (name == "ssl-key")
+            tls.key = text();
+        else if (name == "tls-version")
+            tls.tlsVersion = text();
+    });
+    return tls;
+}
+
+bool isLocalServer(const ConnectionConfig &c)
+{
+    if (!c.socket.isEmpty()) return true;
+    const QString host = c.server.trimmed().toLower();
+    if (host == QLatin1String("localhost") || host == QLatin1String("::1") || host == QLatin1String("[::1]"))
+        return true;
+    // 127.0.0.0/8, written as four numbers.
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts[0] != QLatin1String("127")) return false;
+    for (const QString &p : parts) {
+        bool ok = false;
+        const int n = p.toInt(&ok);
+        if (!ok || n < 0 || n > 255) return false;
+    }
+    return true;
+}
+
+TlsOptions tlsOptionsFor(const ConnectionConfig &c)
+{
+    TlsOptions t;
+    switch (c.encryption) {
+    case Encryption::Preferred:
+        t.use = c.socket.isEmpty();
+        break;
+    case Encryption::Verified:
+        t.use = true;
+        t.verify = true;
+        t.ca = c.caFile;
+        break;
+    case Encryption::Off:
+        break;
+    }
+    // The option file counts as the mariadb client counts it: any TLS option asks for TLS, "ssl=0"
+    // turns it off, and its files and check win over the dialog's.
+    const OptionFileTls &f = c.fileTls;
+    if (!f.ca.isEmpty() || !f.cert.isEmpty() || !f.key.isEmpty() || !f.tlsVersion.isEmpty()) t.use = true;
+    if (f.ssl) {
+        t.use = *f.ssl;
+        if (!*f.ssl) t.verify = false;
+    }
+    if (f.verifyServerCert) {
+        t.verify = *f.verifyServerCert;
+        if (t.verify) t.use = true;
+    }
+    if (!f.ca.isEmpty()) t.ca = f.ca;
+    if (!f.cert.isEmpty()) t.cert = f.cert;
+    if (!f.key.isEmpty()) t.key = f.key;
+    if (!f.tlsVersion.isEmpty()) t.version = f.tlsVersion;
+    return t;
+}
+
+namespace {
+
+// Each choice with its caption in the dialog and its word in the settings file.
+struct EncryptionName
+{
+    Encryption choice;
+    const char16_t *caption;
+    const char *key;
+};
+constexpr EncryptionName kEncryptionNames[] = {
+    {Encryption::Preferred, u"เข้ารหัสเมื่อเซิร์ฟเวอร์รองรับ", "preferred"},
+    {Encryption::Verified, u"บังคับเข้ารหัสและตรวจสอบเซิร์ฟเวอร์", "verify"},
+    {Encryption::Off, u"ไม่เข้ารหัส", "off"},
+};
+
+const EncryptionName &nameOf(Encryption e)
+{
+    for (const EncryptionName &n : kEncryptionNames)
+        if (n.choice == e) return n;
+    return kEncryptionNames[0];
+}
+
+} // namespace
+
+QString encryptionCaption(Encryption e)
+{
+    return QString::fromUtf16(nameOf(e).caption);
+}
+
+QString encryptionKey(Encryption e)
+{
+    return QString::fromLatin1(nameOf(e).key);
 }
 
 ConnectionConfig connectionKeys(QSettings &s, bool *portValid)
@@ -165,6 +309,10 @@ ConnectionConfig connectionKeys(QSettings &s, bool *portValid)
     c.database = s.value(QStringLiteral("database"), c.database).toString();
     c.username = s.value(QStringLiteral("username"), c.username).toString();
     c.optionFile = s.value(QStringLiteral("option_file")).toString();
+    c.caFile = s.value(QStringLiteral("ca_file")).toString();
+    const QString encryption = s.value(QStringLiteral("encryption")).toString().trimmed().toLower();
+    for (Encryption e : {Encryption::Preferred, Encryption::Verified, Encryption::Off})
+        if (encryption == encryptionKey(e)) c.encryption = e;
     s.endGroup();
     return c;
 }
@@ -174,7 +322,21 @@ ConnectionConfig loadConnectionConfig(QSettings &s)
     bool portValid = false;
     ConnectionConfig c = connectionKeys(s, &portValid);
     if (!portValid) throw AppError(QStringLiteral("ค่า port ในไฟล์ตั้งค่า %1 ไม่ถูกต้อง").arg(s.fileName()));
-    if (!c.optionFile.isEmpty()) c.password = readOptionFilePassword(c.optionFile);
+    const QString encryption =
+        s.value(QStringLiteral("connection/encryption")).toString().trimmed().toLower();
+    if (!encryption.isEmpty() && encryption != encryptionKey(c.encryption))
+        throw AppError(
+            QStringLiteral("ค่า encryption ในไฟล์ตั้งค่า %1 ไม่ถูกต้อง: ใช้ได้เฉพาะ preferred, verify หรือ off")
+                .arg(s.fileName()));
+    // Unencrypted only where nothing crosses a network.
+    if (c.encryption == Encryption::Off && !isLocalServer(c))
+        throw AppError(QStringLiteral("ไฟล์ตั้งค่า %1 ตั้งไม่ให้เข้ารหัสการเชื่อมต่อกับเซิร์ฟเวอร์ %2 "
+                                      "ซึ่งไม่ใช่เครื่องนี้: ใช้ไม่เข้ารหัสได้เฉพาะกับเซิร์ฟเวอร์ในเครื่องนี้")
+                           .arg(s.fileName(), c.server));
+    if (!c.optionFile.isEmpty()) {
+        c.password = readOptionFilePassword(c.optionFile);
+        c.fileTls = readOptionFileTls(c.optionFile);
+    }
     return c;
 }
 
@@ -248,8 +410,10 @@ void saveConnectionConfig(QSettings &s, const ConnectionConfig &c)
     s.setValue(QStringLiteral("port"), c.port);
     s.setValue(QStringLiteral("database"), c.database);
     s.setValue(QStringLiteral("username"), c.username);
+    s.setValue(QStringLiteral("encryption"), encryptionKey(c.encryption));
     for (const auto &[key, value] : {std::pair{QStringLiteral("socket"), c.socket},
-                                     std::pair{QStringLiteral("option_file"), c.optionFile}}) {
+                                     std::pair{QStringLiteral("option_file"), c.optionFile},
+                                     std::pair{QStringLiteral("ca_file"), c.caFile}}) {
         if (value.isEmpty())
             s.remove(key);
         else
