@@ -342,6 +342,47 @@ StatementResult Connection::run(const QString &sql, const Bindings &bindings, co
     }
 }
 
+void Connection::failInSession()
+{
+    const Failure f = sessionFailure(m_mysql);
+    const DbError error = errorOf(f, ErrorTable::Stage::Read);
+    if (isLost(f) || !f.code) close();
+    throw error;
+}
+
+void Connection::execInSession(QByteArrayView sql)
+{
+    if (!m_mysql) open();
+    if (mysql_real_query(m_mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0) failInSession();
+    if (MYSQL_RES *result = mysql_store_result(m_mysql))
+        mysql_free_result(result);
+    else if (mysql_field_count(m_mysql) != 0)
+        failInSession();
+}
+
+void Connection::readInSession(QByteArrayView sql, const RawRow &take)
+{
+    if (!m_mysql) open();
+    if (mysql_real_query(m_mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0) failInSession();
+    MYSQL_RES *result = mysql_use_result(m_mysql);
+    if (!result) failInSession();
+    const auto done = qScopeGuard([&] {
+        if (result) mysql_free_result(result);
+    });
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        if (!take(row, mysql_fetch_lengths(result))) {
+            // Freeing an unfinished result reads the rest of it first: the session is cut off
+            // before, so that read ends at once, and closed after.
+            mariadb_cancel(m_mysql);
+            mysql_free_result(result);
+            result = nullptr;
+            close();
+            return;
+        }
+    }
+    if (mysql_errno(m_mysql) != 0) failInSession();
+}
+
 StatementResult Connection::exec(const QString &sql, const Bindings &bindings, Kind kind)
 {
     return run(sql, bindings, serverTypes, kind);

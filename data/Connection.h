@@ -117,7 +117,22 @@ public:
     using ColumnsRead = std::function<QVector<FieldType>(const QVector<ResultColumn> &)>;
     QVector<Row> select(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead);
 
+    // For a backup and a restore, which run inside one transaction: statements over the plain
+    // protocol on the session as it is (opened first when there is none). A lost session is an
+    // error here and is never replaced, since a new one would be outside the transaction; it is
+    // closed, which ends the transaction on the server. Throws DbError.
+    //
+    // Runs a statement and drops any result.
+    void execInSession(QByteArrayView sql);
+    // Runs a read and hands each row to take as the server's bytes (null for NULL) with their
+    // lengths, as they arrive; take answers false to stop, and the session is then closed (the
+    // rest of a long result is not read).
+    using RawRow = std::function<bool(const char *const *values, const unsigned long *lengths)>;
+    void readInSession(QByteArrayView sql, const RawRow &take);
+
 private:
+    // Throws what the session's last failure means for a statement run in it.
+    [[noreturn]] void failInSession();
     // Where this connection goes, for the message of a failure.
     ErrorTable::Place place() const;
     DbError errorOf(const clientread::Failure &failure, ErrorTable::Stage stage) const;
