@@ -1,7 +1,7 @@
 #include "MainU.h"
 
 #include "AboutU.h"
-
+#include "BackupU.h"
 #include "CategoryU.h"
 #include "ConnectionDialog.h"
 #include "ErrorReport.h"
@@ -354,6 +354,8 @@ TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
 
     BtnConnection = cornerButton(QStringLiteral("BtnConnection"), QStringLiteral("ตั้งค่าการเชื่อมต่อ"));
     BtnAbout = cornerButton(QStringLiteral("BtnAbout"), QStringLiteral("เกี่ยวกับโปรแกรม"));
+    BtnBackup = cornerButton(QStringLiteral("BtnBackup"), QStringLiteral("สำรองข้อมูล"));
+    BtnRestore = cornerButton(QStringLiteral("BtnRestore"), QStringLiteral("กู้คืนข้อมูล"));
     // A lock beside the connection button while the session is encrypted.
     LbEncrypted = new QLabel;
     LbEncrypted->setObjectName(QStringLiteral("LbEncrypted"));
@@ -363,6 +365,8 @@ TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
     auto *cornerRow = new QHBoxLayout(corner);
     cornerRow->setContentsMargins(0, 0, 0, 0);
     cornerRow->addWidget(LbEncrypted);
+    cornerRow->addWidget(BtnBackup);
+    cornerRow->addWidget(BtnRestore);
     cornerRow->addWidget(BtnConnection);
     cornerRow->addWidget(BtnAbout);
     m_launcher->setCornerWidget(corner);
@@ -370,7 +374,9 @@ TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
     setTabOrder(BtnProject, BtnReceive);
     setTabOrder(BtnReceive, BtnPayment);
     setTabOrder(BtnPayment, MnCategory);
-    setTabOrder(MnCategory, BtnConnection);
+    setTabOrder(MnCategory, BtnBackup);
+    setTabOrder(BtnBackup, BtnRestore);
+    setTabOrder(BtnRestore, BtnConnection);
     setTabOrder(BtnConnection, BtnAbout);
     BtnProject->setFocus();
 
@@ -380,7 +386,11 @@ TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
     connect(MnCategory, &QAbstractButton::clicked, this, &TMainForm::MnCategoryClick);
     connect(BtnConnection, &QAbstractButton::clicked, this, &TMainForm::BtnConnectionClick);
     connect(BtnAbout, &QAbstractButton::clicked, this, &TMainForm::BtnAboutClick);
+    connect(BtnBackup, &QAbstractButton::clicked, this, &TMainForm::BtnBackupClick);
+    connect(BtnRestore, &QAbstractButton::clicked, this, &TMainForm::BtnRestoreClick);
     // The corner buttons answer Enter as the tiles do.
+    Inputs::clickOnEnter(BtnBackup);
+    Inputs::clickOnEnter(BtnRestore);
     Inputs::clickOnEnter(BtnConnection);
     Inputs::clickOnEnter(BtnAbout);
 }
@@ -456,6 +466,16 @@ void TMainForm::BtnAboutClick()
         TAboutForm about(this);
         about.exec();
     });
+}
+
+void TMainForm::BtnBackupClick()
+{
+    guarded(this, [&] { BackupU::backup(this, dataModule().configured, m_store); });
+}
+
+void TMainForm::BtnRestoreClick()
+{
+    guarded(this, [&] { BackupU::restore(this, dataModule().configured, m_store); });
 }
 
 void TMainForm::BtnConnectionClick()

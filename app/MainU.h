@@ -97,6 +97,9 @@ public Q_SLOTS:
     void BtnConnectionClick();
     // "เกี่ยวกับโปรแกรม": the version, the build date and the licences.
     void BtnAboutClick();
+    // A backup of the database into a file the user picks, and a restore from one (BackupU).
+    void BtnBackupClick();
+    void BtnRestoreClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -117,6 +120,8 @@ private:
     QPushButton *BtnConnection;
     QPushButton *BtnAbout;
     QLabel *LbEncrypted;
+    QPushButton *BtnBackup;
+    QPushButton *BtnRestore;
     std::unique_ptr<CredentialStore> m_ownStore;
     CredentialStore *m_store;
     bool m_shown = false;

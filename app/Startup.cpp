@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "BackupU.h"
 #include "ConnectionDialog.h"
 #include "DateText.h"
 #include "ErrorReport.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -92,6 +94,12 @@ int runTamsaron(const std::function<ConnectionConfig()> &settings, CredentialSto
         }
     }
     mainForm->showMaximized();
+    // The reminder to back up, once the launcher is up; never for a test's own settings.
+    if (!settings)
+        QTimer::singleShot(0, mainForm.get(), [&] {
+            guarded(mainForm.get(),
+                    [&] { BackupU::remindAtStart(mainForm.get(), module->configured, &credentials); });
+        });
     const int status = QApplication::exec();
     mainForm.reset();
     module.reset();

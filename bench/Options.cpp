@@ -84,7 +84,7 @@ QString usageText()
         "  run    [--quick] [--runs N] [--replace] [--keep] [--seeded] [--only LIST]\n"
         "         create the database, seed it, measure, print the table, drop the database\n"
         "         (--keep leaves it, --seeded measures one a --keep run left; LIST is some of\n"
-        "         overview,ledger,search,sort,export,memory,pdf,writes)\n"
+        "         overview,ledger,search,sort,export,memory,pdf,writes,backup)\n"
         "  help   this text; --help after any command prints it too\n"
         "\n"
         "connection options (as the mariadb client takes them):\n"
@@ -172,7 +172,8 @@ BenchOptions parseOptions(const QStringList &args)
         static const QStringList known = {QStringLiteral("overview"), QStringLiteral("ledger"),
                                           QStringLiteral("search"),   QStringLiteral("export"),
                                           QStringLiteral("memory"),   QStringLiteral("pdf"),
-                                          QStringLiteral("writes"),   QStringLiteral("sort")};
+                                          QStringLiteral("writes"),   QStringLiteral("sort"),
+                                          QStringLiteral("backup")};
         o.only = values.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &m : o.only) {
             if (!known.contains(m))

@@ -1,5 +1,6 @@
 #include "Run.h"
 
+#include "BackupBench.h"
 #include "Errors.h"
 #include "ExportBench.h"
 #include "Money.h"
@@ -871,6 +872,98 @@ void stepWrites(RunState &r)
     r.lines << l;
 }
 
+// The launcher's backup and restore of a database of its own holding 1,000,000 receipts and
+// payments together, against mariadb-dump writing the same tables and the mariadb client loading
+// that dump into empty tables, in turn in every round.
+void stepBackup(RunState &r, Connection &admin)
+{
+    std::fprintf(stderr, "run: backup and restore\n");
+    SeedSize size;
+    size.projects = 1000 / r.scale;
+    size.receipts = 500000 / r.scale;
+    size.payments = 500000 / r.scale;
+    size.ledgerReceipts = 0;
+    const QString source = r.database + QStringLiteral("_backup");
+    const QString target = r.database + QStringLiteral("_restore");
+    for (const QString &db : {source, target}) {
+        createDatabase(admin, db, true);
+        admin.setDatabase(db);
+        loadSchema(admin, defaultSchemaPath());
+    }
+    admin.setDatabase(source);
+    seedDatabase(admin, size);
+    admin.setDatabase(target);
+    struct Drop
+    {
+        Connection &c;
+        QStringList names;
+        ~Drop()
+        {
+            c.setDatabase(QString());
+            for (const QString &n : names)
+                try {
+                    dropDatabase(c, n);
+                } catch (const AppError &) {
+                }
+        }
+    } drop{admin, {source, target}};
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("tamsaron.sql"));
+    const QString dump = dir.filePath(QStringLiteral("dump.sql"));
+    const ConnectionConfig from = connectionConfig(r.o, source);
+    const ConnectionConfig into = connectionConfig(r.o, target);
+    const qint64 rows = size.projects + size.receipts + size.payments;
+    const QString what = QStringLiteral("%1 receipts and payments (%2 rows in all)")
+                             .arg(thousands(size.receipts + size.payments), thousands(rows));
+    QString dumpProgram = r.o.mariadbClient;
+    dumpProgram.replace(QRegularExpression(QStringLiteral("mariadb(\\.exe)?$")),
+                        QStringLiteral("mariadb-dump\\1"));
+    const bool haveDump = programExists(dumpProgram);
+    QStringList dumpArgs = mariadbClientArgs(r.o, QString());
+    dumpArgs << QStringLiteral("--single-transaction") << QStringLiteral("--no-create-info")
+             << QStringLiteral("--skip-triggers") << QStringLiteral("--result-file=") + dump << source
+             << backupbench::tables();
+    const auto backupOurs = [&] { backupbench::backup(from, ours); };
+    const auto backupPeer = [&] { runProgram(dumpProgram, dumpArgs); };
+    Line b;
+    b.measure = QStringLiteral("Backup of %1 into one file (\"สำรองข้อมูล\")").arg(what);
+    b.peer = QStringLiteral("`mariadb-dump --single-transaction`, the same tables");
+    b.target = QStringLiteral("≤ 1.5x");
+    Line l;
+    l.measure = QStringLiteral("Restore of that backup into empty tables (\"กู้คืนข้อมูล\")");
+    l.peer = QStringLiteral("`mariadb` loading the `mariadb-dump` file into empty tables");
+    l.target = QStringLiteral("≤ 1.5x");
+    const auto empty = [&] { backupbench::emptyTables(admin); };
+    const auto restoreOurs = [&] { backupbench::restore(into, ours); };
+    const auto restorePeer = [&] {
+        QFile f(dump);
+        if (!f.open(QIODevice::ReadOnly)) throw AppError(QStringLiteral("cannot read %1").arg(dump));
+        runProgram(r.o.mariadbClient, mariadbClientArgs(r.o, target), f.readAll());
+    };
+    const int runs = std::max(1, std::min(r.runs, 3));
+    if (haveDump && r.haveClient) {
+        const auto [mine, peer] = measurePair(runs, backupOurs, backupPeer);
+        b.ours = ms(mine);
+        b.peerValue = ms(peer);
+        b.ratio = ratioText(mine.median / peer.median);
+        b.met = yesNo(mine.median <= 1.5 * peer.median);
+        const auto [mineR, peerR] = measurePair(runs, restoreOurs, restorePeer, empty);
+        l.ours = ms(mineR);
+        l.peerValue = ms(peerR);
+        l.ratio = ratioText(mineR.median / peerR.median);
+        l.met = yesNo(mineR.median <= 1.5 * peerR.median);
+        r.notes << QStringLiteral("Backup: the program's file is %1 KiB, the dump's %2 KiB.")
+                       .arg(thousands(QFileInfo(ours).size() / 1024),
+                            thousands(QFileInfo(dump).size() / 1024));
+    } else {
+        b.ours = ms(measure(runs, backupOurs));
+        b.peerValue = QStringLiteral("(%1 not found)").arg(dumpProgram);
+        l.ours = ms(measure(runs, restoreOurs, empty));
+        l.peerValue = b.peerValue;
+    }
+    r.lines << b << l;
+}
+
 void stepLedgerMemory(RunState &r)
 {
 #ifdef Q_OS_LINUX
@@ -1087,6 +1180,7 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
     if (r.wanted("pdf")) stepPdf(r);
     if (r.wanted("writes")) stepWrites(r);
     if (r.wanted("memory")) stepLedgerMemory(r);
+    if (r.wanted("backup")) stepBackup(r, admin);
     printReport(r, started, serverVersion, seedSeconds);
     return 0;
 }

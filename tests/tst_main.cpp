@@ -160,9 +160,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         tile(form, "BtnProject")->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), tile(form, "BtnProject"));
-        // the connection and about buttons in its corner come after the tiles
-        const char *order[] = {"BtnReceive",    "BtnPayment", "MnCategory",
-                               "BtnConnection", "BtnAbout",   "BtnProject"};
+        // the buttons in its corner come after the tiles
+        const char *order[] = {"BtnReceive", "BtnPayment",    "MnCategory", "BtnBackup",
+                               "BtnRestore", "BtnConnection", "BtnAbout",   "BtnProject"};
         for (const char *name : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(name));
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BtnConnection"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget(), tile(form, "MnCategory"));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BtnRestore"));
     }
 
     // The corner button answers Enter as the tiles do.

@@ -1,6 +1,7 @@
 #include "Messages.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -54,7 +55,7 @@ int execAndGiveBack(QMessageBox &box)
 void show(QWidget *parent, const QString &text, Icon icon)
 {
     if (responder()) {
-        responder()({text, icon});
+        responder()({.text = text, .icon = icon});
         return;
     }
     QMessageBox box(boxIcon(icon), QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
@@ -64,7 +65,11 @@ void show(QWidget *parent, const QString &text, Icon icon)
 namespace {
 bool askWith(QWidget *parent, const QString &text, Icon icon, QMessageBox::StandardButton byDefault)
 {
-    if (responder()) return responder()({text, icon, true, byDefault == QMessageBox::No}) == Answer::Yes;
+    if (responder())
+        return responder()({.text = text,
+                            .icon = icon,
+                            .question = true,
+                            .defaultNo = byDefault == QMessageBox::No}) == Answer::Yes;
     QMessageBox box(boxIcon(icon), QApplication::applicationDisplayName(), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(byDefault);
@@ -82,6 +87,27 @@ bool ask(QWidget *parent, const QString &text, Icon icon)
 {
     if (icon == Icon::Confirmation) return ask(parent, text);
     return askWith(parent, text, icon, QMessageBox::No);
+}
+
+bool askWithOption(QWidget *parent, const QString &text, const QString &option, bool *ticked)
+{
+    *ticked = false;
+    if (responder())
+        return responder()({.text = text,
+                            .icon = Icon::Confirmation,
+                            .question = true,
+                            .option = option,
+                            .ticked = ticked}) == Answer::Yes;
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    auto *check = new QCheckBox(option);
+    check->setAccessibleName(option);
+    box.setCheckBox(check);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    *ticked = check->isChecked();
+    return yes;
 }
 
 bool askDestructive(QWidget *parent, const QString &text)

@@ -23,12 +23,18 @@ bool ask(QWidget *parent, const QString &text, Icon icon);
 // focus, so an Enter pressed before the question is read answers No.
 bool askDestructive(QWidget *parent, const QString &text);
 
+// A question with Yes and No and, under its text, a check box with the option's caption, off
+// at first; *ticked says how the user left it.
+bool askWithOption(QWidget *parent, const QString &text, const QString &option, bool *ticked);
+
 struct Shown
 {
     QString text;
     Icon icon;
     bool question = false;  // asked with Yes and No
     bool defaultNo = false; // a question whose Enter answers No
+    QString option = {};    // the check box's caption, when the box has one
+    bool *ticked = nullptr; // where the responder ticks it
 };
 
 // While set, no box is shown: each message is passed to the responder, whose answer counts
