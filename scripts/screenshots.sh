@@ -29,7 +29,14 @@ cleanup() {
 trap cleanup EXIT
 
 db_init "$TMP/data"
-db_start "$TMP/data" "$SOCK" "$PORT"
+# A server speaking TLS, as the office's does, so the pictures show an encrypted session.
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tamsaron screenshots CA" \
+  -keyout "$TMP/ca.key" -out "$TMP/ca.pem" 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout "$TMP/server.key" -out "$TMP/server.csr" 2>/dev/null
+printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >"$TMP/server.ext"
+openssl x509 -req -in "$TMP/server.csr" -CA "$TMP/ca.pem" -CAkey "$TMP/ca.key" -CAcreateserial -days 2 \
+  -extfile "$TMP/server.ext" -out "$TMP/server.pem" 2>/dev/null
+db_start "$TMP/data" "$SOCK" "$PORT" --ssl-ca="$TMP/ca.pem" --ssl-cert="$TMP/server.pem" --ssl-key="$TMP/server.key"
 password="$(random_password)"
 db_sample "$SOCK" "$password"
 (umask 077 && printf '[client]\npassword=%s\n' "$password" >"$TMP/client.cnf")
@@ -81,7 +88,8 @@ xdotool type --delay 20 "$PORT"
 key "$w" Tab Tab Tab
 # the password goes to the keyboard from standard input, never on a command line
 printf '%s' "$password" | xdotool type --delay 10 --file -
-key "$w" Tab Tab space
+# past "การเข้ารหัส" (its default) and "จำรหัสผ่าน" to "ทดสอบการเชื่อมต่อ"
+key "$w" Tab Tab Tab space
 sleep 1
 shot "$w" connection-dialog 480
 kill "$first" 2>/dev/null || true

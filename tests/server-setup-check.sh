@@ -29,11 +29,12 @@ second="$(setup --add-clerk somchai --add-clerk malee)"
 grep -q "account somchai@%, password" <<<"$second" && fail "the clerk was made again"
 grep -q "account malee@%, password" <<<"$second" || fail "the second clerk was not made"
 [ "$(root -e "show grants for 'somchai'@'%'" | sort)" = "$grants_before" ] || fail "a second run changed the grants"
-[ "$(root -e "select count(*) from information_schema.tables where table_schema = 'tamsaron'")" = 5 ] ||
-  fail "the database does not hold the five tables"
+schema_tables="$(sed -n 's/^CREATE TABLE \([a-z_]*\).*/\1/p' "$ROOT/data/schema.sql" | sort)"
+[ "$(root -e "select table_name from information_schema.tables where table_schema = 'tamsaron'" | sort)" = \
+  "$schema_tables" ] || fail "the database does not hold the schema's tables"
 
 # The clerk: the four rights on each of the program's tables, nothing else, TLS required.
-expected="$(for t in category payment_type payments projects receive; do
+expected="$(for t in $schema_tables; do
   echo "GRANT SELECT, INSERT, UPDATE, DELETE ON \`tamsaron\`.\`$t\` TO \`somchai\`@\`%\`"; done | sort)"
 got="$(grep -v '^GRANT USAGE' <<<"$grants_before")"
 [ "$got" = "$expected" ] || fail "the clerk's rights: $got"

@@ -286,6 +286,8 @@ private Q_SLOTS:
             "create table company (company_id int not null, company_name varchar(200) not null, "
             "logo longblob default null, primary key (company_id)) default charset=utf8mb4 "
             "collate=utf8mb4_unicode_ci");
+        // Whatever company table the schema may bring, this one has a picture too.
+        TestDb::exec(source, QStringLiteral("drop table if exists company"));
         TestDb::exec(source, company);
         TestDb::exec(source, QStringLiteral("insert into company values (1, 'บริษัท ก จำกัด', 0x00FF275C0A)"));
         const QStringList tables = kTables + QStringList{QStringLiteral("company")};
@@ -293,12 +295,14 @@ private Q_SLOTS:
         const QByteArray file = backupOf(source);
         QVERIFY(file.contains("0x00FF275C0A"));
         const QString target = TestDb::freshDatabase();
+        TestDb::exec(target, QStringLiteral("drop table if exists company"));
         TestDb::exec(target, company);
         const QString refused = restoreInto(target, file);
         QVERIFY2(refused.isEmpty(), qPrintable(refused));
         QCOMPARE(contents(target, tables), before);
         // Into a database without one, the file is refused.
         const QString without = TestDb::freshDatabase();
+        TestDb::exec(without, QStringLiteral("drop table if exists company"));
         QVERIFY(!restoreInto(without, file).isEmpty());
         QCOMPARE(TestDb::scalar(without, QStringLiteral("select count(*) from projects")).toInt(), 0);
     }

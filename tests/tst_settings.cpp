@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -198,6 +199,79 @@ private Q_SLOTS:
         QVERIFY2(message.contains(file), qPrintable(message));
         QVERIFY2(message.contains(says), qPrintable(message));
         QVERIFY(!message.contains(Secret));
+    }
+
+    // A settings file that cannot be read as settings says so, naming the file, and is never
+    // taken as the defaults.
+    void unreadableSettingsFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("binary") << "binary"
+                                << "ไม่ใช่ไฟล์ตั้งค่าแบบข้อความ (INI)";
+        QTest::newRow("not UTF-8") << "latin1"
+                                   << "ไม่ใช่ไฟล์ตั้งค่าแบบข้อความ (INI)";
+        QTest::newRow("a folder") << "folder"
+                                  << "ไม่ใช่ไฟล์ (อาจเป็นโฟลเดอร์)";
+        QTest::newRow("unreadable") << "unreadable"
+                                    << "อ่านไฟล์ตั้งค่า";
+    }
+    void unreadableSettingsFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, says);
+        const QString ini = m_dir.filePath(QStringLiteral("unreadable-%1.ini").arg(kind));
+        if (kind == QLatin1String("binary")) {
+            QByteArray junk;
+            for (int i = 0; i < 4096; ++i)
+                junk += char((i * 37 + 11) % 256);
+            write(ini, junk);
+        } else if (kind == QLatin1String("latin1")) {
+            write(ini, "[connection]\nserver=caf\xe9\n");
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(ini));
+        } else {
+#ifdef Q_OS_UNIX
+            if (::geteuid() == 0) QSKIP("root reads every file");
+#endif
+            write(ini, "[connection]\nserver=db\n", 0200);
+        }
+        QSettings s(ini, QSettings::IniFormat);
+        const QString message = failureOf([&] { loadConnectionConfig(s); });
+        QVERIFY2(message.contains(QDir::toNativeSeparators(ini)) && message.contains(says),
+                 qPrintable(message));
+    }
+
+    // A password too long for the line the mariadb client reads is refused before the file is
+    // written; the longest one taken comes back whole through the client's own reader.
+    void passwordTooLongForTheOptionFile_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("4,080 characters") << QString(4080, QLatin1Char('a')) << true;
+        QTest::newRow("4,090 characters") << QString(4090, QLatin1Char('a')) << false;
+        QTest::newRow("1,400 Thai characters, 4,200 bytes") << QString(1400, QChar(0x0E01)) << false;
+        QTest::newRow("escapes count") << QString(2100, QLatin1Char('"')) << false;
+    }
+    void passwordTooLongForTheOptionFile()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, taken);
+        const QString file = m_dir.filePath(QStringLiteral("long-%1.cnf").arg(password.size()));
+        const QString message = failureOf([&] { writeOptionFile(file, password); });
+        QCOMPARE(message.isEmpty(), taken);
+        QCOMPARE(QFileInfo::exists(file), taken);
+        if (!taken) {
+            QVERIFY2(message.contains(QStringLiteral("รหัสผ่านยาวเกิน")), qPrintable(message));
+            return;
+        }
+        QCOMPARE(readOptionFilePassword(file), password);
+        QProcess reader;
+        reader.start(QStringLiteral("my_print_defaults"),
+                     {QStringLiteral("--defaults-file=") + file, QStringLiteral("client")});
+        if (!reader.waitForFinished(30000)) QSKIP("my_print_defaults is not there");
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("--password=") + password);
     }
 };
 

@@ -4,11 +4,15 @@
 #include "Errors.h"
 #include "Secret.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -86,6 +90,9 @@ QByteArray optionValue(QByteArrayView v)
 
 // An option file is a few lines; anything far larger is not one.
 constexpr qint64 MaxOptionFileBytes = 1 << 20;
+// The longest line, its newline included, that the mariadb client reads whole from an option
+// file (it reads into 4,096 bytes, one kept for the end and one for the newline's place).
+constexpr qsizetype MaxOptionLineBytes = 4094;
 
 } // namespace
 
@@ -317,8 +324,43 @@ ConnectionConfig connectionKeys(QSettings &s, bool *portValid)
     return c;
 }
 
+namespace {
+
+// A settings file is a few lines of text; anything far larger is not one.
+constexpr qint64 MaxSettingsBytes = 1 << 20;
+
+// A settings file that is there must be one the program can read: a file, open to it, and INI
+// text (UTF-8 without control characters), since what QSettings cannot parse it skips silently.
+void checkSettingsFile(const QString &path, QSettings::Status status)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) return;
+    const QString file = QDir::toNativeSeparators(path);
+    if (!info.isFile())
+        throw AppError(QStringLiteral("ไฟล์ตั้งค่า %1 ไม่ใช่ไฟล์ (อาจเป็นโฟลเดอร์) จึงอ่านการตั้งค่าการเชื่อมต่อไม่ได้ "
+                                      "ให้ย้ายหรือลบสิ่งนี้ออกแล้วตั้งค่าการเชื่อมต่อใหม่")
+                           .arg(file));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || status == QSettings::AccessError)
+        throw AppError(QStringLiteral("อ่านไฟล์ตั้งค่า %1 ไม่ได้: %2").arg(file, f.errorString()));
+    const QByteArray bytes = f.read(MaxSettingsBytes + 1);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    const bool control = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\r') &&
+               c != QLatin1Char('\t');
+    });
+    if (bytes.size() > MaxSettingsBytes || utf8.hasError() || control || status == QSettings::FormatError)
+        throw AppError(QStringLiteral("ไฟล์ตั้งค่า %1 ไม่ใช่ไฟล์ตั้งค่าแบบข้อความ (INI) ที่อ่านได้ อาจเสียหาย "
+                                      "จึงไม่ใช้ค่าในไฟล์นี้ ให้ตั้งค่าการเชื่อมต่อใหม่")
+                           .arg(file));
+}
+
+} // namespace
+
 ConnectionConfig loadConnectionConfig(QSettings &s)
 {
+    checkSettingsFile(s.fileName(), s.status());
     bool portValid = false;
     ConnectionConfig c = connectionKeys(s, &portValid);
     if (!portValid) throw AppError(QStringLiteral("ค่า port ในไฟล์ตั้งค่า %1 ไม่ถูกต้อง").arg(s.fileName()));
@@ -443,6 +485,20 @@ void writeOptionFile(const QString &path, const QString &password)
     const auto failed = [&](const QString &why) {
         return AppError(QStringLiteral("เขียนไฟล์รหัสผ่าน %1 ไม่ได้: %2").arg(path, why));
     };
+    // The mariadb client reads an option file's line into 4,096 bytes and takes what is past
+    // them as another line: a longer password would not come back as it was. Refused before
+    // anything is written.
+    {
+        QString quoted = quotedOptionValue(password);
+        QByteArray value = quoted.toUtf8();
+        const qsizetype line = QByteArrayView("password=").size() + value.size() + 1;
+        Secret::wipe(quoted);
+        Secret::wipe(value);
+        if (line > MaxOptionLineBytes)
+            throw failed(QStringLiteral("รหัสผ่านยาวเกินกว่าที่ไฟล์รหัสผ่านจะเก็บได้ (ยาวได้ไม่เกินราว %1 ไบต์) "
+                                        "ให้ใช้รหัสผ่านที่สั้นกว่านี้")
+                             .arg(MaxOptionLineBytes - 12));
+    }
     QSaveFile f(path);
     // Unbuffered: the text goes from its own buffer, which is wiped, straight to the file.
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw failed(f.errorString());
