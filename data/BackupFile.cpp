@@ -121,37 +121,43 @@ QByteArray summaryLine(Connection &session, const Table &t, qint64 *rows)
     return line;
 }
 
+// A text value as a quoted SQL literal, escaped as mysql_real_escape_string does; the runs
+// between the characters that need it go in whole.
 void appendEscaped(QByteArray &out, const char *v, unsigned long n)
 {
     out += '\'';
+    unsigned long run = 0;
     for (unsigned long i = 0; i < n; ++i) {
-        const char c = v[i];
-        switch (c) {
+        const char *escape = nullptr;
+        switch (v[i]) {
         case '\0':
-            out += "\\0";
+            escape = "\\0";
             break;
         case '\'':
-            out += "\\'";
+            escape = "\\'";
             break;
         case '"':
-            out += "\\\"";
+            escape = "\\\"";
             break;
         case '\\':
-            out += "\\\\";
+            escape = "\\\\";
             break;
         case '\n':
-            out += "\\n";
+            escape = "\\n";
             break;
         case '\r':
-            out += "\\r";
+            escape = "\\r";
             break;
         case '\x1a':
-            out += "\\Z";
+            escape = "\\Z";
             break;
         default:
-            out += c;
+            continue;
         }
+        out.append(v + run, qsizetype(i - run)).append(escape, 2);
+        run = i + 1;
     }
+    out.append(v + run, qsizetype(n - run));
     out += '\'';
 }
 
