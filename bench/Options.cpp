@@ -169,11 +169,10 @@ BenchOptions parseOptions(const QStringList &args)
     flag("seeded", o.seeded);
     text("screenshots", o.screenshots);
     if (values.contains(QStringLiteral("only"))) {
-        static const QStringList known = {QStringLiteral("overview"), QStringLiteral("ledger"),
-                                          QStringLiteral("search"),   QStringLiteral("export"),
-                                          QStringLiteral("memory"),   QStringLiteral("pdf"),
-                                          QStringLiteral("writes"),   QStringLiteral("sort"),
-                                          QStringLiteral("backup")};
+        static const QStringList known = {
+            QStringLiteral("overview"), QStringLiteral("ledger"), QStringLiteral("search"),
+            QStringLiteral("export"),   QStringLiteral("memory"), QStringLiteral("pdf"),
+            QStringLiteral("writes"),   QStringLiteral("sort"),   QStringLiteral("backup")};
         o.only = values.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &m : o.only) {
             if (!known.contains(m))
