@@ -84,25 +84,16 @@ QString squeezed(const QString &text)
     return text.simplified();
 }
 
-// Reads a PDF's text back as its writer meant it. Thai tone marks and vowels that the font draws
-// in shifted forms reach the PDF as the private-use code points Thai fonts give those forms
-// (U+F700 to U+F71A), sara am as nikhahit and sara aa, and a mark's glyph may come before the
-// one it follows; gaps between cells come back as spaces. Texts are compared without spaces.
+// A PDF's text without the gaps pdftotext reads between cells: the texts themselves come back as
+// typed, Thai tone marks, vowels and sara am included.
 QString readable(const QString &text)
 {
-    static const char16_t shifted[] = {0x0E10, 0x0E34, 0x0E35, 0x0E36, 0x0E37, 0x0E48, 0x0E49,
-                                       0x0E4A, 0x0E4B, 0x0E4C, 0x0E48, 0x0E49, 0x0E4A, 0x0E4B,
-                                       0x0E4C, 0x0E0D, 0x0E31, 0x0E4D, 0x0E47, 0x0E48, 0x0E49,
-                                       0x0E4A, 0x0E4B, 0x0E4C, 0x0E38, 0x0E39, 0x0E3A};
     QString out;
     out.reserve(text.size());
     for (QChar ch : text) {
-        if (ch.isSpace()) continue;
-        const char16_t u = ch.unicode();
-        out += (u >= 0xF700 && u <= 0xF71A) ? QChar(shifted[u - 0xF700]) : ch;
+        if (!ch.isSpace()) out += ch;
     }
-    out.replace(QStringLiteral("\u0E4D\u0E32"), QStringLiteral("\u0E33"));
-    return out.normalized(QString::NormalizationForm_C);
+    return out;
 }
 
 // The pages a report takes on a PDF of its own page layout.
@@ -415,6 +406,41 @@ private Q_SLOTS:
         const auto m = word.match(boxes);
         QVERIFY2(m.hasMatch(), qPrintable(boxes.left(2000)));
         QVERIFY(m.captured(2).toDouble() - m.captured(1).toDouble() >= ReportPrint::SmallestPoints);
+    }
+
+    // The PDF's text layer holds the texts as typed: tone marks and vowels above and below, sara
+    // am whole, words unbroken, in a cell, a wrapped cell, the title and the totals.
+    void pdfTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char16_t *w : {u"ก่อสร้าง", u"ที่", u"น้ำ", u"ผู้รับเหมา", u"กำลังดำเนินการ", u"ปิ่นโต",
+                                  u"ค่าจ้างก่อสร้างอาคารเรียน 2 ชั้น", u"ฐานราก ญาติ ฎีกา ปฏิบัติ"})
+            QTest::newRow(QString::fromUtf16(w).toUtf8().constData()) << QString::fromUtf16(w);
+    }
+    void pdfTextAsTyped()
+    {
+        QFETCH(QString, text);
+        Report r;
+        r.title = text;
+        r.headings = {QStringLiteral("โครงการ ") + text};
+        r.columns = {{QStringLiteral("รายการ"), -1, 300, Qt::AlignLeft},
+                     {QStringLiteral("หมายเหตุ"), -1, 60, Qt::AlignLeft}};
+        r.rows = {{text, QStringLiteral("สั้น")},
+                  {QStringLiteral("ยาว ") + text, text + QStringLiteral(" ") + text}};
+        r.footer = {text, QString()};
+        const QString path = m_dir.filePath(QStringLiteral("typed.pdf"));
+        ReportPrint::savePdf(r, path);
+        const QStringList lines = pdfText(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() > 4, qPrintable(lines.join('|')));
+        QCOMPARE(lines.at(0), text);
+        QCOMPARE(lines.at(1), QStringLiteral("โครงการ ") + text);
+        const QString all = pdfText(path);
+        // Every word of the text stands whole in each place it was drawn.
+        const QStringList words = text.split(QLatin1Char(' '));
+        for (const QString &w : words)
+            QVERIFY2(all.count(w) >= 6, qPrintable(all));
+        QVERIFY2(!all.contains(QRegularExpression(QStringLiteral("[\\x{F700}-\\x{F71A}\\x{0E4D}]"))),
+                 qPrintable(all));
     }
 
     // A file that cannot be written is reported, and nothing is left where it was to go.

@@ -2,9 +2,12 @@
 
 #include "AtomicSave.h"
 #include "Errors.h"
+#include "PdfTextLayer.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -372,7 +375,7 @@ QVector<int> Layout::pageStarts() const
 class Painter
 {
 public:
-    Painter(const Layout &layout, QPainter &painter) : l(layout), p(painter) {}
+    Painter(const Layout &layout, QPainter &painter, PdfTextLayer &text) : l(layout), p(painter), t(text) {}
 
     void page(int index, int first, int end, int pages);
 
@@ -384,10 +387,44 @@ private:
     void drawText(const QString &text, const QFont &font, const QRectF &cell, Qt::Alignment alignment,
                   bool wraps, qreal advance, qreal ascent);
     void rules(qreal top, qreal bottom);
+    // One line of text with its baseline at y, starting at x.
+    void drawLine(const QString &text, const QFont &font, qreal x, qreal baseline);
 
     const Layout &l;
     QPainter &p;
+    PdfTextLayer &t;
+    struct LineKey
+    {
+        QString text;
+        qreal points;
+        bool bold;
+        friend bool operator==(const LineKey &, const LineKey &) = default;
+        friend size_t qHash(const LineKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.text, k.points, k.bold);
+        }
+    };
+    QHash<LineKey, PdfTextLayer::Line> m_lines;
 };
+
+void Painter::drawLine(const QString &text, const QFont &font, qreal x, qreal baseline)
+{
+    // Long lists repeat their texts (a project's name, a date, a user): each is laid out once.
+    const LineKey key{text, font.pointSizeF(), font.bold()};
+    auto it = m_lines.constFind(key);
+    if (it == m_lines.constEnd()) {
+        if (m_lines.size() >= 4096) m_lines.clear();
+        QTextLayout layout(text, font, l.device);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (!line.isValid()) return;
+        PdfTextLayer::Line prepared = PdfTextLayer::prepare(layout, line);
+        prepared.ascent = line.ascent();
+        it = m_lines.insert(key, prepared);
+    }
+    t.draw(p, *it, QPointF(x, baseline - it->ascent));
+}
 
 void Painter::drawText(const QString &text, const QFont &font, const QRectF &cell, Qt::Alignment alignment,
                        bool wraps, qreal advance, qreal ascent)
@@ -401,7 +438,7 @@ void Painter::drawText(const QString &text, const QFont &font, const QRectF &cel
         const qreal y = (alignment & Qt::AlignVCenter) ? inner.top() + (inner.height() - h) / 2 : inner.top();
         p.save();
         p.setClipRect(cell);
-        layout.draw(&p, QPointF(inner.left(), y));
+        t.drawLayout(p, layout, QPointF(inner.left(), y));
         p.restore();
         return;
     }
@@ -411,7 +448,7 @@ void Painter::drawText(const QString &text, const QFont &font, const QRectF &cel
     else if (alignment & Qt::AlignHCenter)
         x = inner.left() + (inner.width() - advance) / 2;
     const qreal lineHeight = QFontMetricsF(font, l.device).height();
-    p.drawText(QPointF(x, inner.top() + (inner.height() - lineHeight) / 2 + ascent), text);
+    drawLine(text, font, x, inner.top() + (inner.height() - lineHeight) / 2 + ascent);
 }
 
 qreal Painter::drawTitle()
@@ -420,7 +457,7 @@ qreal Painter::drawTitle()
     auto line = [&](const QString &text, const QFont &font) {
         QTextLayout layout(text, font, l.device);
         const qreal h = wrap(layout, l.pageWidth, Qt::AlignLeft);
-        layout.draw(&p, QPointF(0, y));
+        t.drawLayout(p, layout, QPointF(0, y));
         y += h;
     };
     line(l.report.title, l.titleFont);
@@ -508,10 +545,9 @@ void Painter::page(int index, int first, int end, int pages)
         drawFooter(y);
         rules(y, y + l.footerHeight);
     }
-    p.setFont(l.pageFont);
-    const QRectF foot(0, l.pageHeight - l.pageNumberHeight, l.pageWidth, l.pageNumberHeight);
-    p.drawText(foot, Qt::AlignRight | Qt::AlignBottom,
-               QStringLiteral("หน้า %1 / %2").arg(index + 1).arg(pages));
+    const QString number = QStringLiteral("หน้า %1 / %2").arg(index + 1).arg(pages);
+    const QFontMetricsF m(l.pageFont, l.device);
+    drawLine(number, l.pageFont, l.pageWidth - m.horizontalAdvance(number), l.pageHeight - m.descent());
 }
 
 } // namespace
@@ -532,15 +568,16 @@ QVector<int> pageStarts(const Report &report, QPagedPaintDevice &device)
     return Layout(report, device).pageStarts();
 }
 
-int paint(const Report &report, QPagedPaintDevice &device)
+int paint(const Report &report, QPagedPaintDevice &device, PdfTextLayer *text)
 {
+    PdfTextLayer unused;
     QPainter painter;
     if (!painter.begin(&device)) return 0;
     const Layout layout(report, device);
     const QVector<int> starts = layout.pageStarts();
     const int pages = int(starts.size());
     const int rows = int(report.rows.size());
-    Painter draw(layout, painter);
+    Painter draw(layout, painter, text ? *text : unused);
     for (int i = 0; i < pages; ++i) {
         if (i > 0 && !device.newPage()) return 0;
         draw.page(i, starts[i], i + 1 < pages ? starts[i + 1] : rows, pages);
@@ -555,15 +592,27 @@ void savePdf(const Report &report, const QString &path)
         path,
         [&report](QIODevice *file, QString *failure) {
             int pages = 0;
+            QByteArray pdf;
+            PdfTextLayer text;
             {
-                QPdfWriter writer(file);
+                QBuffer buffer(&pdf);
+                buffer.open(QIODevice::WriteOnly);
+                QPdfWriter writer(&buffer);
                 writer.setPageLayout(pageLayout(report));
                 writer.setTitle(report.title);
                 writer.setCreator(QStringLiteral("Tamsaron"));
-                pages = paint(report, writer);
+                pages = paint(report, writer, &text);
             }
-            if (pages == 0) *failure = xls::saveFailed(QStringLiteral("วาดหน้ารายงานไม่ได้"));
-            return pages > 0;
+            if (pages == 0) {
+                *failure = xls::saveFailed(QStringLiteral("วาดหน้ารายงานไม่ได้"));
+                return false;
+            }
+            const QByteArray marked = text.fix(pdf);
+            if (file->write(marked) != marked.size()) {
+                *failure = xls::saveFailed(file->errorString());
+                return false;
+            }
+            return true;
         },
         &error);
     if (!saved) throw AppError(QStringLiteral("%1\n(%2)").arg(error, QDir::toNativeSeparators(path)));

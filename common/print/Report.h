@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVector>
 
+class PdfTextLayer;
 class QPagedPaintDevice;
 
 // A printable list: the texts a list window shows, laid out on A4 pages. It knows no database
@@ -46,8 +47,9 @@ QVector<int> pageStarts(const Report &report, QPagedPaintDevice &device);
 // Draws every page on the device (a printer, the print preview's printer, a PDF writer) with
 // its page layout already set: the title block on the first page, the column header on every
 // page, whole rows only, the totals after the last row and "หน้า N / M" at the foot of each
-// page. Returns the number of pages, or 0 when the device could not be painted on.
-int paint(const Report &report, QPagedPaintDevice &device);
+// page. Returns the number of pages, or 0 when the device could not be painted on. The texts
+// drawn are noted in text, when given, for the PDF's text layer.
+int paint(const Report &report, QPagedPaintDevice &device, PdfTextLayer *text = nullptr);
 
 // Writes the report as a PDF, with its fonts embedded, through a QSaveFile. Throws AppError
 // with the reason and the path when it fails; no file is left behind then and an existing
