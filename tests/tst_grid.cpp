@@ -793,12 +793,20 @@ private Q_SLOTS:
         QProcess py;
         py.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"),
+                  // The rows below the band and column captions, above the totals.
                   QStringLiteral("import sys,xlrd\n"
                                  "s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-                                 "print(','.join(str(int(s.cell_value(r,0))) for r in range(1,s.nrows)))\n"),
+                                 "print(','.join(str(int(s.cell_value(r,0))) for r in range(%1,s.nrows-1)))\n"
+                                 "print(s.cell_value(s.nrows-1,%2))\n")
+                      .arg(m_grid->kind() == Grid::Kind::Banded ? 2 : 1)
+                      .arg(valueColumn()),
                   path});
         QVERIFY(py.waitForFinished(60000));
-        QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("1,2,3,5,4"));
+        // The rows in the grid's order, then the footer's total of the rows shown.
+        const QStringList out =
+            QString::fromUtf8(py.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+        QCOMPARE(out.value(0), QStringLiteral("1,2,3,5,4"));
+        QCOMPARE(out.value(1).toDouble(), m_grid->footer()->sum(valueColumn()).toDouble());
     }
 
     void headerClicksCycleTheOrder()

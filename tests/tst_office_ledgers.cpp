@@ -149,9 +149,11 @@ private Q_SLOTS:
         QCOMPARE(reportCaptions, expected);
         QCOMPARE(texts, QStringList{"ค่างวดที่ 2"});
         const QList<QStringList> book = readWorkbook(path);
-        QCOMPARE(book.size(), 2);
+        // The captions, the receipt, the footer's total.
+        QCOMPARE(book.size(), 3);
         QCOMPARE(book[0], expected);
         QCOMPARE(book[1][3], QStringLiteral("ค่างวดที่ 2"));
+        QCOMPARE(book[2][2].toDouble(), 2500.0);
     }
 
     // The payment ledger names each payment's category and type and shows its requisition
@@ -196,8 +198,9 @@ private Q_SLOTS:
         QCOMPARE(types, (QStringList{"เช็ค", "", ""}));
         QCOMPARE(refs, (QStringList{"REQ-1", "REQ-1", "REQ-1"}));
         const QList<QStringList> book = readWorkbook(path);
-        QCOMPARE(book.size(), 4);
+        QCOMPARE(book.size(), 5);
         QCOMPARE(book[0], expected);
+        QCOMPARE(book[4][3].toDouble(), 600.0);
         QCOMPARE(book[1].mid(5), (QStringList{"ค่าแรง", "เช็ค", "REQ-1"}));
         QCOMPARE(book[2].mid(5), (QStringList{"", "", "REQ-1"}));
     }

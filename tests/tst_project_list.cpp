@@ -679,8 +679,24 @@ private Q_SLOTS:
                   path});
         QVERIFY(py.waitForFinished(60000));
         QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
-        const QJsonArray rows = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
-        QCOMPARE(rows.size(), 1 + grid(*f)->shownRowCount());
+        QJsonArray rows = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+        // The band captions, the column captions, the rows, the footer's totals.
+        QCOMPARE(rows.size(), 2 + grid(*f)->shownRowCount() + 1);
+        const QJsonArray bands = rows[0].toArray();
+        QCOMPARE(bands[0].toArray()[1].toString(), QStringLiteral("รหัส"));
+        QCOMPARE(bands[7].toArray()[1].toString(), QStringLiteral("ค่างานที่รับแล้ว"));
+        QCOMPARE(bands[8].toArray()[1].toString(), QString());
+        const QJsonArray totals = rows.last().toArray();
+        const FooterRow *footer = grid(*f)->footer();
+        for (int c = 0; c < 12; ++c) {
+            if (footer->hasSum(c))
+                QCOMPARE(totals[c].toArray()[1].toDouble(), footer->sum(c).toDouble());
+            else
+                QCOMPARE(totals[c].toArray()[1].toString(), QString());
+        }
+        QVERIFY(footer->hasSum(6) && footer->hasSum(11));
+        rows.removeLast();
+        rows.removeFirst();
         const QJsonArray header = rows[0].toArray();
         QCOMPARE(header.size(), 12);
         QCOMPARE(header[0].toArray()[1].toString(), QStringLiteral("รหัส"));

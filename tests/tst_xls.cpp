@@ -20,6 +20,7 @@
 #include <unistd.h> // geteuid: root writes into read-only folders
 #endif
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -206,6 +207,7 @@ private slots:
     void cellStreamFails();
     void spilledCellsWriteAlike();
     void libreOfficeReadsIt();
+    void totalsBandsAndFrozenHeader();
     void gnumericReadsIt();
 };
 
@@ -850,6 +852,27 @@ QStringList csvLines(const QString &path)
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// Converts a workbook to CSV files in work's "out" folder through LibreOffice, with a profile of
+// its own; `shown` ends the filter's options (whether cells are written as shown, and so on).
+// Returns LibreOffice's output, or a null text when it failed.
+QString libreOfficeCsv(const QString &soffice, const QTemporaryDir &work, const QString &path,
+                       const QString &shown)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(soffice,
+            {QStringLiteral("-env:UserInstallation=file://") + work.filePath(QStringLiteral("profile")),
+             QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+             QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,") + shown,
+             QStringLiteral("--outdir"), work.filePath(QStringLiteral("out")), path});
+    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+        qWarning("%s", p.readAll().constData());
+        return QString();
+    }
+    const QString log = QString::fromUtf8(p.readAll());
+    return log.isNull() ? QStringLiteral("") : log;
+}
+
 } // namespace
 
 void TestXls::libreOfficeReadsIt()
@@ -862,16 +885,8 @@ void TestXls::libreOfficeReadsIt()
     const QString path = work.filePath(QStringLiteral("export.xls"));
     QVERIFY(wb->save(path));
 
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(soffice,
-            {QStringLiteral("-env:UserInstallation=file://") + work.filePath(QStringLiteral("profile")),
-             QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-             QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"),
-             QStringLiteral("--outdir"), work.filePath(QStringLiteral("out")), path});
-    QVERIFY(p.waitForFinished(300000));
-    const QString log = QString::fromUtf8(p.readAll());
-    QVERIFY2(p.exitCode() == 0, qPrintable(log));
+    const QString log = libreOfficeCsv(soffice, work, path, QStringLiteral("true,false,false,-1"));
+    QVERIFY2(!log.isNull(), "LibreOffice failed");
 
     const QStringList first = csvLines(work.filePath(QStringLiteral("out/export-รายรับ.csv")));
     const QStringList second = csvLines(work.filePath(QStringLiteral("out/export-รายรับ (2).csv")));
@@ -920,6 +935,102 @@ void TestXls::gnumericReadsIt()
     QCOMPARE(second.size(), 3);
     QCOMPARE(second.at(0), first.at(0));
     QCOMPARE(second.at(2), QStringLiteral("\"แถว 65534\",\"65,534.00\",,65534"));
+}
+
+// Band captions over their columns, the header frozen above the rows, and under each sheet's
+// rows their totals as SUM formulas whose values are the sums: xlrd and Gnumeric read the values
+// written, LibreOffice calculates the formulas again; all three agree with the exact sums.
+void TestXls::totalsBandsAndFrozenHeader()
+{
+    const auto fill = [](Workbook &wb, int rows) {
+        wb.setHeader({QStringLiteral("รหัส"), QStringLiteral("15%"), QStringLiteral("งวดงาน"),
+                      QStringLiteral("จำนวน")});
+        wb.setBands({{QStringLiteral("รหัส"), 0, 0}, {QStringLiteral("ค่างานที่รับแล้ว"), 1, 2}});
+        wb.setTotals({1, 2, 3});
+        for (int i = 0; i < rows; ++i)
+            wb.addRow({Cell::fromNumber(i), Cell::fromMoneyUnits(1234567 + 10001 * qint64(i)),
+                       Cell::fromMoneyUnits(-(i % 7) * 3333), Cell::fromNumber(i % 3)});
+    };
+    // The exact sums of rows [from, to), in ten-thousandths and units.
+    const auto sums = [](int from, int to) {
+        qint64 a = 0, b = 0, n = 0;
+        for (int i = from; i < to; ++i) {
+            a += 1234567 + 10001 * qint64(i);
+            b += -(i % 7) * 3333;
+            n += i % 3;
+        }
+        return std::array<double, 3>{double(a) / 10000, double(b) / 10000, double(n)};
+    };
+
+    Workbook small(QStringLiteral("รายงาน"));
+    fill(small, 5);
+    const QString path = tempPath(QStringLiteral("totals.xls"));
+    QVERIFY(small.save(path));
+    const ReadBack rb = readBack(path);
+    VERIFY_READ(rb);
+    QCOMPARE(rb.sheet(0).value("nrows").toInt(), 2 + 5 + 1);
+    QCOMPARE(rb.sheet(0).value("frozenRows").toInt(), 2);
+    QCOMPARE(rb.sheet(0).value("merged").toArray(), QJsonArray({QJsonArray({0, 1, 1, 3})}));
+    QCOMPARE(rb.row(0, 0).at(1).toArray().at(1).toString(), QStringLiteral("ค่างานที่รับแล้ว"));
+    QCOMPARE(rb.row(0, 1).at(2).toArray().at(1).toString(), QStringLiteral("งวดงาน"));
+    const QJsonArray totals = rb.row(0, 7);
+    const auto expected = sums(0, 5);
+    QCOMPARE(totals.at(0).toArray().at(0).toString(), QStringLiteral("empty"));
+    for (int c = 0; c < 3; ++c)
+        QCOMPARE(totals.at(c + 1).toArray().at(1).toDouble(), expected[c]);
+    QCOMPARE(totals.at(1).toArray().at(2).toString(), QStringLiteral("#,##0.00"));
+
+    // Past a sheet's rows each sheet totals its own.
+    Workbook big(QStringLiteral("รายงาน"));
+    const int perSheet = Workbook::rowsPerSheet(2, true);
+    QCOMPARE(perSheet, 65533);
+    fill(big, perSheet + 10);
+    const QString bigPath = tempPath(QStringLiteral("totals-big.xls"));
+    QVERIFY(big.save(bigPath));
+    const ReadBack rb2 = readBack(bigPath, 3, 2);
+    VERIFY_READ(rb2);
+    QCOMPARE(rb2.sheetCount(), 2);
+    QCOMPARE(rb2.sheet(0).value("nrows").toInt(), 65536);
+    QCOMPARE(rb2.sheet(1).value("nrows").toInt(), 2 + 10 + 1);
+    QCOMPARE(rb2.sheet(1).value("frozenRows").toInt(), 2);
+    const std::array<double, 3> parts[] = {sums(0, perSheet), sums(perSheet, perSheet + 10)};
+    for (int s = 0; s < 2; ++s) {
+        const QJsonArray row = rb2.row(s, rb2.sheet(s).value("nrows").toInt() - 1);
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(row.at(c + 1).toArray().at(1).toDouble(), parts[s][c]);
+    }
+
+    // LibreOffice calculates the formulas on loading; Gnumeric keeps the values written.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (!soffice.isEmpty()) {
+        QTemporaryDir work;
+        QVERIFY(!libreOfficeCsv(soffice, work, path, QStringLiteral("false,false,false")).isNull());
+        const QStringList lines = csvLines(work.filePath(QStringLiteral("out/totals.csv")));
+        QVERIFY2(lines.size() == 8, qPrintable(lines.join('|')));
+        QCOMPARE(lines.at(0), QStringLiteral("รหัส,ค่างานที่รับแล้ว,,"));
+        const QStringList cells = lines.at(7).split(QLatin1Char(','));
+        QCOMPARE(cells.size(), 4);
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(cells.at(c + 1).toDouble(), expected[c]);
+    } else {
+        qWarning("LibreOffice (soffice) is not installed: the formulas are not calculated again");
+    }
+    const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+    if (!ssconvert.isEmpty()) {
+        QTemporaryDir work;
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(ssconvert, {path, work.filePath(QStringLiteral("g.csv"))});
+        QVERIFY(p.waitForFinished(300000));
+        const QStringList lines = csvLines(work.filePath(QStringLiteral("g.csv")));
+        QVERIFY2(lines.size() == 8, qPrintable(lines.join('|') + QString::fromUtf8(p.readAll())));
+        const QStringList cells = lines.at(7).split(QLatin1Char(','));
+        QCOMPARE(cells.size(), 4);
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(cells.at(c + 1).toDouble(), expected[c]);
+    } else {
+        qWarning("Gnumeric (ssconvert) is not installed: its reading of the totals is not checked");
+    }
 }
 
 QTEST_GUILESS_MAIN(TestXls)

@@ -320,7 +320,9 @@ def dump(path, head, tail):
             "name": sh.name, "nrows": sh.nrows, "ncols": sh.ncols,
             "selected": bool(sh.sheet_selected), "visible": bool(sh.sheet_visible),
             "rows": rows, "counts": counts, "numberSum": total,
-            "headerFonts": [list(f) for f in fonts[0]], "fonts": [list(f) for f in fonts[1]]})
+            "headerFonts": [list(f) for f in fonts[0]], "fonts": [list(f) for f in fonts[1]],
+            "frozenRows": sh.horz_split_pos if sh.panes_are_frozen else 0,
+            "merged": [list(m) for m in sh.merged_cells]})
     json.dump(out, sys.stdout, ensure_ascii=False)
     return 0
 

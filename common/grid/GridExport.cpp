@@ -1,6 +1,7 @@
 #include "GridExport.h"
 
 #include "Errors.h"
+#include "FooterRow.h"
 #include "Grid.h"
 #include "Money.h"
 #include "MoneyTotal.h"
@@ -44,9 +45,10 @@ xls::Cell cellOf(const QVariant &v)
         break;
     }
     if (v.metaType() == QMetaType::fromType<Money>())
-        return xls::Cell::fromMoney(v.value<Money>().toDouble());
+        return xls::Cell::fromMoneyUnits(v.value<Money>().units());
     if (v.metaType() == QMetaType::fromType<MoneyTotal>()) {
         const MoneyTotal t = v.value<MoneyTotal>();
+        if (const auto m = t.toMoney()) return xls::Cell::fromMoneyUnits(m->units());
         return t.isInRange() ? xls::Cell::fromMoney(t.toDouble()) : xls::Cell::fromText(t.toDecimalString());
     }
     return xls::Cell::fromText(v.toString());
@@ -164,6 +166,30 @@ void fill(const Grid &grid, xls::Workbook &workbook)
     for (int c : columns)
         header << model->caption(c);
     workbook.setHeader(header);
+    if (grid.kind() == Grid::Kind::Banded) {
+        // The band captions stand over their shown columns, as in the grid's header.
+        QList<xls::Band> bands;
+        const QList<GridColumn> &defined = model->columns();
+        int previousBand = -1;
+        for (int i = 0; i < int(columns.size()); ++i) {
+            const int c = columns[i];
+            const int band = c < defined.size() ? defined[c].band : -1;
+            if (band >= 0 && band < model->bands().size()) {
+                if (band == previousBand)
+                    bands.last().last = i;
+                else
+                    bands.append({model->bands()[band].caption, i, i});
+            }
+            previousBand = band;
+        }
+        workbook.setBands(bands);
+    }
+    // The footer's totals, as formulas under the rows, for the summed columns shown.
+    QVector<int> totals;
+    for (const int c : grid.footer()->sumColumns()) {
+        if (const qsizetype at = columns.indexOf(c); at >= 0) totals << int(at);
+    }
+    workbook.setTotals(totals);
     const int rows = grid.shownRowCount();
     QVector<xls::Cell> cells(columns.size());
     for (int r = 0; r < rows; ++r) {

@@ -42,6 +42,10 @@ enum RecordType : quint16 {
     LABELSST = 0x00FD,
     NUMBER = 0x0203,
     WINDOW2 = 0x023E,
+    FORMULA = 0x0006,
+    PANE = 0x0041,
+    SELECTION = 0x001D,
+    MERGEDCELLS = 0x00E5,
 };
 
 // XFs 0-14 are style XFs and 15 the default cell XF, as every reader expects; ours follow.
@@ -49,8 +53,11 @@ constexpr quint16 kXfGeneral = 15;
 constexpr quint16 kXfMoney = 16;
 constexpr quint16 kXfDate = 17;
 constexpr quint16 kXfHeader = 18;
-constexpr quint16 kFormatMoney = 4;  // built in: "#,##0.00"
-constexpr quint16 kFormatDate = 164; // the first custom format number
+constexpr quint16 kXfBand = 19;       // bold, centred over its columns
+constexpr quint16 kXfTotal = 20;      // bold
+constexpr quint16 kXfTotalMoney = 21; // bold money
+constexpr quint16 kFormatMoney = 4;   // built in: "#,##0.00"
+constexpr quint16 kFormatDate = 164;  // the first custom format number
 const char kDateFormat[] = "dd/mm/yyyy";
 
 // Excel's serial day numbers: day 1 is 1900-01-01 and there is a fictitious 1900-02-29, so
@@ -190,8 +197,35 @@ int shownWidth(double v, bool money)
 struct SheetBody
 {
     qint64 begin = 0;
-    int rows = 0; // header row included
+    int rows = 0; // band and header rows included
     int columns = 0;
+    bool closed = false; // its totals row is written
+};
+
+// A column's total over a sheet's rows: exact while every amount came exact, else a compensated
+// sum of the doubles (Neumaier), so that it is the nearest double to the sum either way.
+struct Total
+{
+    __int128 units = 0;
+    bool exact = true;
+    bool money = false;
+    double sum = 0;
+    double compensation = 0;
+
+    void add(const Cell &c)
+    {
+        if (c.type != Cell::Type::Number && c.type != Cell::Type::Money) return;
+        if (!std::isfinite(c.number)) return;
+        money = money || c.type == Cell::Type::Money;
+        if (c.exact)
+            units += c.units;
+        else
+            exact = false;
+        const double t = sum + c.number;
+        compensation += std::fabs(sum) >= std::fabs(c.number) ? (sum - t) + c.number : (c.number - t) + sum;
+        sum = t;
+    }
+    double value() const { return exact ? double(units) / 10000.0 : sum + compensation; }
 };
 
 // Cell records are kept in memory up to this size, then go on to a temporary file.
@@ -214,6 +248,9 @@ struct Workbook::Impl
 {
     QString sheetName;
     QStringList header;
+    QList<Band> bands;
+    QVector<int> totalColumns;
+    QVector<Total> totals;
     QString error;
 
     QHash<QString, quint32> sstIndex;
@@ -236,8 +273,11 @@ struct Workbook::Impl
     void text(Out &o, quint16 row, quint16 col, quint16 xf, const QString &s);
     bool cell(Out &o, quint16 row, quint16 col, const Cell &c);
     int row(Out &o, quint16 row, const QVector<Cell> &cells);
-    int headerRow(Out &o);
+    int headerRow(Out &o, quint16 rowNo);
+    int bandRow(Out &o);
+    int rowsAbove() const { return (bands.isEmpty() ? 0 : 1) + (header.isEmpty() ? 0 : 1); }
     void startSheet();
+    void closeSheet();
     void spillCells();
     bool copyCells(QIODevice *device, qint64 from, qint64 to, QString *error);
     QByteArray globals(const QStringList &names, const QVector<qint64> &sheetBytes);
@@ -325,7 +365,7 @@ int Workbook::Impl::row(Out &o, quint16 rowNo, const QVector<Cell> &cells)
     return last + 1;
 }
 
-int Workbook::Impl::headerRow(Out &o)
+int Workbook::Impl::headerRow(Out &o, quint16 rowNo)
 {
     const qsizetype rowPos = o.size();
     o.record(ROW, 16);
@@ -334,9 +374,28 @@ int Workbook::Impl::headerRow(Out &o)
     const int n = int(std::min<qsizetype>(header.size(), kMaxColumns));
     for (int c = 0; c < n; ++c) {
         if (header.at(c).isEmpty()) continue;
-        text(o, 0, quint16(c), kXfHeader, header.at(c));
+        text(o, rowNo, quint16(c), kXfHeader, header.at(c));
         if (first < 0) first = c;
         last = c;
+    }
+    fillRowRecord(o.at(rowPos) + 4, rowNo, first, last);
+    return last + 1;
+}
+
+int Workbook::Impl::bandRow(Out &o)
+{
+    const qsizetype rowPos = o.size();
+    o.record(ROW, 16);
+    int first = -1;
+    int last = -1;
+    for (const Band &b : std::as_const(bands)) {
+        if (b.caption.isEmpty() || b.first < 0 || b.first >= kMaxColumns) continue;
+        // A caption over several columns does not widen the first of them.
+        const int width = widths[b.first];
+        text(o, 0, quint16(b.first), kXfBand, b.caption);
+        if (b.last > b.first) widths[b.first] = width;
+        if (first < 0) first = b.first;
+        last = std::max(last, b.first);
     }
     fillRowRecord(o.at(rowPos) + 4, 0, first, last);
     return last + 1;
@@ -374,12 +433,43 @@ QByteArray Workbook::Impl::sheetHead(const SheetBody &s)
 
 QByteArray Workbook::Impl::sheetTail(bool active)
 {
-    Out o(32);
+    Out o(64 + 8 * bands.size());
+    const int frozen = rowsAbove();
     char *p = o.record(WINDOW2, 18);
     std::memset(p, 0, 18);
-    // Only the active sheet is selected: Excel groups every selected sheet.
-    put16(p, active ? 0x06B6 : 0x00B6);
+    // Only the active sheet is selected: Excel groups every selected sheet. The captions stay
+    // in view: the rows above the data are frozen (flags 0x0008 and 0x0100).
+    put16(p, quint16((active ? 0x06B6 : 0x00B6) | (frozen > 0 ? 0x0108 : 0)));
     put16(p + 6, 0x0040);
+    if (frozen > 0) {
+        p = o.record(PANE, 10);
+        std::memset(p, 0, 10);
+        put16(p + 2, quint16(frozen)); // rows above the split
+        put16(p + 4, quint16(frozen)); // the first row shown below it
+        p[8] = 2;                      // the lower pane is active
+        p = o.record(SELECTION, 15);
+        std::memset(p, 0, 15);
+        p[0] = 2;
+        put16(p + 1, quint16(frozen));
+        put16(p + 7, 1);
+        put16(p + 9, quint16(frozen));
+        put16(p + 11, quint16(frozen));
+    }
+    QList<Band> merged;
+    for (const Band &b : std::as_const(bands)) {
+        if (b.last > b.first && b.first >= 0 && b.last < kMaxColumns) merged.append(b);
+    }
+    if (!merged.isEmpty()) {
+        p = o.record(MERGEDCELLS, quint16(2 + 8 * merged.size()));
+        put16(p, quint16(merged.size()));
+        for (qsizetype i = 0; i < merged.size(); ++i) {
+            char *r = p + 2 + 8 * i;
+            put16(r, 0);
+            put16(r + 2, 0);
+            put16(r + 4, quint16(merged[i].first));
+            put16(r + 6, quint16(merged[i].last));
+        }
+    }
     o.record(EOF_, 0);
     return o.take();
 }
@@ -516,6 +606,10 @@ QByteArray Workbook::Impl::globals(const QStringList &names, const QVector<qint6
     xf(0, kFormatMoney, false, 0xFC); // 16 money
     xf(0, kFormatDate, false, 0xFC);  // 17 date
     xf(1, 0, false, 0xF8);            // 18 header, bold
+    xf(1, 0, false, 0xF8);            // 19 band, bold, centred
+    o.at(o.size() - 20)[6] = 0x22;
+    xf(1, 0, false, 0xF8);            // 20 total, bold
+    xf(1, kFormatMoney, false, 0xFC); // 21 total of amounts, bold
 
     p = o.record(STYLE, 4);
     put16(p, 0x8000);
@@ -543,13 +637,79 @@ QByteArray Workbook::Impl::globals(const QStringList &names, const QVector<qint6
 
 void Workbook::Impl::startSheet()
 {
+    if (!sheets.isEmpty()) closeSheet();
     SheetBody sheet;
     sheet.begin = streamSize();
     sheets.append(sheet);
-    if (!header.isEmpty()) {
-        sheets.last().columns = headerRow(cells);
+    if (!bands.isEmpty()) {
+        sheets.last().columns = bandRow(cells);
         sheets.last().rows = 1;
     }
+    if (!header.isEmpty()) {
+        sheets.last().columns =
+            std::max(sheets.last().columns, headerRow(cells, quint16(sheets.last().rows)));
+        ++sheets.last().rows;
+    }
+    totals.fill(Total(), totalColumns.size());
+}
+
+// The totals row under the last sheet's rows: SUM over the sheet's data rows of each totalled
+// column, with the sum as its value.
+void Workbook::Impl::closeSheet()
+{
+    SheetBody &sheet = sheets.last();
+    if (sheet.closed) return;
+    sheet.closed = true;
+    if (totalColumns.isEmpty()) return;
+    const int first = rowsAbove();
+    const int last = sheet.rows - 1; // the last data row
+    const quint16 rowNo = quint16(sheet.rows);
+    const qsizetype rowPos = cells.size();
+    cells.record(ROW, 16);
+    int firstCol = -1;
+    int lastCol = -1;
+    for (qsizetype i = 0; i < totalColumns.size(); ++i) {
+        const int col = totalColumns[i];
+        if (col < 0 || col >= kMaxColumns) continue;
+        const Total &t = totals[i];
+        const quint16 xf = t.money ? kXfTotalMoney : kXfTotal;
+        const double value = t.value();
+        widths[col] = std::max(widths[col], shownWidth(value, t.money));
+        if (last < first) {
+            // No rows: a plain zero, as a SUM over no cells would be.
+            char *p = cells.record(NUMBER, 14);
+            put16(p, rowNo);
+            put16(p + 2, quint16(col));
+            put16(p + 4, xf);
+            putDouble(p + 6, 0);
+        } else {
+            // SUM(area): tAreaR (0x25) over rows first..last of the column, relative references,
+            // then tFuncVarV (0x42) with one argument and function 4, SUM.
+            constexpr quint16 formulaBytes = 9 + 4;
+            char *p = cells.record(FORMULA, 22 + formulaBytes);
+            put16(p, rowNo);
+            put16(p + 2, quint16(col));
+            put16(p + 4, xf);
+            putDouble(p + 6, value);
+            put16(p + 14, 0);
+            put32(p + 16, 0);
+            put16(p + 20, formulaBytes);
+            char *f = p + 22;
+            f[0] = 0x25;
+            put16(f + 1, quint16(first));
+            put16(f + 3, quint16(last));
+            put16(f + 5, quint16(0xC000 | col));
+            put16(f + 7, quint16(0xC000 | col));
+            f[9] = 0x42;
+            f[10] = 1;
+            put16(f + 11, 4);
+        }
+        if (firstCol < 0 || col < firstCol) firstCol = col;
+        lastCol = std::max(lastCol, col);
+    }
+    fillRowRecord(cells.at(rowPos) + 4, rowNo, firstCol, lastCol);
+    ++sheet.rows;
+    sheet.columns = std::max(sheet.columns, lastCol + 1);
 }
 
 // Moves the records kept in memory to the end of the temporary file.
@@ -628,15 +788,33 @@ void Workbook::setHeader(const QStringList &captions)
     d->header = captions;
 }
 
+void Workbook::setBands(const QList<Band> &bands)
+{
+    Q_ASSERT_X(d->sheets.isEmpty(), "xls::Workbook::setBands", "the bands come before the rows");
+    d->bands = bands;
+}
+
+void Workbook::setTotals(const QVector<int> &columns)
+{
+    Q_ASSERT_X(d->sheets.isEmpty(), "xls::Workbook::setTotals", "the totals come before the rows");
+    d->totalColumns = columns;
+}
+
 void Workbook::addRow(const QVector<Cell> &cells)
 {
     ++d->rowCount;
     if (!d->streamError.isEmpty()) return;
-    const int top = d->header.isEmpty() ? 0 : 1;
-    if (d->sheets.isEmpty() || d->sheets.last().rows - top == rowsPerSheet(top)) d->startSheet();
+    const int top = d->rowsAbove();
+    if (d->sheets.isEmpty() || d->sheets.last().rows - top == rowsPerSheet(top, !d->totalColumns.isEmpty()))
+        d->startSheet();
     SheetBody &sheet = d->sheets.last();
+    Q_ASSERT_X(!sheet.closed, "xls::Workbook::addRow", "rows come before the workbook is written");
     sheet.columns = std::max(sheet.columns, d->row(d->cells, quint16(sheet.rows), cells));
     ++sheet.rows;
+    for (qsizetype i = 0; i < d->totalColumns.size(); ++i) {
+        const int col = d->totalColumns[i];
+        if (col >= 0 && col < cells.size()) d->totals[i].add(cells[col]);
+    }
     if (d->cells.size() >= kSpillBytes) d->spillCells();
 }
 
@@ -693,6 +871,11 @@ bool Workbook::write(QIODevice *device)
         return false;
     }
     if (d->sheets.isEmpty()) d->startSheet(); // a table without rows is one sheet of its header
+    d->closeSheet();
+    if (!d->streamError.isEmpty()) {
+        d->error = d->streamError;
+        return false;
+    }
 
     const int sheetCount = int(d->sheets.size());
     const QStringList names = sheetNames(d->sheetName, sheetCount);

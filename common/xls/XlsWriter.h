@@ -16,7 +16,10 @@ struct Cell
     Type type = Type::Blank;
     QString text;      // Text (Thai as UTF-16; at most 32,767 characters are kept)
     double number = 0; // Number and Money (Money is shown with the "#,##0.00" format)
-    QDate date;        // Date (shown as dd/mm/yyyy; dates before 1900-03-01 are written as text)
+    // Money known exactly, in ten-thousandths: totals of such cells are added without loss.
+    qint64 units = 0;
+    bool exact = false;
+    QDate date; // Date (shown as dd/mm/yyyy; dates before 1900-03-01 are written as text)
     // Left empty in the sheet: Blank, empty text, NaN or infinite numbers, invalid dates.
 
     static Cell blank() { return Cell(); }
@@ -41,6 +44,13 @@ struct Cell
         c.number = v;
         return c;
     }
+    static Cell fromMoneyUnits(qint64 tenThousandths)
+    {
+        Cell c = fromMoney(double(tenThousandths) / 10000.0);
+        c.units = tenThousandths;
+        c.exact = true;
+        return c;
+    }
     static Cell fromDate(const QDate &d)
     {
         Cell c;
@@ -50,9 +60,21 @@ struct Cell
     }
 };
 
-// A workbook of one table: a header row (bold text), then the rows. Past 65,535 data rows the
-// table continues on further sheets ("Name (2)", "Name (3)", ...), each with the header repeated.
-// Without a header the rows start at the top and a sheet holds 65,536 of them.
+// A caption over neighbouring columns first..last, in a row above the header (merged cells).
+struct Band
+{
+    QString caption;
+    int first = 0;
+    int last = 0;
+};
+
+// A workbook of one table: a row of band captions when there are bands, a header row (bold
+// text), then the rows and, when columns are totalled, a row of their totals: SUM formulas over
+// the rows above them, with the sum as the formula's value, so a reader that does not calculate
+// reads it too. The rows above the first data row stay in view (frozen). Past a sheet's rows the
+// table continues on further sheets ("Name (2)", "Name (3)", ...), each with the band and header
+// rows repeated and the totals of its own rows. Without a header the rows start at the top and a
+// sheet holds 65,536 of them.
 // Rows are turned into cell records as they come; past a few hundred KiB the records go on to a
 // temporary file (in QDir::tempPath(), removed again with the workbook or when it fails), so the
 // workbook keeps in memory only its shared strings and where each sheet's records lie.
@@ -66,6 +88,9 @@ public:
 
     // Before the first row.
     void setHeader(const QStringList &captions);
+    void setBands(const QList<Band> &bands);
+    // The columns whose numbers and amounts get a total under each sheet's rows.
+    void setTotals(const QVector<int> &columns);
     // At most 256 cells a row are kept. When the temporary file cannot take the records, the
     // next write() or save() fails with the reason.
     void addRow(const QVector<Cell> &cells);
@@ -89,6 +114,8 @@ public:
 
     // Data rows a sheet holds below its header row.
     static int rowsPerSheet(bool withHeader) { return withHeader ? 65535 : 65536; }
+    // Data rows a sheet holds with the given rows above them and a totals row or none.
+    static int rowsPerSheet(int rowsAbove, bool totals) { return 65536 - rowsAbove - (totals ? 1 : 0); }
 
 private:
     struct Impl;
