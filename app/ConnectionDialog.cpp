@@ -219,9 +219,12 @@ QString ConnectionDialog::connectWith(const ConnectionConfig &config)
     SchemaCheck::require(c, schemaFileLocation());
     const QString version = rows.isEmpty() ? QString() : rows.first().value(0).toString();
     const QString cipher = c.encryption();
+    // What the database lacks that it may lack, after the answer.
+    const QStringList notes = optionalTableNotes(c);
     return QStringLiteral("เชื่อมต่อสำเร็จ เซิร์ฟเวอร์รุ่น %1\n").arg(version) +
            (cipher.isEmpty() ? QStringLiteral("ไม่ได้เข้ารหัส")
-                             : QStringLiteral("เชื่อมต่อแบบเข้ารหัส %1").arg(cipher));
+                             : QStringLiteral("เชื่อมต่อแบบเข้ารหัส %1").arg(cipher)) +
+           (notes.isEmpty() ? QString() : QLatin1Char('\n') + notes.join(QLatin1Char('\n')));
 }
 
 void ConnectionDialog::report(const QString &text, bool ok)

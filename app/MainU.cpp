@@ -3,6 +3,7 @@
 #include "AboutU.h"
 #include "BackupU.h"
 #include "CategoryU.h"
+#include "CompanyEditU.h"
 #include "ConnectionDialog.h"
 #include "ErrorReport.h"
 #include "Errors.h"
@@ -352,6 +353,7 @@ TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
                                 TileLauncher::defaultTileColor(), Icon::Categories);
     m_launcher->addTile(MnCategory);
 
+    BtnCompany = cornerButton(QStringLiteral("BtnCompany"), QStringLiteral("ข้อมูลบริษัท"));
     BtnConnection = cornerButton(QStringLiteral("BtnConnection"), QStringLiteral("ตั้งค่าการเชื่อมต่อ"));
     BtnAbout = cornerButton(QStringLiteral("BtnAbout"), QStringLiteral("เกี่ยวกับโปรแกรม"));
     BtnBackup = cornerButton(QStringLiteral("BtnBackup"), QStringLiteral("สำรองข้อมูล"));
@@ -367,6 +369,7 @@ TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
     cornerRow->addWidget(LbEncrypted);
     cornerRow->addWidget(BtnBackup);
     cornerRow->addWidget(BtnRestore);
+    cornerRow->addWidget(BtnCompany);
     cornerRow->addWidget(BtnConnection);
     cornerRow->addWidget(BtnAbout);
     m_launcher->setCornerWidget(corner);
@@ -376,7 +379,8 @@ TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
     setTabOrder(BtnPayment, MnCategory);
     setTabOrder(MnCategory, BtnBackup);
     setTabOrder(BtnBackup, BtnRestore);
-    setTabOrder(BtnRestore, BtnConnection);
+    setTabOrder(BtnRestore, BtnCompany);
+    setTabOrder(BtnCompany, BtnConnection);
     setTabOrder(BtnConnection, BtnAbout);
     BtnProject->setFocus();
 
@@ -384,6 +388,7 @@ TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
     connect(BtnReceive, &QAbstractButton::clicked, this, &TMainForm::BtnReceiveClick);
     connect(BtnPayment, &QAbstractButton::clicked, this, &TMainForm::BtnPaymentClick);
     connect(MnCategory, &QAbstractButton::clicked, this, &TMainForm::MnCategoryClick);
+    connect(BtnCompany, &QAbstractButton::clicked, this, &TMainForm::BtnCompanyClick);
     connect(BtnConnection, &QAbstractButton::clicked, this, &TMainForm::BtnConnectionClick);
     connect(BtnAbout, &QAbstractButton::clicked, this, &TMainForm::BtnAboutClick);
     connect(BtnBackup, &QAbstractButton::clicked, this, &TMainForm::BtnBackupClick);
@@ -391,6 +396,7 @@ TMainForm::TMainForm(QWidget *parent, CredentialStore *store)
     // The corner buttons answer Enter as the tiles do.
     Inputs::clickOnEnter(BtnBackup);
     Inputs::clickOnEnter(BtnRestore);
+    Inputs::clickOnEnter(BtnCompany);
     Inputs::clickOnEnter(BtnConnection);
     Inputs::clickOnEnter(BtnAbout);
 }
@@ -457,6 +463,14 @@ void TMainForm::MnCategoryClick()
         // A fresh list each time.
         TCategoryForm form(dataModule(), this);
         form.exec();
+    });
+}
+
+void TMainForm::BtnCompanyClick()
+{
+    guarded(this, [&] {
+        TCompanyEditForm dialog(dataModule(), this);
+        if (dialog.openCompany()) dialog.exec();
     });
 }
 

@@ -94,6 +94,7 @@ public Q_SLOTS:
     void MnCategoryClick();
     // Opens the connection dialog filled with the settings in use; what it saves is used at
     // once, through Login (a changed server, port, user or password opens a new session).
+    void BtnCompanyClick();
     void BtnConnectionClick();
     // "เกี่ยวกับโปรแกรม": the version, the build date and the licences.
     void BtnAboutClick();
@@ -117,6 +118,7 @@ private:
     TileButton *BtnReceive;
     TileButton *BtnPayment;
     TileButton *MnCategory;
+    QPushButton *BtnCompany;
     QPushButton *BtnConnection;
     QPushButton *BtnAbout;
     QLabel *LbEncrypted;

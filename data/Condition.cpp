@@ -18,20 +18,30 @@ constexpr bool factsFollow(KeyTable table, std::string_view name)
     return std::string_view(TableFacts::tables[int(table)].name) == name;
 }
 static_assert(factsFollow(KeyTable::Projects, "projects") && factsFollow(KeyTable::Receive, "receive") &&
-                  factsFollow(KeyTable::Payments, "payments") && factsFollow(KeyTable::Category, "category"),
+                  factsFollow(KeyTable::Payments, "payments") &&
+                  factsFollow(KeyTable::Category, "category") &&
+                  std::string_view(TableFacts::optionalTables[0].name) == "company",
               "KeyTable follows the order of the table facts");
+
+const TableFact &factOf(KeyTable table)
+{
+    return table == KeyTable::Company ? TableFacts::optionalTables[0] : TableFacts::tables[int(table)];
+}
 
 } // namespace
 
 QString keyFragment(KeyTable table)
 {
-    return QStringLiteral(" where ") + keyOf(TableFacts::tables[int(table)]) + QStringLiteral(" = ");
+    return QStringLiteral(" where ") + keyOf(factOf(table)) + QStringLiteral(" = ");
 }
 
 QString primaryKeyOf(const QString &table)
 {
-    for (const TableFact &t : TableFacts::tables) {
-        if (table.compare(QLatin1StringView(t.name), Qt::CaseInsensitive) == 0) return keyOf(t);
+    for (const auto &facts : {std::span<const TableFact>(TableFacts::tables),
+                              std::span<const TableFact>(TableFacts::optionalTables)}) {
+        for (const TableFact &t : facts) {
+            if (table.compare(QLatin1StringView(t.name), Qt::CaseInsensitive) == 0) return keyOf(t);
+        }
     }
     return QString();
 }

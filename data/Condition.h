@@ -5,7 +5,7 @@
 #include <QtGlobal>
 
 // The tables whose rows the edit dialogs open by key.
-enum class KeyTable { Projects, Receive, Payments, Category };
+enum class KeyTable { Projects, Receive, Payments, Category, Company };
 
 // The key fragment of a table, with its leading blank: " where project_id = ".
 QString keyFragment(KeyTable table);

@@ -23,7 +23,15 @@ const QList<Table> &expected()
     return tables;
 }
 
-QStringList missing(Connection &connection)
+namespace {
+
+struct Present
+{
+    QSet<QString> tables;
+    QSet<QString> columns; // "table.column"
+};
+
+Present present(Connection &connection)
 {
     // Names compared in lower case: a server with lower_case_table_names, or one that reports
     // names as they were typed, still matches.
@@ -33,13 +41,22 @@ QStringList missing(Connection &connection)
         {}, [](const QVector<ResultColumn> &columns) {
             return QVector<FieldType>(columns.size(), FieldType::Text);
         });
-    QSet<QString> tables;
-    QSet<QString> columns;
+    Present p;
     for (const Row &r : rows) {
         const QString table = r.value(0).toString();
-        tables.insert(table);
-        columns.insert(table + QLatin1Char('.') + r.value(1).toString());
+        p.tables.insert(table);
+        p.columns.insert(table + QLatin1Char('.') + r.value(1).toString());
     }
+    return p;
+}
+
+} // namespace
+
+QStringList missing(Connection &connection)
+{
+    const Present p = present(connection);
+    const QSet<QString> &tables = p.tables;
+    const QSet<QString> &columns = p.columns;
     QStringList out;
     for (const Table &t : expected()) {
         if (!tables.contains(t.name)) {
@@ -52,6 +69,28 @@ QStringList missing(Connection &connection)
         }
     }
     return out;
+}
+
+QStringList missingOptional(Connection &connection)
+{
+    const Present p = present(connection);
+    QStringList out;
+    for (const TableFact &t : TableFacts::optionalTables) {
+        const QString name = QLatin1StringView(t.name);
+        bool whole = p.tables.contains(name);
+        for (const FieldFact &f : t.fields)
+            whole = whole && p.columns.contains(name + QLatin1Char('.') + QLatin1StringView(f.name));
+        if (!whole) out << name;
+    }
+    return out;
+}
+
+QString optionalNote(const QString &table, const QString &upgradeFile)
+{
+    const QString purpose = table == QLatin1StringView("company") ? QStringLiteral("ข้อมูลบริษัท") : table;
+    return QStringLiteral("ยังไม่มีตาราง %1 สำหรับ%2 ให้ผู้ดูแลระบบเรียกใช้ %3 กับฐานข้อมูลนี้ "
+                          "(เอกสารที่พิมพ์จะไม่มีหัวบริษัทจนกว่าจะเพิ่มตาราง)")
+        .arg(table, purpose, upgradeFile);
 }
 
 void require(Connection &connection, const QString &schemaFile)

@@ -21,6 +21,13 @@ const QList<Table> &expected();
 // One statement against information_schema. Throws DbError.
 QStringList missing(Connection &connection);
 
+// The optional tables (TableFacts::optionalTables) the database lacks, or has without all their
+// columns. Throws DbError.
+QStringList missingOptional(Connection &connection);
+// What the schema check says of a missing optional table: what it is for and the file that adds
+// it ("ยังไม่มีตาราง company สำหรับข้อมูลบริษัท ให้ผู้ดูแลระบบเรียกใช้ …").
+QString optionalNote(const QString &table, const QString &upgradeFile);
+
 // Throws AppError naming the database, what is missing and the file that creates it
 // (schemaFile) when missing() finds anything.
 void require(Connection &connection, const QString &schemaFile);

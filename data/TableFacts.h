@@ -72,10 +72,25 @@ inline constexpr FieldFact paymentType[] = {
     {.name = "payment_type_name", .type = FieldType::Text, .size = 100},
 };
 
+// The company's details for the heading of printed documents: one row, id 1. Optional: a
+// database made before it has no such table and the program still works.
+inline constexpr FieldFact company[] = {
+    {.name = "company_id", .type = FieldType::Integer},
+    {.name = "company_name", .type = FieldType::Text, .size = 200, .required = true},
+    {.name = "company_address", .type = FieldType::Text, .size = 500},
+    {.name = "tax_id", .type = FieldType::Text, .size = 20},
+    {.name = "phone", .type = FieldType::Text, .size = 50},
+};
+
 inline constexpr TableFact tables[] = {
     {.name = "projects", .fields = projects},        {.name = "receive", .fields = receive},
     {.name = "payments", .fields = payments},        {.name = "category", .fields = category},
     {.name = "payment_type", .fields = paymentType},
+};
+
+// Tables a database may lack; the schema check names them without refusing the database.
+inline constexpr TableFact optionalTables[] = {
+    {.name = "company", .fields = company},
 };
 
 // Columns a statement computes and no table stores: the overview's figures and the chooser's

@@ -35,3 +35,7 @@ INSERT INTO payments (project_id, pay_to, pay_date, pay_detail, pay_value, pay_u
   (2, 'ผู้รับเหมา', CURDATE(), 'ค่าใช้จ่าย', 12345.6700, 'admin', NULL, NULL, NULL),
   (2, 'ห้างหุ้นส่วนจำกัด ขนส่งรุ่งเรือง', CURDATE() - INTERVAL 7 DAY, 'ค่าขนส่งหินคลุก', 9800.5000, 'admin', 'บก.2567/0020', 2, 4),
   (3, 'ร้านท่อประปาสยาม', CURDATE() - INTERVAL 2 DAY, 'ท่อ PVC 4 นิ้ว 120 ท่อน', 36000.0000, 'admin', 'บก.2567/0031', 2, 1);
+
+INSERT INTO company (company_id, company_name, company_address, tax_id, phone) VALUES
+  (1, 'บริษัท ธรรมศร คอนสตรัคชั่น จำกัด', '88/8 หมู่ 4 ถนนมิตรภาพ ตำบลในเมือง อำเภอเมือง จังหวัดนครราชสีมา 30000',
+   '0305559001234', '044-123-456');

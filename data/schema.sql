@@ -1,5 +1,6 @@
--- Tamsaron database: five tables. Loaded by the project's scripts and tests; the program
--- itself never runs DDL. Loads on MariaDB 10.11 and MySQL 8 alike.
+-- Tamsaron database: five tables and the optional company table. Loaded by the project's
+-- scripts and tests; the program itself never runs DDL. Loads on MariaDB 10.11 and MySQL 8 alike.
+-- An older database gets the later tables from the files in data/upgrade/.
 
 CREATE TABLE projects (
   project_id            INT NOT NULL AUTO_INCREMENT,
@@ -56,4 +57,16 @@ CREATE TABLE payment_type (
   payment_type_id   INT NOT NULL,
   payment_type_name VARCHAR(100) DEFAULT NULL,
   PRIMARY KEY (payment_type_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The company's details printed at the head of vouchers and statements: one row, id 1.
+-- Optional: a database without it still works (data/upgrade/001-company.sql adds it).
+CREATE TABLE company (
+  company_id      INT NOT NULL DEFAULT 1,
+  company_name    VARCHAR(200) NOT NULL,
+  company_address VARCHAR(500) DEFAULT NULL,
+  tax_id          VARCHAR(20)  DEFAULT NULL,
+  phone           VARCHAR(50)  DEFAULT NULL,
+  PRIMARY KEY (company_id),
+  CONSTRAINT company_one_row CHECK (company_id = 1)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;

@@ -161,8 +161,8 @@ private Q_SLOTS:
         tile(form, "BtnProject")->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), tile(form, "BtnProject"));
         // the buttons in its corner come after the tiles
-        const char *order[] = {"BtnReceive", "BtnPayment",    "MnCategory", "BtnBackup",
-                               "BtnRestore", "BtnConnection", "BtnAbout",   "BtnProject"};
+        const char *order[] = {"BtnReceive", "BtnPayment", "MnCategory",    "BtnBackup", "BtnRestore",
+                               "BtnCompany", "BtnConnection", "BtnAbout", "BtnProject"};
         for (const char *name : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(name));
@@ -171,6 +171,8 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BtnAbout"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BtnConnection"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BtnCompany"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BtnRestore"));
     }

@@ -199,6 +199,9 @@ private Q_SLOTS:
         for (const SchemaCheck::Table &t : SchemaCheck::expected())
             for (const QString &c : t.columns)
                 known << t.name + QLatin1Char('.') + c;
+        for (const TableFact &t : TableFacts::optionalTables)
+            for (const FieldFact &f : t.fields)
+                known << QLatin1StringView(t.name) + QLatin1Char('.') + QLatin1StringView(f.name);
         QStringList created = TestDb::rows(
             m_db,
             QStringLiteral("select concat(table_name, '.', column_name) from information_schema.columns "
@@ -210,7 +213,63 @@ private Q_SLOTS:
         Connection c;
         TestDb::configure(c, m_db);
         QVERIFY(SchemaCheck::missing(c).isEmpty());
+        QVERIFY(SchemaCheck::missingOptional(c).isEmpty());
         SchemaCheck::require(c, QStringLiteral("data/schema.sql"));
+    }
+
+    // The company table is optional: a database without it (or with it incomplete) passes the
+    // check, which names it with the file that adds it; that file makes the very table
+    // data/schema.sql makes, and can run again.
+    void companyTableIsOptional_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("missing");
+        QTest::newRow("present") << QString() << QStringList();
+        QTest::newRow("absent") << "drop table company" << QStringList{"company"};
+        QTest::newRow("a column short") << "alter table company drop column phone" << QStringList{"company"};
+    }
+    void companyTableIsOptional()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, missing);
+        const auto columns = [this] {
+            return TestDb::rows(m_db,
+                                QStringLiteral("select concat_ws('|', column_name, column_type, is_nullable, "
+                                               "ifnull(column_default, '-')) from information_schema.columns "
+                                               "where table_schema = '%1' and table_name = 'company' "
+                                               "order by ordinal_position")
+                                    .arg(m_db));
+        };
+        const QStringList made = columns();
+        QCOMPARE(made.size(), 5);
+        if (!sql.isEmpty()) TestDb::exec(m_db, sql);
+        Connection c;
+        TestDb::configure(c, m_db);
+        QCOMPARE(SchemaCheck::missingOptional(c), missing);
+        QVERIFY(SchemaCheck::missing(c).isEmpty());
+        SchemaCheck::require(c, QStringLiteral("data/schema.sql"));
+        const QString note = SchemaCheck::optionalNote(QStringLiteral("company"),
+                                                       QStringLiteral("data/upgrade/001-company.sql"));
+        QVERIFY2(note.startsWith(QStringLiteral("ยังไม่มีตาราง company สำหรับข้อมูลบริษัท ให้ผู้ดูแลระบบเรียกใช้ "
+                                                "data/upgrade/001-company.sql")),
+                 qPrintable(note));
+
+        // The upgrade adds what is absent, and running it again changes nothing.
+        QFile upgrade(qEnvironmentVariable("TAMSARON_SOURCE_DIR") +
+                      QStringLiteral("/data/upgrade/001-company.sql"));
+        QVERIFY(upgrade.open(QIODevice::ReadOnly));
+        QStringList code;
+        for (const QString &line : QString::fromUtf8(upgrade.readAll()).split(QLatin1Char('\n')))
+            if (!line.trimmed().startsWith(QStringLiteral("--"))) code << line;
+        if (missing.isEmpty() || sql.startsWith(QStringLiteral("drop"))) {
+            TestDb::exec(m_db, code.join(QLatin1Char('\n')));
+            TestDb::exec(m_db, code.join(QLatin1Char('\n')));
+            QCOMPARE(columns(), made);
+            QVERIFY(SchemaCheck::missingOptional(c).isEmpty());
+        }
+        // One row only, with the id 1.
+        TestDb::exec(m_db, QStringLiteral("insert into company (company_name) values ('บริษัท ก')"));
+        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select company_id from company")).toInt(), 1);
     }
 
     // The field declarations the windows use agree with the columns the server made: type,
@@ -234,23 +293,25 @@ private Q_SLOTS:
             return QString();
         };
         int checked = 0;
-        for (const TableFact &t : TableFacts::tables) {
-            for (const FieldFact &f : t.fields) {
-                const QStringList found = TestDb::rows(
-                    m_db,
-                    QStringLiteral("select concat_ws('|', data_type, ifnull(character_maximum_length, 0), "
-                                   "is_nullable = 'NO' and column_default is null and "
-                                   "extra not like '%auto_increment%') "
-                                   "from information_schema.columns where table_schema = '%1' "
-                                   "and table_name = '%2' and column_name = '%3'")
-                        .arg(m_db, QLatin1StringView(t.name), QLatin1StringView(f.name)));
-                const QString expected =
-                    QStringLiteral("%1|%2|%3").arg(typeName(f.type)).arg(f.size).arg(f.required ? 1 : 0);
-                QCOMPARE(found, QStringList{expected});
-                ++checked;
+        for (const auto &facts : {std::span<const TableFact>(TableFacts::tables),
+                                  std::span<const TableFact>(TableFacts::optionalTables)})
+            for (const TableFact &t : facts) {
+                for (const FieldFact &f : t.fields) {
+                    const QStringList found = TestDb::rows(
+                        m_db, QStringLiteral(
+                                  "select concat_ws('|', data_type, ifnull(character_maximum_length, 0), "
+                                  "is_nullable = 'NO' and column_default is null and "
+                                  "extra not like '%auto_increment%') "
+                                  "from information_schema.columns where table_schema = '%1' "
+                                  "and table_name = '%2' and column_name = '%3'")
+                                  .arg(m_db, QLatin1StringView(t.name), QLatin1StringView(f.name)));
+                    const QString expected =
+                        QStringLiteral("%1|%2|%3").arg(typeName(f.type)).arg(f.size).arg(f.required ? 1 : 0);
+                    QCOMPARE(found, QStringList{expected});
+                    ++checked;
+                }
             }
-        }
-        QCOMPARE(checked, 32);
+        QCOMPARE(checked, 37);
     }
 
     // A database short of tables or columns is named in one message with what it lacks and the

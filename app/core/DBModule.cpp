@@ -111,3 +111,20 @@ QString schemaFileLocation()
         return QDir::toNativeSeparators(installed);
     return QStringLiteral("data/schema.sql");
 }
+
+QString upgradeFileLocation(const QString &name)
+{
+    const QString schema = QDir::fromNativeSeparators(schemaFileLocation());
+    const qsizetype slash = schema.lastIndexOf(QLatin1Char('/'));
+    return QDir::toNativeSeparators(schema.left(slash + 1) + QStringLiteral("upgrade/") + name);
+}
+
+QStringList optionalTableNotes(Connection &connection)
+{
+    QStringList notes;
+    for (const QString &table : SchemaCheck::missingOptional(connection)) {
+        if (table == QLatin1StringView("company"))
+            notes << SchemaCheck::optionalNote(table, upgradeFileLocation(QStringLiteral("001-company.sql")));
+    }
+    return notes;
+}

@@ -71,3 +71,9 @@ bool passwordIsKept(const ConnectionConfig &config, const CredentialStore *store
 // installed copy under share/tamsaron/ when the program runs from an installation, otherwise
 // data/schema.sql of a checkout.
 QString schemaFileLocation();
+// A file of data/upgrade/ that adds a later table to an older database, named as
+// schemaFileLocation() names the schema: beside it, in its folder upgrade/.
+QString upgradeFileLocation(const QString &name);
+// What the schema check says of each optional table the connected database lacks (empty when
+// it has them all). Throws DbError.
+QStringList optionalTableNotes(Connection &connection);
