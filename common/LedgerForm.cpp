@@ -1,9 +1,13 @@
 #include "LedgerForm.h"
 
+#include "Company.h"
 #include "DateSearchU.h"
 #include "DateText.h"
 #include "ErrorReport.h"
+#include "Errors.h"
 #include "FindProjectU.h"
+#include "Grid.h"
+#include "GridExport.h"
 #include "Inputs.h"
 #include "LedgerEditForm.h"
 #include "Looks.h"
@@ -11,8 +15,12 @@
 #include "TableFacts.h"
 #include "core/DBModule.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolBar>
 
 const QString TLedgerForm::ProjectSql = QStringLiteral("select * from projects where project_id = :pidx");
 
@@ -77,12 +85,82 @@ TLedgerForm::TLedgerForm(TDataModule1 &dataModule, const LedgerSetup &setup, QWi
     addEntry(QStringLiteral("MnEdit"), action(ActionKind::Edit), QStringLiteral("แก้ไขรายการ"));
     addEntry(QStringLiteral("MnDelete"), action(ActionKind::Delete), QStringLiteral("ลบรายการ"));
     addEntry(QStringLiteral("MnExport"), action(ActionKind::Export), setup.exportCaption);
+    if (setup.readVoucher) {
+        auto *voucher = new QAction(action(ActionKind::Print)->icon(), setup.voucherCaption, this);
+        voucher->setObjectName(QStringLiteral("ActVoucher"));
+        connect(voucher, &QAction::triggered, this, [this] { guarded(this, [this] { printVouchers(); }); });
+        addEntry(setup.voucherEntry, voucher, setup.voucherCaption);
+    }
     addEntry(QStringLiteral("MnPrint"), action(ActionKind::Print), QStringLiteral("พิมพ์"));
     addEntry(QStringLiteral("MnPdf"), action(ActionKind::Pdf), QStringLiteral("บันทึกเป็น PDF"));
     addEntry(QStringLiteral("MnClose"), action(ActionKind::Close), QStringLiteral("ปิด"));
     setHandler(ActionKind::Search, [this] { chooseRange(); });
     setExportFileName(setup.exportFileName);
     setDeleteNaming(setup.deleteNaming);
+}
+
+QList<Voucher> TLedgerForm::vouchers() const
+{
+    QVector<int> rows = grid()->selectedRows();
+    if (rows.isEmpty() && grid()->focusedRow() >= 0) rows = {grid()->focusedRow()};
+    QList<Voucher> out;
+    if (rows.isEmpty() || !m_setup.readVoucher) return out;
+    Connection &connection = *m_dataModule.UniConnection1;
+    const std::optional<CompanyDetails> company = Company::read(connection);
+    const int key = m_list->indexOf(m_list->columns().isEmpty() ? QString() : m_list->columns().first().name);
+    for (const int row : std::as_const(rows)) {
+        Voucher v = m_setup.readVoucher(connection, m_list->value(row, key).toInt());
+        v.company = company;
+        out.append(v);
+    }
+    return out;
+}
+
+Row voucherRow(Connection &connection, const QString &sql, qint32 id, const QVector<FieldType> &types,
+               const QString &missing)
+{
+    const QVector<Row> rows = connection.select(sql, {{QStringLiteral("id"), id}},
+                                                [&types](const QVector<ResultColumn> &) { return types; });
+    if (rows.isEmpty()) throw AppError(missing);
+    return rows.first();
+}
+
+QString voucherText(const Row &row, int column)
+{
+    const QString t = row.value(column).toString().trimmed();
+    return t.isEmpty() ? QStringLiteral("-") : t;
+}
+
+void TLedgerForm::printVouchers()
+{
+    const QList<Voucher> shown = vouchers();
+    if (shown.isEmpty()) return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(VoucherPrint::pageLayout());
+    printer.setDocName(shown.first().title);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(QStringLiteral("%1 - %2").arg(m_setup.voucherCaption, shown.first().number));
+    preview.resize(size());
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [&shown](QPrinter *target) { VoucherPrint::paint(shown, *target); });
+    // Saved as a PDF of our own, with its text as typed, beside the preview's print button.
+    if (auto *bar = preview.findChild<QToolBar *>()) {
+        QAction *pdf = bar->addAction(action(ActionKind::Pdf)->icon(), QStringLiteral("บันทึกเป็น PDF"));
+        pdf->setObjectName(QStringLiteral("ActVoucherPdf"));
+        connect(pdf, &QAction::triggered, &preview,
+                [&] { guarded(&preview, [&] { saveVoucherPdf(shown); }); });
+    }
+    preview.exec();
+}
+
+bool TLedgerForm::saveVoucherPdf(const QList<Voucher> &vouchers)
+{
+    if (vouchers.isEmpty()) return false;
+    const QString name = QStringLiteral("%1-%2.pdf").arg(m_setup.voucherFileName, vouchers.first().number);
+    const QString path = GridExport::askSavePath(this, GridExport::pdfSaveRequest(name));
+    if (path.isEmpty()) return false;
+    VoucherPrint::savePdf(vouchers, path);
+    return true;
 }
 
 void TLedgerForm::openProjectHeader()

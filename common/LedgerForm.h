@@ -2,6 +2,7 @@
 
 #include "Dataset.h"
 #include "ListFormBase.h"
+#include "Voucher.h"
 #include "core/DBModule.h"
 
 #include <QDate>
@@ -38,6 +39,12 @@ struct LedgerSetup
     QList<QPair<QString, QVariant>> presets;
     // Where a new record keeps who recorded it (the session's database user); edits keep it.
     QString userField;
+    // The voucher of a row: its tool panel entry and caption, the PDF's name before "-<id>.pdf",
+    // and its statement by the row's id (the company's heading is added by the frame).
+    QString voucherEntry;
+    QString voucherCaption;
+    QString voucherFileName;
+    std::function<Voucher(Connection &connection, qint32 id)> readVoucher;
 };
 
 // The ledger of one project's receipts or payments within the shared date range: the project's
@@ -64,6 +71,15 @@ public:
     // The project whose rows are listed.
     virtual qint32 projectId() const = 0;
 
+    // The vouchers of the selected rows, or of the focused one, in the grid's order, each with
+    // the company's heading when the database has one. Throws.
+    QList<Voucher> vouchers() const;
+    // The vouchers in a print preview, from which they print or, through its "บันทึกเป็น PDF",
+    // are saved as a PDF. Nothing happens without a row.
+    void printVouchers();
+    // Asks where to save them ("<name>-<id>.pdf") and saves; false when cancelled or without a row.
+    bool saveVoucherPdf(const QList<Voucher> &vouchers);
+
 protected:
     TLedgerForm(TDataModule1 &dataModule, const LedgerSetup &setup, QWidget *parent);
 
@@ -80,6 +96,13 @@ private:
     QDate m_listedFrom;
     QDate m_listedTo;
 };
+
+// The one row a voucher's statement (parameter :id) reads, its columns of the given types; throws
+// AppError with `missing` when the row is gone.
+Row voucherRow(Connection &connection, const QString &sql, qint32 id, const QVector<FieldType> &types,
+               const QString &missing);
+// A text of such a row for a voucher's line: "-" where there is none.
+QString voucherText(const Row &row, int column);
 
 // Runs the project chooser modally; true when a project was chosen, which is then the data
 // module's Project_selected.

@@ -15,6 +15,41 @@ const QString PaymentSql =
                    "where pay_date between :d1 and :d2 and py.project_id = :pidx\n"
                    "order by py.pay_date, py.pay_id\n");
 
+// One payment for its voucher, with its project, category and type by name.
+const QString PaymentVoucherSql = QStringLiteral(
+    "select py.pay_id, py.pay_date, py.pay_to, py.pay_detail, py.pay_value, py.pay_user, py.draw_ref_no,\n"
+    "c.category, pt.payment_type_name, p.project_code, p.project_name from payments py\n"
+    "left join projects p on py.project_id = p.project_id\n"
+    "left join category c on c.cate_id = py.category\n"
+    "left join payment_type pt on pt.payment_type_id = py.pay_type\n"
+    "where py.pay_id = :id");
+
+Voucher paymentVoucher(Connection &connection, qint32 id)
+{
+    QVector<FieldType> types(11, FieldType::Text);
+    types[1] = FieldType::Date;
+    types[4] = FieldType::Money;
+    const Row r = voucherRow(connection, PaymentVoucherSql, id, types,
+                             QStringLiteral("ไม่พบรายการจ่ายเลขที่ %1 ในฐานข้อมูลแล้ว").arg(id));
+    const auto text = [&r](int i) { return voucherText(r, i); };
+    Voucher v;
+    v.title = QStringLiteral("ใบสำคัญจ่าย");
+    v.number = QString::number(id);
+    v.date = r.value(1).toDate();
+    v.lines = {{QStringLiteral("โครงการ"), QStringLiteral("%1 %2").arg(text(9), text(10))},
+               {QStringLiteral("จ่ายให้"), text(2)},
+               {QStringLiteral("รายการ"), text(3)},
+               {QStringLiteral("หมวดหมู่"), text(7)},
+               {QStringLiteral("ประเภทการจ่าย"), text(8)},
+               {QStringLiteral("เลขที่ใบเบิก"), text(6)}};
+    v.amount = r.value(4).value<Money>();
+    v.signatures = {{QStringLiteral("ผู้จัดทำ"), r.value(5).toString()},
+                    {QStringLiteral("ผู้ตรวจสอบ"), QString()},
+                    {QStringLiteral("ผู้อนุมัติ"), QString()},
+                    {QStringLiteral("ผู้รับเงิน"), QString()}};
+    return v;
+}
+
 LedgerSetup paymentLedger()
 {
     LedgerSetup s;
@@ -56,6 +91,10 @@ LedgerSetup paymentLedger()
         {QStringLiteral("pay_value"), QVariant::fromValue(Money())},
     };
     s.userField = QStringLiteral("pay_user");
+    s.voucherEntry = QStringLiteral("MnVoucher");
+    s.voucherCaption = QStringLiteral("พิมพ์ใบสำคัญจ่าย");
+    s.voucherFileName = QStringLiteral("ใบสำคัญจ่าย");
+    s.readVoucher = paymentVoucher;
     return s;
 }
 } // namespace

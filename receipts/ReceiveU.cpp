@@ -10,6 +10,34 @@ const QString ReceiveSql = QStringLiteral("select * from receive r\n"
                                           "where receive_date between :d1 and :d2 and r.project_id = :pidx\n"
                                           "order by r.receive_date, r.receive_id\n");
 
+// One receipt for its voucher, with its project and the project's employer.
+const QString ReceiptVoucherSql =
+    QStringLiteral("select r.receive_id, r.receive_date, r.receive_text, r.receive_value, r.receive_user,\n"
+                   "p.project_code, p.project_name, p.client_name from receive r\n"
+                   "left join projects p on r.project_id = p.project_id\n"
+                   "where r.receive_id = :id");
+
+Voucher receiptVoucher(Connection &connection, qint32 id)
+{
+    QVector<FieldType> types(8, FieldType::Text);
+    types[1] = FieldType::Date;
+    types[3] = FieldType::Money;
+    const Row r = voucherRow(connection, ReceiptVoucherSql, id, types,
+                             QStringLiteral("ไม่พบรายการรับเลขที่ %1 ในฐานข้อมูลแล้ว").arg(id));
+    const auto text = [&r](int i) { return voucherText(r, i); };
+    Voucher v;
+    v.title = QStringLiteral("ใบรับเงิน");
+    v.number = QString::number(id);
+    v.date = r.value(1).toDate();
+    v.lines = {{QStringLiteral("โครงการ"), QStringLiteral("%1 %2").arg(text(5), text(6))},
+               {QStringLiteral("รับเงินจาก"), text(7)},
+               {QStringLiteral("รับเงินค่า"), text(2)}};
+    v.amount = r.value(3).value<Money>();
+    v.signatures = {{QStringLiteral("ผู้รับเงิน"), r.value(4).toString()},
+                    {QStringLiteral("ผู้จ่ายเงิน"), QString()}};
+    return v;
+}
+
 LedgerSetup receiptLedger()
 {
     LedgerSetup s;
@@ -49,6 +77,10 @@ LedgerSetup receiptLedger()
         {QStringLiteral("receive_value"), QVariant::fromValue(Money())},
     };
     s.userField = QStringLiteral("receive_user");
+    s.voucherEntry = QStringLiteral("MnVoucher");
+    s.voucherCaption = QStringLiteral("พิมพ์ใบรับเงิน");
+    s.voucherFileName = QStringLiteral("ใบรับเงิน");
+    s.readVoucher = receiptVoucher;
     return s;
 }
 } // namespace

@@ -161,8 +161,8 @@ private Q_SLOTS:
         tile(form, "BtnProject")->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), tile(form, "BtnProject"));
         // the buttons in its corner come after the tiles
-        const char *order[] = {"BtnReceive", "BtnPayment", "MnCategory",    "BtnBackup", "BtnRestore",
-                               "BtnCompany", "BtnConnection", "BtnAbout", "BtnProject"};
+        const char *order[] = {"BtnReceive", "BtnPayment",    "MnCategory", "BtnBackup", "BtnRestore",
+                               "BtnCompany", "BtnConnection", "BtnAbout",   "BtnProject"};
         for (const char *name : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(name));

@@ -1,5 +1,12 @@
 #include "PdfTextLayer.h"
 
+#include "AtomicSave.h"
+#include "Errors.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QPdfWriter>
+
 #include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
@@ -278,4 +285,38 @@ QByteArray PdfTextLayer::fix(const QByteArray &pdf, bool *marked) const
     result += "startxref\n" + QByteArray::number(newXref) + "\n%%EOF\n";
     if (marked) *marked = true;
     return result;
+}
+
+void PdfTextLayer::savePdf(const QString &path, const QString &title, const QPageLayout &layout,
+                           const std::function<int(QPagedPaintDevice &, PdfTextLayer &)> &paint)
+{
+    QString error;
+    const bool saved = xls::saveAtomically(
+        path,
+        [&](QIODevice *file, QString *failure) {
+            int pages = 0;
+            QByteArray pdf;
+            PdfTextLayer text;
+            {
+                QBuffer buffer(&pdf);
+                buffer.open(QIODevice::WriteOnly);
+                QPdfWriter writer(&buffer);
+                writer.setPageLayout(layout);
+                writer.setTitle(title);
+                writer.setCreator(QStringLiteral("Tamsaron"));
+                pages = paint(writer, text);
+            }
+            if (pages == 0) {
+                *failure = xls::saveFailed(QStringLiteral("วาดหน้ารายงานไม่ได้"));
+                return false;
+            }
+            const QByteArray marked = text.fix(pdf);
+            if (file->write(marked) != marked.size()) {
+                *failure = xls::saveFailed(file->errorString());
+                return false;
+            }
+            return true;
+        },
+        &error);
+    if (!saved) throw AppError(QStringLiteral("%1\n(%2)").arg(error, QDir::toNativeSeparators(path)));
 }

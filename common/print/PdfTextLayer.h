@@ -6,6 +6,10 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
+
+class QPageLayout;
+class QPagedPaintDevice;
 class QPainter;
 class QTextLayout;
 class QTextLine;
@@ -45,6 +49,13 @@ public:
     QByteArray fix(const QByteArray &pdf, bool *marked = nullptr) const;
 
     qsizetype lines() const { return m_runs.size(); }
+
+    // Writes a PDF (fonts embedded, its pages in the given layout) whose text layer says what
+    // paint drew through its layer, whole or not at all: an existing file stays as it was when
+    // anything fails. paint returns the pages drawn, 0 when it could not draw. Throws AppError
+    // with the reason and the path.
+    static void savePdf(const QString &path, const QString &title, const QPageLayout &layout,
+                        const std::function<int(QPagedPaintDevice &, PdfTextLayer &)> &paint);
 
 private:
     struct Run

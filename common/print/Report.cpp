@@ -1,16 +1,11 @@
 #include "Report.h"
 
-#include "AtomicSave.h"
-#include "Errors.h"
 #include "PdfTextLayer.h"
 
-#include <QBuffer>
-#include <QDir>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QTextLayout>
 
 namespace ReportPrint {
@@ -587,35 +582,9 @@ int paint(const Report &report, QPagedPaintDevice &device, PdfTextLayer *text)
 
 void savePdf(const Report &report, const QString &path)
 {
-    QString error;
-    const bool saved = xls::saveAtomically(
-        path,
-        [&report](QIODevice *file, QString *failure) {
-            int pages = 0;
-            QByteArray pdf;
-            PdfTextLayer text;
-            {
-                QBuffer buffer(&pdf);
-                buffer.open(QIODevice::WriteOnly);
-                QPdfWriter writer(&buffer);
-                writer.setPageLayout(pageLayout(report));
-                writer.setTitle(report.title);
-                writer.setCreator(QStringLiteral("Tamsaron"));
-                pages = paint(report, writer, &text);
-            }
-            if (pages == 0) {
-                *failure = xls::saveFailed(QStringLiteral("วาดหน้ารายงานไม่ได้"));
-                return false;
-            }
-            const QByteArray marked = text.fix(pdf);
-            if (file->write(marked) != marked.size()) {
-                *failure = xls::saveFailed(file->errorString());
-                return false;
-            }
-            return true;
-        },
-        &error);
-    if (!saved) throw AppError(QStringLiteral("%1\n(%2)").arg(error, QDir::toNativeSeparators(path)));
+    PdfTextLayer::savePdf(
+        path, report.title, pageLayout(report),
+        [&report](QPagedPaintDevice &device, PdfTextLayer &text) { return paint(report, device, &text); });
 }
 
 } // namespace ReportPrint
