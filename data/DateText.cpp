@@ -1,5 +1,6 @@
 #include "DateText.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <utility>
@@ -259,6 +260,21 @@ QString longFormat(const QDate &date, const QLocale &locale)
 QString invalidMessage(const QString &caption)
 {
     return QStringLiteral("รูปแบบวันที่ไม่ถูกต้อง: ") + caption;
+}
+
+QString invalidMessage(const QString &caption, const QString &typed, const QLocale &locale)
+{
+    const Format f = formatFor(locale);
+    const QStringList groups = typed.split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts);
+    if (f.buddhistEra && groups.size() == 3) {
+        const QString year = groups[f.order == Format::Order::YearMonthDay ? 0 : 2];
+        // A four-digit year before the first date's Buddhist year is a Christian one typed by habit.
+        const int firstEraYear = firstDate().year() + BuddhistEraOffset;
+        if (year.size() == 4 && year.toInt() < firstEraYear)
+            return QStringLiteral("ปีต้องเป็นพุทธศักราช เช่น %1")
+                .arg(QDate::currentDate().year() + BuddhistEraOffset);
+    }
+    return invalidMessage(caption);
 }
 
 } // namespace DateText

@@ -90,5 +90,9 @@ QString longFormat(const QDate &date, const QLocale &locale = QLocale());
 // The warning for a date input whose text is no date: "รูปแบบวันที่ไม่ถูกต้อง: " and the input's
 // caption.
 QString invalidMessage(const QString &caption);
+// The same for the text typed; under a Buddhist-Era format a four-digit year that can only be a
+// Christian one (before 2443, the first date's year) is said so: "ปีต้องเป็นพุทธศักราช เช่น 2569"
+// with this year.
+QString invalidMessage(const QString &caption, const QString &typed, const QLocale &locale = QLocale());
 
 } // namespace DateText

@@ -157,6 +157,32 @@ private Q_SLOTS:
         QCOMPARE(DateText::format(QDate(2026, 6, 4), kC), QStringLiteral("04/06/2026"));
     }
 
+    // A four-digit year that can only be Christian gets its own warning under a Buddhist-Era
+    // format; anything else keeps the format warning.
+    void invalidMessage_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("eraHint");
+        QTest::newRow("th 1/1/2026") << kThai << "1/1/2026" << true;
+        QTest::newRow("th 31-12-1999") << kThai << "31-12-1999" << true;
+        QTest::newRow("th 2442, before the first date") << kThai << "1/1/2442" << true;
+        QTest::newRow("th 32/1/2569") << kThai << "32/1/2569" << false;
+        QTest::newRow("th letters") << kThai << "abc" << false;
+        QTest::newRow("th two groups") << kThai << "1/2026" << false;
+        QTest::newRow("C 1/1/1800") << kC << "1/1/1800" << false;
+    }
+    void invalidMessage()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, eraHint);
+        const QString hint = QStringLiteral("ปีต้องเป็นพุทธศักราช เช่น %1").arg(QDate::currentDate().year() + 543);
+        const QString plain = DateText::invalidMessage(QStringLiteral("วันที่รับเงิน"));
+        QCOMPARE(DateText::invalidMessage(QStringLiteral("วันที่รับเงิน"), typed, locale), eraHint ? hint : plain);
+        QVERIFY(!DateText::parse(typed, locale).isValid());
+    }
+
     void monthNames()
     {
         QCOMPARE(DateText::monthName(1), QStringLiteral("มกราคม"));

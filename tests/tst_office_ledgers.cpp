@@ -23,7 +23,9 @@
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <memory>
@@ -633,6 +635,36 @@ private Q_SLOTS:
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(m_module->DateForm.date(), QDate(2024, 3, 1));
         QCOMPARE(m_module->DateTo.date(), today());
+    }
+
+    // On a Thai desktop a year typed in the Christian Era is said so, not only as a bad format;
+    // keys typed while the warning is up do not reach the input behind it.
+    void christianYearIsSaidSo()
+    {
+        DateText::setSystemFormat(DateText::localeFormat(QLocale(QLocale::Thai, QLocale::Thailand)));
+        const auto restore = qScopeGuard([] { DateText::setSystemFormat(std::nullopt); });
+        TReceiveEditForm d(*m_module);
+        QVERIFY(d.openNew());
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.DateReceipt->setFocus();
+        d.DateReceipt->selectAll();
+        typeText(d.DateReceipt, QStringLiteral("1/1/2026"));
+        QString warned;
+        const ModalStep box = whenModal<QMessageBox>([&](QMessageBox &b) {
+            warned = b.text();
+            // Typed at the dialog while the box is up, through the window system as a keyboard's.
+            QTest::keyClick(d.windowHandle(), Qt::Key_5);
+            QTest::keyClick(d.windowHandle(), Qt::Key_Backspace);
+            b.accept();
+        });
+        QTest::keyClick(d.DateReceipt, Qt::Key_Tab);
+        QTRY_VERIFY(box.ran());
+        QCOMPARE(warned, QStringLiteral("ปีต้องเป็นพุทธศักราช เช่น %1").arg(QDate::currentDate().year() + 543));
+        QTRY_COMPARE(d.focusWidget(), static_cast<QWidget *>(d.DateReceipt));
+        QCOMPARE(d.DateReceipt->text(), QStringLiteral("1/1/2026"));
+        QCOMPARE(d.TxtReceiveName->text(), QString());
     }
 
 private:

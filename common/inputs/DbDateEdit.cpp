@@ -81,7 +81,7 @@ void DbDateEdit::warnInvalid()
     // One warning at a time: the box itself takes the focus from the input.
     if (m_warning) return;
     m_warning = true;
-    Msg::show(this, DateText::invalidMessage(Inputs::captionOf(this)), Msg::Icon::Warning);
+    Msg::show(this, DateText::invalidMessage(Inputs::captionOf(this), text()), Msg::Icon::Warning);
     m_warning = false;
     setFocus(Qt::OtherFocusReason);
     selectAll();
