@@ -2,7 +2,8 @@
 # Takes the README's pictures of the program under a private X server (Xvfb) from the sample
 # data: the first-run connection dialog, the launcher, the project list, the project dialog and
 # a receipt ledger (also sorted, with every row selected and the sum of the selection), the
-# project list maximised and the grid's column menu, as small PNGs in docs/images/. Starts and stops its own MariaDB and X server.
+# project list maximised, the grid's column menu and a payment ledger, as small PNGs in
+# docs/images/. Starts and stops its own MariaDB and X server.
 #
 #   scripts/screenshots.sh [DISPLAY_NUMBER]      (default 99)
 set -euo pipefail
@@ -144,3 +145,16 @@ import -window root -resize "900x>" -colors 128 "PNG8:$OUT/column-menu.png"
 echo "$OUT/column-menu.png"
 key "$ledger" Escape
 key "$ledger" Escape
+# The payment ledger of the first project: category, payment type and requisition number.
+sleep 0.5
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+key "$main" Tab Return
+chooser="$(window "ค้นหาโครงการ")" || { import -window root "$OUT/failed.png"; exit 1; }
+key "$chooser" Return
+payments="$(window "รายละเอียดการจ่ายเงิน")" || { import -window root "$OUT/failed.png"; exit 1; }
+# Maximised, and scrolled to the last columns (End in the rows).
+wmctrl -i -r "$payments" -b add,maximized_vert,maximized_horz
+sleep 1
+key "$payments" End
+shot "$payments" payment-ledger 1100
+key "$payments" Escape
