@@ -970,7 +970,10 @@ void TestXls::totalsBandsAndFrozenHeader()
     VERIFY_READ(rb);
     QCOMPARE(rb.sheet(0).value("nrows").toInt(), 2 + 5 + 1);
     QCOMPARE(rb.sheet(0).value("frozenRows").toInt(), 2);
-    QCOMPARE(rb.sheet(0).value("merged").toArray(), QJsonArray({QJsonArray({0, 1, 1, 3})}));
+    // One merged range: row 0, columns 1 to 2 (xlrd gives last row and column + 1).
+    QJsonArray merged;
+    merged.append(QJsonArray{0, 1, 1, 3});
+    QCOMPARE(rb.sheet(0).value("merged").toArray(), merged);
     QCOMPARE(rb.row(0, 0).at(1).toArray().at(1).toString(), QStringLiteral("ค่างานที่รับแล้ว"));
     QCOMPARE(rb.row(0, 1).at(2).toArray().at(1).toString(), QStringLiteral("งวดงาน"));
     const QJsonArray totals = rb.row(0, 7);
