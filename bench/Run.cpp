@@ -1123,7 +1123,10 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
     }
     struct Dropper
     {
-        Dropper(Connection &c, QString name, bool keep) : c(c), name(std::move(name)), keep(keep) {}
+        Dropper(Connection &session, QString database, bool keepIt)
+            : c(session), name(std::move(database)), keep(keepIt)
+        {
+        }
         Connection &c;
         QString name;
         bool keep;

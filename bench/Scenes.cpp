@@ -187,7 +187,7 @@ double OverviewScene::lastPaintMs() const
 
 struct LedgerScene::Impl
 {
-    Impl(TDataModule1 &dataModule) : dataModule(dataModule), form(dataModule) {}
+    Impl(TDataModule1 &module) : dataModule(module), form(module) {}
     TDataModule1 &dataModule;
     double paintMs = 0;
     Messages messages;

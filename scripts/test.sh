@@ -20,6 +20,11 @@ cmake --build "$BUILD" --target format-check || {
   format_status=1
   echo "Some files differ from .clang-format; 'cmake --build $BUILD --target format' rewrites them." >&2
 }
+# Each folder includes only from the layers below it (the build's include paths alone would let
+# a folder reach the shell's headers through the core's).
+layers_status=0
+echo "== layers"
+python3 "$ROOT/scripts/check-layers.py" || layers_status=1
 if [ "${TAMSARON_SKIP_ASAN:-0}" != 1 ]; then
   echo "== sanitizer build (clang)"
   # A folder configured with another compiler starts afresh.
@@ -103,4 +108,5 @@ else
   echo "== drills: none run"
 fi
 [ $format_status -eq 0 ] || { echo "== the format check failed (see above)" >&2; status=1; }
+[ $layers_status -eq 0 ] || { echo "== an include runs up the layers (see above)" >&2; status=1; }
 exit $status

@@ -187,8 +187,8 @@ private Q_SLOTS:
             s.setValue(QStringLiteral("connection/option_file"), cnf);
             s.sync();
             settings = [ini] {
-                QSettings s(ini, QSettings::IniFormat);
-                return loadConnectionConfig(s);
+                QSettings read(ini, QSettings::IniFormat);
+                return loadConnectionConfig(read);
             };
         }
         Msg::Recorder shown;

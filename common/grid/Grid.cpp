@@ -765,10 +765,10 @@ QMimeData *Grid::selectionMimeData() const
         html += QStringLiteral("</tr>\n");
     }
     html += QStringLiteral("</table></body></html>");
-    auto *data = new QMimeData;
-    data->setText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    data->setHtml(html);
-    return data;
+    auto *mime = new QMimeData;
+    mime->setText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    mime->setHtml(html);
+    return mime;
 }
 
 void Grid::copySelection()

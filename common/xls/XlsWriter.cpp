@@ -272,14 +272,14 @@ struct Workbook::Impl
     quint32 intern(const QString &s);
     void text(Out &o, quint16 row, quint16 col, quint16 xf, const QString &s);
     bool cell(Out &o, quint16 row, quint16 col, const Cell &c);
-    int row(Out &o, quint16 row, const QVector<Cell> &cells);
+    int row(Out &o, quint16 row, const QVector<Cell> &rowCells);
     int headerRow(Out &o, quint16 rowNo);
     int bandRow(Out &o);
     int rowsAbove() const { return (bands.isEmpty() ? 0 : 1) + (header.isEmpty() ? 0 : 1); }
     void startSheet();
     void closeSheet();
     void spillCells();
-    bool copyCells(QIODevice *device, qint64 from, qint64 to, QString *error);
+    bool copyCells(QIODevice *device, qint64 from, qint64 to, QString *why);
     QByteArray globals(const QStringList &names, const QVector<qint64> &sheetBytes);
     void sharedStrings(Out &o);
     QByteArray sheetHead(const SheetBody &s);
@@ -348,15 +348,15 @@ bool Workbook::Impl::cell(Out &o, quint16 row, quint16 col, const Cell &c)
 }
 
 // Writes the ROW record and the cells of one row; returns the row's used width in columns.
-int Workbook::Impl::row(Out &o, quint16 rowNo, const QVector<Cell> &cells)
+int Workbook::Impl::row(Out &o, quint16 rowNo, const QVector<Cell> &rowCells)
 {
     const qsizetype rowPos = o.size();
     o.record(ROW, 16);
     int first = -1;
     int last = -1;
-    const int n = int(std::min<qsizetype>(cells.size(), kMaxColumns));
+    const int n = int(std::min<qsizetype>(rowCells.size(), kMaxColumns));
     for (int c = 0; c < n; ++c) {
-        if (cell(o, rowNo, quint16(c), cells.at(c))) {
+        if (cell(o, rowNo, quint16(c), rowCells.at(c))) {
             if (first < 0) first = c;
             last = c;
         }
@@ -748,28 +748,28 @@ void Workbook::Impl::spillCells()
 }
 
 // Copies bytes [from, to) of the cell stream to the device.
-bool Workbook::Impl::copyCells(QIODevice *device, qint64 from, qint64 to, QString *error)
+bool Workbook::Impl::copyCells(QIODevice *device, qint64 from, qint64 to, QString *why)
 {
     if (from < spilled) {
         const qint64 end = std::min(to, spilled);
         if (!spill->seek(from)) {
-            *error = spill->errorString();
+            *why = spill->errorString();
             return false;
         }
         QByteArray chunk(kCopyChunk, Qt::Uninitialized);
         for (qint64 at = from; at < end;) {
             const qint64 want = std::min(kCopyChunk, end - at);
             if (spill->read(chunk.data(), want) != want) {
-                *error = QStringLiteral("อ่านไฟล์ชั่วคราว %1 ไม่ได้ (%2)")
-                             .arg(QDir::toNativeSeparators(spill->fileName()), spill->errorString());
+                *why = QStringLiteral("อ่านไฟล์ชั่วคราว %1 ไม่ได้ (%2)")
+                           .arg(QDir::toNativeSeparators(spill->fileName()), spill->errorString());
                 return false;
             }
-            if (!writeAll(device, chunk.constData(), want, error)) return false;
+            if (!writeAll(device, chunk.constData(), want, why)) return false;
             at += want;
         }
         from = end;
     }
-    return from >= to || writeAll(device, cells.data() + (from - spilled), to - from, error);
+    return from >= to || writeAll(device, cells.data() + (from - spilled), to - from, why);
 }
 
 Workbook::Workbook(const QString &sheetName) : d(new Impl)
