@@ -152,8 +152,7 @@ QString format(const QDate &date, const Format &f)
     if (!date.isValid()) return QString();
     const QString day = numberText(date.day(), f.dayWithZero);
     const QString month = numberText(date.month(), f.monthWithZero);
-    const QString year = QStringLiteral("%1").arg(date.year() + (f.buddhistEra ? BuddhistEraOffset : 0), 4,
-                                                  10, QLatin1Char('0'));
+    const QString year = QStringLiteral("%1").arg(shownYear(date.year(), f), 4, 10, QLatin1Char('0'));
     switch (f.order) {
     case Format::Order::MonthDayYear:
         return month + f.firstSeparator + day + f.secondSeparator + year;
@@ -180,9 +179,14 @@ bool buddhistEra(const QLocale &locale)
     return formatFor(locale).buddhistEra;
 }
 
+int shownYear(int year, const Format &f)
+{
+    return f.buddhistEra ? year + BuddhistEraOffset : year;
+}
+
 int shownYear(int year, const QLocale &locale)
 {
-    return buddhistEra(locale) ? year + BuddhistEraOffset : year;
+    return shownYear(year, formatFor(locale));
 }
 
 QString format(const QDate &date, const QLocale &locale)

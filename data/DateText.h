@@ -58,6 +58,8 @@ Format formatFor(const QLocale &locale = QLocale());
 
 QString format(const QDate &date, const Format &format);
 QDate parse(const QString &text, const Format &format);
+// The one place a Christian year becomes the year a format shows (plus 543 in Buddhist Era).
+int shownYear(int year, const Format &format);
 
 // The Buddhist-Era year minus the Christian one.
 constexpr int BuddhistEraOffset = 543;

@@ -3,6 +3,7 @@
 #include "Failure.h"
 #include "Money.h"
 #include "SqlText.h"
+#include "TcpProxy.h"
 #include "TestDb.h"
 
 #include <QDate>
@@ -523,7 +524,7 @@ private Q_SLOTS:
                  QStringLiteral("C"));
     }
 
-    // The network goes silent (the proxy between the program and the server stops): a read or a
+    // The network goes silent (the proxy between the program and the server stops forwarding): a read or a
     // write fails once the client's read timeout has passed, with a message about the network,
     // not about the new session it would then fail to open.
     void aSilentNetworkFailsInTime_data()
@@ -535,34 +536,19 @@ private Q_SLOTS:
     void aSilentNetworkFailsInTime()
     {
 #ifndef Q_OS_UNIX
-        QSKIP("stops the proxy with a signal");
+        QSKIP("the fault proxy runs on POSIX sockets");
 #else
         QFETCH(bool, write);
         TestDb::createUser(QStringLiteral("silent_user"), QStringLiteral("silent_pw"));
-        QProcess proxy;
-        proxy.start(QStringLiteral("python3"), {TestDb::sourceDir() + QStringLiteral("/tests/tcp_proxy.py"),
-                                                QString::number(TestDb::port())});
-        QVERIFY(proxy.waitForReadyRead(10000));
-        const int proxyPort = proxy.readLine().trimmed().toInt();
-        QVERIFY(proxyPort > 0);
-        struct Stop
-        {
-            QProcess &p;
-            ~Stop()
-            {
-                ::kill(pid_t(p.processId()), SIGCONT);
-                p.kill();
-                p.waitForFinished();
-            }
-        } stopAtEnd{proxy};
+        TcpProxy proxy(TestDb::port());
         Connection c;
         c.setHost(QStringLiteral("127.0.0.1"));
-        c.setPort(proxyPort);
+        c.setPort(proxy.port());
         c.setUsername(QStringLiteral("silent_user"));
         c.setPassword(QStringLiteral("silent_pw"));
         c.setDatabase(m_db);
         QVERIFY(sessionId(c) > 0);
-        QVERIFY(::kill(pid_t(proxy.processId()), SIGSTOP) == 0);
+        proxy.arm(TcpProxy::Fault::StopForwarding);
         QElapsedTimer waited;
         waited.start();
         try {

@@ -661,8 +661,6 @@ private Q_SLOTS:
         QCOMPARE(asked.defaultSuffix, QStringLiteral("xls"));
         QCOMPARE(asked.proposedName, QString());
         QCOMPARE(f->sheetName(), QStringLiteral("โครงการ"));
-        if (!rec.shown().isEmpty() && rec.shown()[0].text.contains(QStringLiteral("not written yet")))
-            QSKIP("the workbook writer writes nothing yet");
         QVERIFY2(rec.shown().isEmpty(), qPrintable(rec.texts().join(QLatin1Char('\n'))));
         QVERIFY(QFile::exists(path));
 
@@ -727,8 +725,6 @@ private Q_SLOTS:
         auto f = shown();
         Msg::Recorder rec;
         f->ActExportExcelExecute();
-        if (!rec.shown().isEmpty() && rec.shown()[0].text.contains(QStringLiteral("not written yet")))
-            QSKIP("the workbook writer writes nothing yet");
         QVERIFY(rec.shown().isEmpty());
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("โครงการ.xls"))));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("โครงการ"))));

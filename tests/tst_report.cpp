@@ -1,5 +1,6 @@
 #include "CategoryU.h"
 #include "DateText.h"
+#include "DrawnTexts.h"
 #include "Errors.h"
 #include "FooterRow.h"
 #include "GridExport.h"
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -608,6 +610,39 @@ private Q_SLOTS:
         entry(f, "MnPdf")->click();
         QCOMPARE(m_asked.directory, GridExport::startFolder());
         QCOMPARE(m_asked.title, QStringLiteral("บันทึกเป็น PDF"));
+    }
+
+    // The chart's month labels: the Thai short month and the year as dates show it, Buddhist Era
+    // under a Thai locale, as the function gives them and as the chart paints them.
+    void chartMonthLabels_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<QString>("label");
+        const QLocale thai(QLocale::Thai, QLocale::Thailand);
+        QTest::newRow("Thai, January") << thai << QDate(2026, 1, 1) << QStringLiteral("ม.ค. 2569");
+        QTest::newRow("Thai, December") << thai << QDate(2025, 12, 1) << QStringLiteral("ธ.ค. 2568");
+        QTest::newRow("C, January") << QLocale(QLocale::C) << QDate(2026, 1, 1)
+                                    << QStringLiteral("ม.ค. 2026");
+    }
+    void chartMonthLabels()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QDate, month);
+        QFETCH(QString, label);
+        QCOMPARE(monthLabel(month, locale), label);
+
+        const QLocale before;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        MoneyChart chart;
+        chart.setMonths(monthSeries(month, month.addMonths(2), {}));
+        DrawnTexts::TextDevice picture(QSize(900, 520));
+        {
+            QPainter p(&picture);
+            chart.paintChart(p, QRectF(0, 0, 900, 520));
+        }
+        QVERIFY2(picture.texts().contains(label), qPrintable(picture.texts().join(u'|')));
     }
 
     // The chart's months against the server's own group by: every month from the start to the
