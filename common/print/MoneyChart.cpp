@@ -105,31 +105,43 @@ void MoneyChart::paintEvent(QPaintEvent *)
     paintChart(p, QRectF(rect()));
 }
 
-void MoneyChart::paintChart(QPainter &p, const QRectF &area) const
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const QLocale locale;
-    const qreal unit = std::clamp(area.height() / 40.0, 10.0, 16.0);
-    const QFont headFont = fontOf(unit * 1.25, true);
-    const QFont textFont = fontOf(unit);
-    const QFont smallFont = fontOf(unit * 0.85);
-    const qreal pad = unit;
+namespace {
 
-    // The lines above the plot, the first in bold.
-    qreal y = area.top() + pad / 2;
-    for (int i = 0; i < m_heading.size(); ++i) {
-        p.setFont(i == 0 ? headFont : textFont);
+// The sizes of one picture of the chart, all from its height.
+struct ChartFonts
+{
+    explicit ChartFonts(const QRectF &area)
+        : unit(std::clamp(area.height() / 40.0, 10.0, 16.0)), head(fontOf(unit * 1.25, true)),
+          text(fontOf(unit)), smallFont(fontOf(unit * 0.85)), smallMetrics(smallFont), pad(unit)
+    {
+    }
+    qreal unit;
+    QFont head, text, smallFont;
+    QFontMetricsF smallMetrics;
+    qreal pad;
+};
+
+// The heading's lines above the plot, the first in bold; returns where the next line goes.
+qreal paintHeading(QPainter &p, const QRectF &area, const ChartFonts &f, const QStringList &heading)
+{
+    qreal y = area.top() + f.pad / 2;
+    for (int i = 0; i < heading.size(); ++i) {
+        p.setFont(i == 0 ? f.head : f.text);
         p.setPen(InkColour);
         const QFontMetricsF m(p.font());
-        p.drawText(QRectF(area.left() + pad, y, area.width() - 2 * pad, m.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, m_heading[i]);
+        p.drawText(QRectF(area.left() + f.pad, y, area.width() - 2 * f.pad, m.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, heading[i]);
         y += m.height();
     }
+    return y;
+}
 
-    // The legend: a swatch and a caption for each series.
-    p.setFont(smallFont);
-    const QFontMetricsF sm(smallFont);
+// The legend: a swatch and a caption for each series; returns where the plot may start.
+qreal paintLegend(QPainter &p, const QRectF &area, const ChartFonts &f, qreal y,
+                  const QString &referenceCaption)
+{
+    p.setFont(f.smallFont);
+    const QFontMetricsF &sm = f.smallMetrics;
     struct Key
     {
         QColor colour;
@@ -139,9 +151,9 @@ void MoneyChart::paintChart(QPainter &p, const QRectF &area) const
     const QList<Key> keys = {{ReceivedColour, QStringLiteral("รับเงิน"), 0},
                              {PaidColour, QStringLiteral("จ่ายเงิน"), 0},
                              {BalanceColour, QStringLiteral("คงเหลือสะสม"), 1},
-                             {ReferenceColour, m_referenceCaption, 2}};
-    y += pad / 3;
-    qreal x = area.left() + pad;
+                             {ReferenceColour, referenceCaption, 2}};
+    y += f.pad / 3;
+    qreal x = area.left() + f.pad;
     for (const Key &k : keys) {
         const QRectF swatch(x, y + sm.height() / 2 - 5, 18, 10);
         if (k.kind == 0) {
@@ -155,105 +167,169 @@ void MoneyChart::paintChart(QPainter &p, const QRectF &area) const
         p.setPen(InkColour);
         const qreal w = sm.horizontalAdvance(k.caption);
         p.drawText(QPointF(swatch.right() + 5, y + sm.ascent()), k.caption);
-        x = swatch.right() + 5 + w + pad * 1.5;
+        x = swatch.right() + 5 + w + f.pad * 1.5;
     }
-    y += sm.height() + pad / 2;
+    return y + sm.height() + f.pad / 2;
+}
 
-    // The scale: from the lowest to the highest amount shown, 0 and the reference included.
+// The scale: from the lowest to the highest amount shown, 0 and the reference included, in round
+// steps, with the amount of each step as the axis writes it.
+struct Scale
+{
     double low = 0;
-    double high = std::max(0.0, m_reference.toDouble());
-    for (const ChartMonth &m : m_months) {
-        for (double v : {m.received.toDouble(), m.paid.toDouble(), m.balance.toDouble()}) {
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
-    }
-    if (high <= low) high = low + 1;
-    // A little room over the highest amount, so the reference line stands clear of the frame.
-    high += (high - low) * 0.05;
-    const double step = niceStep(high - low, 5);
-    low = std::floor(low / step) * step;
-    high = std::ceil(high / step) * step;
-
-    double widest = 0;
+    double high = 1;
+    double step = 1;
     QStringList tickTexts;
-    for (double v = low; v <= high + step / 2; v += step) {
-        tickTexts << locale.toString(v, 'f', 0);
-        widest = std::max(widest, sm.horizontalAdvance(tickTexts.constLast()));
-    }
-    const QRectF plot(area.left() + pad + widest + 6, y + pad / 2, 0, 0);
-    const qreal plotRight = area.right() - pad;
-    const qreal plotBottom = area.bottom() - pad - sm.height() - 4;
-    const QRectF box(plot.left(), plot.top(), std::max<qreal>(1, plotRight - plot.left()),
-                     std::max<qreal>(1, plotBottom - plot.top()));
-    auto yOf = [&](double v) { return box.bottom() - (v - low) / (high - low) * box.height(); };
+    qreal widest = 0;
+};
 
-    // Horizontal grid lines with their amounts.
-    for (int i = 0; i < tickTexts.size(); ++i) {
-        const double v = low + i * step;
-        const qreal ty = yOf(v);
+Scale scaleOf(const QVector<ChartMonth> &months, const Money &reference, const QFontMetricsF &sm,
+              const QLocale &locale)
+{
+    Scale s;
+    s.low = 0;
+    s.high = std::max(0.0, reference.toDouble());
+    for (const ChartMonth &m : months) {
+        for (double v : {m.received.toDouble(), m.paid.toDouble(), m.balance.toDouble()}) {
+            s.low = std::min(s.low, v);
+            s.high = std::max(s.high, v);
+        }
+    }
+    if (s.high <= s.low) s.high = s.low + 1;
+    // A little room over the highest amount, so the reference line stands clear of the frame.
+    s.high += (s.high - s.low) * 0.05;
+    s.step = niceStep(s.high - s.low, 5);
+    s.low = std::floor(s.low / s.step) * s.step;
+    s.high = std::ceil(s.high / s.step) * s.step;
+    for (double v = s.low; v <= s.high + s.step / 2; v += s.step) {
+        s.tickTexts << locale.toString(v, 'f', 0);
+        s.widest = std::max(s.widest, sm.horizontalAdvance(s.tickTexts.constLast()));
+    }
+    return s;
+}
+
+// The plot's frame and where an amount lies in it.
+struct Plot
+{
+    QRectF box;
+    double low;
+    double high;
+    qreal yOf(double v) const { return box.bottom() - (v - low) / (high - low) * box.height(); }
+};
+
+// Horizontal grid lines with their amounts at the left.
+void paintAxes(QPainter &p, const QRectF &area, const ChartFonts &f, const Scale &s, const Plot &plot)
+{
+    const QFontMetricsF &sm = f.smallMetrics;
+    for (int i = 0; i < s.tickTexts.size(); ++i) {
+        const double v = s.low + i * s.step;
+        const qreal ty = plot.yOf(v);
         p.setPen(QPen(v == 0 ? InkColour : GridColour, v == 0 ? 1.2 : 1));
-        p.drawLine(QPointF(box.left(), ty), QPointF(box.right(), ty));
+        p.drawLine(QPointF(plot.box.left(), ty), QPointF(plot.box.right(), ty));
         p.setPen(InkColour);
-        p.drawText(QRectF(area.left() + pad, ty - sm.height() / 2, widest, sm.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, tickTexts[i]);
+        p.drawText(QRectF(area.left() + f.pad, ty - sm.height() / 2, s.widest, sm.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, s.tickTexts[i]);
     }
+}
 
-    const int n = int(m_months.size());
-    if (n > 0) {
-        const qreal slot = box.width() / n;
-        const qreal bar = std::max<qreal>(1, slot * 0.35);
-        const qreal zero = yOf(0);
-        for (int i = 0; i < n; ++i) {
-            const qreal centre = box.left() + slot * (i + 0.5);
-            const double r = m_months[i].received.toDouble();
-            const double pd = m_months[i].paid.toDouble();
-            p.fillRect(QRectF(QPointF(centre - bar, yOf(r)), QPointF(centre, zero)).normalized(),
-                       ReceivedColour);
-            p.fillRect(QRectF(QPointF(centre, yOf(pd)), QPointF(centre + bar, zero)).normalized(),
-                       PaidColour);
-        }
-        // The running balance through the middle of each month.
-        QPainterPath line;
-        for (int i = 0; i < n; ++i) {
-            const QPointF pt(box.left() + slot * (i + 0.5), yOf(m_months[i].balance.toDouble()));
-            if (i == 0)
-                line.moveTo(pt);
-            else
-                line.lineTo(pt);
-        }
-        p.setPen(QPen(BalanceColour, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(line);
-        p.setBrush(BalanceColour);
-        for (int i = 0; i < n; ++i)
-            p.drawEllipse(QPointF(box.left() + slot * (i + 0.5), yOf(m_months[i].balance.toDouble())), 2.5,
-                          2.5);
-
-        // Month names under the plot, as many as fit side by side.
-        p.setPen(InkColour);
-        qreal labelWidth = 0;
-        for (const ChartMonth &m : m_months)
-            labelWidth = std::max(labelWidth, sm.horizontalAdvance(monthLabel(m.month, locale)));
-        const int every = std::max(1, int(std::ceil((labelWidth + 8) / slot)));
-        for (int i = 0; i < n; i += every) {
-            const qreal centre = box.left() + slot * (i + 0.5);
-            p.drawText(QRectF(centre - labelWidth, box.bottom() + 4, 2 * labelWidth, sm.height()),
-                       Qt::AlignHCenter | Qt::AlignTop, monthLabel(m_months[i].month, locale));
-        }
+// Each month's received and paid amounts as two bars side by side.
+void paintBars(QPainter &p, const QVector<ChartMonth> &months, const Plot &plot)
+{
+    const qreal slot = plot.box.width() / months.size();
+    const qreal bar = std::max<qreal>(1, slot * 0.35);
+    const qreal zero = plot.yOf(0);
+    for (int i = 0; i < months.size(); ++i) {
+        const qreal centre = plot.box.left() + slot * (i + 0.5);
+        const double r = months[i].received.toDouble();
+        const double pd = months[i].paid.toDouble();
+        p.fillRect(QRectF(QPointF(centre - bar, plot.yOf(r)), QPointF(centre, zero)).normalized(),
+                   ReceivedColour);
+        p.fillRect(QRectF(QPointF(centre, plot.yOf(pd)), QPointF(centre + bar, zero)).normalized(),
+                   PaidColour);
     }
+}
 
-    // The reference amount across the whole plot.
-    if (!m_reference.isZero()) {
-        const qreal ry = yOf(m_reference.toDouble());
-        p.setPen(QPen(ReferenceColour, 1.5, Qt::DashLine));
-        p.drawLine(QPointF(box.left(), ry), QPointF(box.right(), ry));
-        p.setPen(ReferenceColour);
-        p.drawText(QRectF(box.left() + 4, ry - sm.height() - 1, box.width() - 8, sm.height()),
-                   Qt::AlignRight | Qt::AlignBottom, m_referenceCaption);
+// The running balance through the middle of each month, a dot at each.
+void paintBalance(QPainter &p, const QVector<ChartMonth> &months, const Plot &plot)
+{
+    const qreal slot = plot.box.width() / months.size();
+    QPainterPath line;
+    for (int i = 0; i < months.size(); ++i) {
+        const QPointF pt(plot.box.left() + slot * (i + 0.5), plot.yOf(months[i].balance.toDouble()));
+        if (i == 0)
+            line.moveTo(pt);
+        else
+            line.lineTo(pt);
     }
+    p.setPen(QPen(BalanceColour, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(line);
+    p.setBrush(BalanceColour);
+    for (int i = 0; i < months.size(); ++i)
+        p.drawEllipse(QPointF(plot.box.left() + slot * (i + 0.5), plot.yOf(months[i].balance.toDouble())),
+                      2.5, 2.5);
+}
+
+// Month names under the plot, as many as fit side by side.
+void paintMonthLabels(QPainter &p, const QVector<ChartMonth> &months, const Plot &plot,
+                      const QFontMetricsF &sm, const QLocale &locale)
+{
+    const qreal slot = plot.box.width() / months.size();
+    p.setPen(InkColour);
+    qreal labelWidth = 0;
+    for (const ChartMonth &m : months)
+        labelWidth = std::max(labelWidth, sm.horizontalAdvance(monthLabel(m.month, locale)));
+    const int every = std::max(1, int(std::ceil((labelWidth + 8) / slot)));
+    for (int i = 0; i < months.size(); i += every) {
+        const qreal centre = plot.box.left() + slot * (i + 0.5);
+        p.drawText(QRectF(centre - labelWidth, plot.box.bottom() + 4, 2 * labelWidth, sm.height()),
+                   Qt::AlignHCenter | Qt::AlignTop, monthLabel(months[i].month, locale));
+    }
+}
+
+// The reference amount across the whole plot, its caption above the line at the right.
+void paintReference(QPainter &p, const Money &reference, const QString &caption, const Plot &plot,
+                    const QFontMetricsF &sm)
+{
+    const qreal ry = plot.yOf(reference.toDouble());
+    p.setPen(QPen(ReferenceColour, 1.5, Qt::DashLine));
+    p.drawLine(QPointF(plot.box.left(), ry), QPointF(plot.box.right(), ry));
+    p.setPen(ReferenceColour);
+    p.drawText(QRectF(plot.box.left() + 4, ry - sm.height() - 1, plot.box.width() - 8, sm.height()),
+               Qt::AlignRight | Qt::AlignBottom, caption);
+}
+
+} // namespace
+
+void MoneyChart::paintChart(QPainter &p, const QRectF &area) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QLocale locale;
+    const ChartFonts f(area);
+    const QFontMetricsF &sm = f.smallMetrics;
+
+    qreal y = paintHeading(p, area, f, m_heading);
+    y = paintLegend(p, area, f, y, m_referenceCaption);
+
+    const Scale s = scaleOf(m_months, m_reference, sm, locale);
+    const qreal left = area.left() + f.pad + s.widest + 6;
+    const qreal top = y + f.pad / 2;
+    const qreal plotRight = area.right() - f.pad;
+    const qreal plotBottom = area.bottom() - f.pad - sm.height() - 4;
+    const Plot plot{
+        QRectF(left, top, std::max<qreal>(1, plotRight - left), std::max<qreal>(1, plotBottom - top)), s.low,
+        s.high};
+
+    paintAxes(p, area, f, s, plot);
+    if (!m_months.isEmpty()) {
+        paintBars(p, m_months, plot);
+        paintBalance(p, m_months, plot);
+        paintMonthLabels(p, m_months, plot, sm, locale);
+    }
+    if (!m_reference.isZero()) paintReference(p, m_reference, m_referenceCaption, plot, sm);
     p.setPen(QPen(InkColour, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(box);
+    p.drawRect(plot.box);
     p.restore();
 }
