@@ -171,48 +171,6 @@ bool failed(MYSQL_STMT *stmt, MYSQL *mysql, Failure *failure)
     return false;
 }
 
-struct ResultFree
-{
-    void operator()(MYSQL_RES *r) const { mysql_free_result(r); }
-};
-struct StmtClose
-{
-    void operator()(MYSQL_STMT *s) const { mysql_stmt_close(s); }
-};
-using Result = std::unique_ptr<MYSQL_RES, ResultFree>;
-using Statement = std::unique_ptr<MYSQL_STMT, StmtClose>;
-
-// Rows are taken from the server as they arrive rather than buffered whole first: the client
-// library's copy of the result would double the memory a long ledger needs while loading.
-bool readPlain(MYSQL *mysql, const QByteArray &sql, const ColumnsRead &columnsRead, QVector<Row> *rows,
-               Outcome *outcome, Failure *failure)
-{
-    failure->sent = true;
-    if (mysql_real_query(mysql, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
-        return failed(mysql, failure);
-    Result result(mysql_use_result(mysql));
-    if (!result) {
-        if (mysql_field_count(mysql) != 0) return failed(mysql, failure);
-        outcome->affectedRows = mysql_affected_rows(mysql);
-        outcome->insertId = mysql_insert_id(mysql);
-        columnsRead({});
-        return true;
-    }
-    const unsigned n = mysql_num_fields(result.get());
-    Converter convert(columnsRead(columnsOf(mysql_fetch_fields(result.get()), n)));
-    while (MYSQL_ROW r = mysql_fetch_row(result.get())) {
-        const unsigned long *lengths = mysql_fetch_lengths(result.get());
-        Row row(static_cast<qsizetype>(n));
-        for (unsigned c = 0; c < n; ++c) {
-            if (r[c]) row[int(c)] = convert.value(int(c), r[c], lengths[c]);
-        }
-        rows->append(std::move(row));
-    }
-    // The end of the rows, or a session lost on the way.
-    if (mysql_errno(mysql) != 0) return failed(mysql, failure);
-    return true;
-}
-
 // The storage a bound value points into while the statement runs.
 struct Param
 {
@@ -287,13 +245,136 @@ unsigned long initialRoom(const MYSQL_FIELD &f)
     return std::max<unsigned long>(64, std::min<unsigned long>(f.length, 1024)) + 1;
 }
 
-bool readPrepared(MYSQL *mysql, const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
-                  QVector<Row> *rows, Outcome *outcome, Failure *failure)
+} // namespace
+
+StatementCache::~StatementCache()
 {
+    clear();
+}
+
+MYSQL_STMT *StatementCache::take(const QByteArray &text)
+{
+    for (auto it = m_handles.begin(); it != m_handles.end(); ++it) {
+        if (it->first == text) {
+            MYSQL_STMT *stmt = it->second;
+            m_handles.erase(it);
+            return stmt;
+        }
+    }
+    return nullptr;
+}
+
+void StatementCache::give(const QByteArray &text, MYSQL_STMT *stmt)
+{
+    m_handles.emplace_front(text, stmt);
+    while (m_handles.size() > Capacity) {
+        // Closing tells the server to let go of it too; no answer is waited for.
+        mysql_stmt_close(m_handles.back().second);
+        m_handles.pop_back();
+    }
+}
+
+void StatementCache::clear()
+{
+    for (auto &h : m_handles)
+        mysql_stmt_close(h.second);
+    m_handles.clear();
+}
+
+struct Cursor::State
+{
+    MYSQL *mysql = nullptr;
+    StatementCache *cache = nullptr;
+    std::unique_ptr<Converter> convert;
+    unsigned columns = 0;
+    bool clean = false; // read to its end without a failure: a prepared handle may be kept
+
+    // The plain protocol.
+    MYSQL_RES *result = nullptr;
+
+    // A prepared statement.
+    QByteArray text;
+    MYSQL_STMT *stmt = nullptr;
+    MYSQL_RES *meta = nullptr;
+    std::vector<Param> params;
+    std::vector<MYSQL_BIND> paramBinds;
+    // Every column arrives as text, which the client library makes from the binary form.
+    std::vector<MYSQL_BIND> binds;
+    std::vector<std::vector<char>> room;
+    std::vector<unsigned long> lengths;
+    std::vector<my_bool> nulls, truncated;
+
+    void freeResult()
+    {
+        if (result) mysql_free_result(result);
+        result = nullptr;
+    }
+};
+
+Cursor::Cursor(MYSQL *mysql, StatementCache *cache) : m_state(std::make_unique<State>())
+{
+    m_state->mysql = mysql;
+    m_state->cache = cache;
+}
+
+Cursor::~Cursor()
+{
+    State &s = *m_state;
+    s.freeResult();
+    if (s.meta) mysql_free_result(s.meta);
+    if (!s.stmt) return;
+    if (s.clean && m_done && s.cache)
+        s.cache->give(s.text, s.stmt);
+    else
+        mysql_stmt_close(s.stmt);
+}
+
+void Cursor::abandon()
+{
+    State &s = *m_state;
+    // The result no longer has a session to read the rest from.
+    if (s.result) s.result->handle = nullptr;
+    s.freeResult();
+    // The closed session has already let go of the statement; this frees it alone.
+    if (s.stmt) mysql_stmt_close(s.stmt);
+    s.stmt = nullptr;
+    s.clean = false;
+    m_done = true;
+}
+
+bool Cursor::start(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
+                   Outcome *outcome, Failure *failure)
+{
+    State &s = *m_state;
+    *outcome = Outcome();
+    *failure = Failure();
+    m_done = false;
+    if (bindings.isEmpty()) {
+        // Rows are taken from the server as they arrive rather than buffered whole first: the
+        // client library's copy of the result would double the memory a long list needs.
+        const QByteArray text = sql.toUtf8();
+        failure->sent = true;
+        if (mysql_real_query(s.mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+            return failed(s.mysql, failure);
+        s.result = mysql_use_result(s.mysql);
+        if (!s.result) {
+            if (mysql_field_count(s.mysql) != 0) return failed(s.mysql, failure);
+            outcome->affectedRows = mysql_affected_rows(s.mysql);
+            outcome->insertId = mysql_insert_id(s.mysql);
+            columnsRead({});
+            m_done = true;
+            return true;
+        }
+        s.columns = mysql_num_fields(s.result);
+        s.convert =
+            std::make_unique<Converter>(columnsRead(columnsOf(mysql_fetch_fields(s.result), s.columns)));
+        return true;
+    }
+
     QStringList names;
-    const QByteArray text = positional(sql, &names).toUtf8();
-    std::vector<Param> params(size_t(names.size()));
-    std::vector<MYSQL_BIND> paramBinds(size_t(names.size()));
+    s.text = positional(sql, &names).toUtf8();
+    s.params.resize(size_t(names.size()));
+    s.paramBinds.resize(size_t(names.size()));
     // By name, the first value given for it; a multi-row insert binds thousands.
     QHash<QString, qsizetype> byName;
     byName.reserve(bindings.size());
@@ -302,85 +383,113 @@ bool readPrepared(MYSQL *mysql, const QString &sql, const Bindings &bindings, co
     for (qsizetype i = 0; i < names.size(); ++i) {
         const auto found = byName.constFind(names[i]);
         if (found == byName.cend()) throw AppError(QStringLiteral("คำสั่งฐานข้อมูลไม่มีค่าของ :%1").arg(names[i]));
-        bindParam(bindings[*found].second, params[size_t(i)], paramBinds[size_t(i)]);
+        bindParam(bindings[*found].second, s.params[size_t(i)], s.paramBinds[size_t(i)]);
     }
 
-    Statement stmt(mysql_stmt_init(mysql));
-    if (!stmt) return failed(mysql, failure);
-    if (mysql_stmt_prepare(stmt.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0)
-        return failed(stmt.get(), mysql, failure);
-    if (mysql_stmt_param_count(stmt.get()) != static_cast<unsigned long>(names.size()))
-        throw AppError(QStringLiteral("คำสั่งฐานข้อมูลมีจำนวนค่าไม่ตรงกับที่ให้มา"));
-    if (!paramBinds.empty() && mysql_stmt_bind_param(stmt.get(), paramBinds.data()) != 0)
-        return failed(stmt.get(), mysql, failure);
+    s.stmt = s.cache ? s.cache->take(s.text) : nullptr;
+    if (!s.stmt) {
+        s.stmt = mysql_stmt_init(s.mysql);
+        if (!s.stmt) return failed(s.mysql, failure);
+        if (mysql_stmt_prepare(s.stmt, s.text.constData(), static_cast<unsigned long>(s.text.size())) != 0)
+            return failed(s.stmt, s.mysql, failure);
+        if (mysql_stmt_param_count(s.stmt) != static_cast<unsigned long>(names.size()))
+            throw AppError(QStringLiteral("คำสั่งฐานข้อมูลมีจำนวนค่าไม่ตรงกับที่ให้มา"));
+    }
+    if (!s.paramBinds.empty() && mysql_stmt_bind_param(s.stmt, s.paramBinds.data()) != 0)
+        return failed(s.stmt, s.mysql, failure);
     failure->sent = true;
-    if (mysql_stmt_execute(stmt.get()) != 0) return failed(stmt.get(), mysql, failure);
+    if (mysql_stmt_execute(s.stmt) != 0) return failed(s.stmt, s.mysql, failure);
 
-    Result meta(mysql_stmt_result_metadata(stmt.get()));
-    if (!meta) {
-        if (mysql_stmt_field_count(stmt.get()) != 0) return failed(stmt.get(), mysql, failure);
-        outcome->affectedRows = mysql_stmt_affected_rows(stmt.get());
-        outcome->insertId = mysql_stmt_insert_id(stmt.get());
+    s.meta = mysql_stmt_result_metadata(s.stmt);
+    if (!s.meta) {
+        if (mysql_stmt_field_count(s.stmt) != 0) return failed(s.stmt, s.mysql, failure);
+        outcome->affectedRows = mysql_stmt_affected_rows(s.stmt);
+        outcome->insertId = mysql_stmt_insert_id(s.stmt);
         columnsRead({});
+        s.clean = true;
+        m_done = true;
         return true;
     }
-    const unsigned n = mysql_num_fields(meta.get());
-    const MYSQL_FIELD *fields = mysql_fetch_fields(meta.get());
-    Converter convert(columnsRead(columnsOf(fields, n)));
-
-    // Every column arrives as text, which the client library makes from the binary form.
-    std::vector<MYSQL_BIND> binds(n);
-    std::vector<std::vector<char>> room(n);
-    std::vector<unsigned long> lengths(n, 0);
-    std::vector<my_bool> nulls(n, 0), truncated(n, 0);
+    const unsigned n = mysql_num_fields(s.meta);
+    s.columns = n;
+    const MYSQL_FIELD *fields = mysql_fetch_fields(s.meta);
+    s.convert = std::make_unique<Converter>(columnsRead(columnsOf(fields, n)));
+    s.binds.resize(n);
+    s.room.resize(n);
+    s.lengths.assign(n, 0);
+    s.nulls.assign(n, 0);
+    s.truncated.assign(n, 0);
     for (unsigned c = 0; c < n; ++c) {
-        room[c].resize(initialRoom(fields[c]));
-        MYSQL_BIND &b = binds[c];
+        s.room[c].resize(initialRoom(fields[c]));
+        MYSQL_BIND &b = s.binds[c];
         std::memset(&b, 0, sizeof b);
         b.buffer_type = MYSQL_TYPE_STRING;
-        b.buffer = room[c].data();
-        b.buffer_length = static_cast<unsigned long>(room[c].size());
-        b.length = &lengths[c];
-        b.is_null = &nulls[c];
-        b.error = &truncated[c];
+        b.buffer = s.room[c].data();
+        b.buffer_length = static_cast<unsigned long>(s.room[c].size());
+        b.length = &s.lengths[c];
+        b.is_null = &s.nulls[c];
+        b.error = &s.truncated[c];
     }
-    if (n > 0 && mysql_stmt_bind_result(stmt.get(), binds.data()) != 0)
-        return failed(stmt.get(), mysql, failure);
-    for (;;) {
-        const int rc = mysql_stmt_fetch(stmt.get());
-        if (rc == MYSQL_NO_DATA) break;
-        if (rc == 1) return failed(stmt.get(), mysql, failure);
-        Row row(static_cast<qsizetype>(n));
-        bool grown = false;
-        for (unsigned c = 0; c < n; ++c) {
-            if (nulls[c]) continue;
-            if (lengths[c] > binds[c].buffer_length) {
-                room[c].resize(lengths[c] + 1);
-                binds[c].buffer = room[c].data();
-                binds[c].buffer_length = static_cast<unsigned long>(room[c].size());
-                if (mysql_stmt_fetch_column(stmt.get(), &binds[c], c, 0) != 0)
-                    return failed(stmt.get(), mysql, failure);
-                grown = true;
-            }
-            row[int(c)] = convert.value(int(c), room[c].data(), lengths[c]);
-        }
-        if (grown && mysql_stmt_bind_result(stmt.get(), binds.data()) != 0)
-            return failed(stmt.get(), mysql, failure);
-        rows->append(std::move(row));
-    }
+    if (n > 0 && mysql_stmt_bind_result(s.stmt, s.binds.data()) != 0) return failed(s.stmt, s.mysql, failure);
     return true;
 }
 
-} // namespace
-
-bool run(MYSQL *mysql, const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
-         QVector<Row> *rows, Outcome *outcome, Failure *failure)
+bool Cursor::fetch(QVector<Row> *rows, qsizetype maxRows, bool *done, Failure *failure)
 {
-    rows->clear();
-    *outcome = Outcome();
+    State &s = *m_state;
     *failure = Failure();
-    if (bindings.isEmpty()) return readPlain(mysql, sql.toUtf8(), columnsRead, rows, outcome, failure);
-    return readPrepared(mysql, sql, bindings, columnsRead, rows, outcome, failure);
+    failure->sent = true;
+    *done = m_done;
+    if (m_done) return true;
+    const unsigned n = s.columns;
+    Converter &convert = *s.convert;
+    if (s.result) {
+        for (qsizetype i = 0; i < maxRows; ++i) {
+            MYSQL_ROW r = mysql_fetch_row(s.result);
+            if (!r) {
+                // The end of the rows, or a session lost on the way.
+                if (mysql_errno(s.mysql) != 0) return failed(s.mysql, failure);
+                s.freeResult();
+                s.clean = true;
+                m_done = *done = true;
+                return true;
+            }
+            const unsigned long *lengths = mysql_fetch_lengths(s.result);
+            Row row(static_cast<qsizetype>(n));
+            for (unsigned c = 0; c < n; ++c) {
+                if (r[c]) row[int(c)] = convert.value(int(c), r[c], lengths[c]);
+            }
+            rows->append(std::move(row));
+        }
+        return true;
+    }
+    for (qsizetype i = 0; i < maxRows; ++i) {
+        const int rc = mysql_stmt_fetch(s.stmt);
+        if (rc == MYSQL_NO_DATA) {
+            s.clean = true;
+            m_done = *done = true;
+            return true;
+        }
+        if (rc == 1) return failed(s.stmt, s.mysql, failure);
+        Row row(static_cast<qsizetype>(n));
+        bool grown = false;
+        for (unsigned c = 0; c < n; ++c) {
+            if (s.nulls[c]) continue;
+            if (s.lengths[c] > s.binds[c].buffer_length) {
+                s.room[c].resize(s.lengths[c] + 1);
+                s.binds[c].buffer = s.room[c].data();
+                s.binds[c].buffer_length = static_cast<unsigned long>(s.room[c].size());
+                if (mysql_stmt_fetch_column(s.stmt, &s.binds[c], c, 0) != 0)
+                    return failed(s.stmt, s.mysql, failure);
+                grown = true;
+            }
+            row[int(c)] = convert.value(int(c), s.room[c].data(), s.lengths[c]);
+        }
+        if (grown && mysql_stmt_bind_result(s.stmt, s.binds.data()) != 0)
+            return failed(s.stmt, s.mysql, failure);
+        rows->append(std::move(row));
+    }
+    return true;
 }
 
 QString textOf(const char *bytes)

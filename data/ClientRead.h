@@ -3,9 +3,15 @@
 #include "Connection.h"
 #include "Fields.h"
 
+#include <QByteArray>
+
 #include <functional>
+#include <list>
+#include <memory>
+#include <utility>
 
 typedef struct st_mysql MYSQL;
+typedef struct st_mysql_stmt MYSQL_STMT;
 
 // Running one statement on a session of the MariaDB client library. Each value of a result is
 // converted once, from the bytes the server sent, into the type its column is read as.
@@ -21,12 +27,59 @@ struct Failure
     bool sent = false; // the statement went to the server to run, not only to be prepared
 };
 
-// A statement without values goes over the plain protocol, one with values as a prepared
-// statement with each `:name` bound (a name may stand more than once). Rows are taken as they
-// arrive. Returns false with *failure set when the server or the client library refused; throws
-// AppError for a value that cannot be read as its column's type.
-bool run(MYSQL *mysql, const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
-         QVector<Row> *rows, Outcome *outcome, Failure *failure);
+// Prepared statements kept on a session for reuse, by their text: a statement run again (a
+// save, its read-back) is only executed, not prepared and closed each time. A handle is taken
+// out while it runs and given back once its result was read to the end, so a failed or
+// abandoned run never leaves a half-read handle here. The session must be closed before the
+// handles are let go (clear), which then only frees them.
+class StatementCache
+{
+public:
+    static constexpr size_t Capacity = 32;
+
+    StatementCache() = default;
+    ~StatementCache();
+    StatementCache(const StatementCache &) = delete;
+    StatementCache &operator=(const StatementCache &) = delete;
+
+    MYSQL_STMT *take(const QByteArray &text);
+    void give(const QByteArray &text, MYSQL_STMT *stmt);
+    void clear();
+    size_t size() const { return m_handles.size(); }
+
+private:
+    std::list<std::pair<QByteArray, MYSQL_STMT *>> m_handles; // the most recently used first
+};
+
+// One statement on a session, its rows read in as many steps as the caller wants. A statement
+// without values goes over the plain protocol, one with values as a prepared statement with
+// each `:name` bound (a name may stand more than once). Rows are taken as they arrive. The
+// calls return false with *failure set when the server or the client library refused; they
+// throw AppError for a value that cannot be read as its column's type.
+class Cursor
+{
+public:
+    // cache may be null: the statement is then prepared and closed here.
+    Cursor(MYSQL *mysql, StatementCache *cache);
+    // An unfinished result is read to its end first, as the session needs.
+    ~Cursor();
+    Cursor(const Cursor &) = delete;
+    Cursor &operator=(const Cursor &) = delete;
+
+    // Runs the statement; columnsRead is given the result's columns (or none) before any row.
+    bool start(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead, Outcome *outcome,
+               Failure *failure);
+    // Appends up to maxRows more rows; *done once the last one is in.
+    bool fetch(QVector<Row> *rows, qsizetype maxRows, bool *done, Failure *failure);
+    bool atEnd() const { return m_done; }
+    // The session was closed under an unfinished result: lets go of it without reading on.
+    void abandon();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    bool m_done = false;
+};
 
 // The session's last failure: its code and its words.
 Failure sessionFailure(MYSQL *mysql);

@@ -11,8 +11,15 @@
 #include <QScopeGuard>
 
 #include <cstring>
+#include <limits>
 
 #include <mysql.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
 
 namespace {
 
@@ -97,9 +104,100 @@ const char *data(const QByteArray &bytes)
     return bytes.isNull() ? nullptr : bytes.constData();
 }
 
+// Between two statements the server sends nothing unless it is dropping the session (an
+// administrator's KILL, a restart, its idle timeout): then its last words or the end of the
+// stream are waiting on the socket.
+bool socketHasInput(MYSQL *mysql)
+{
+    const auto socket = mysql_get_socket(mysql);
+#ifdef _WIN32
+    if (socket == INVALID_SOCKET) return true;
+    WSAPOLLFD p{};
+    p.fd = socket;
+    p.events = POLLRDNORM;
+    return WSAPoll(&p, 1, 0) != 0;
+#else
+    if (socket < 0) return true;
+    pollfd p{};
+    p.fd = socket;
+    p.events = POLLIN;
+    return ::poll(&p, 1, 0) != 0;
+#endif
+}
+
+// A session idle this close to the server's idle timeout may be gone by the time a write
+// arrives.
+constexpr qint64 IdleMarginMs = 5000;
+
+QString streamBusyText()
+{
+    return QStringLiteral("กำลังอ่านข้อมูลอยู่ จึงยังทำรายการอื่นกับฐานข้อมูลไม่ได้ "
+                          "กรุณารอให้อ่านเสร็จหรือกดยกเลิกก่อน");
+}
+
 } // namespace
 
-Connection::Connection() = default;
+RowStream::RowStream(Connection *connection, std::unique_ptr<clientread::Cursor> cursor)
+    : m_connection(connection), m_cursor(std::move(cursor))
+{
+    m_connection->m_stream = this;
+}
+
+RowStream::~RowStream()
+{
+    cancel();
+}
+
+bool RowStream::atEnd() const
+{
+    return !m_connection || m_cursor->atEnd();
+}
+
+void RowStream::release()
+{
+    if (m_connection) m_connection->m_stream = nullptr;
+    m_connection = nullptr;
+}
+
+void RowStream::cancel()
+{
+    if (!m_connection) return;
+    if (m_cursor->atEnd()) {
+        release();
+        return;
+    }
+    // Reading the rest would keep the user waiting for rows nobody will see: the session goes.
+    m_connection->close();
+}
+
+bool RowStream::fetch(QVector<Row> *rows, qsizetype maxRows)
+{
+    if (!m_connection) return false;
+    Failure failure;
+    bool done = false;
+    QElapsedTimer waited;
+    waited.start();
+    bool ok = false;
+    try {
+        ok = m_cursor->fetch(rows, maxRows, &done, &failure);
+    } catch (...) {
+        cancel();
+        throw;
+    }
+    if (ok) {
+        m_connection->answered();
+        if (done) release();
+        return !done;
+    }
+    Connection *c = m_connection;
+    c->close();
+    c->m_doubtful = true;
+    m_silent = wentSilent(waited);
+    if (isLost(failure)) throw lostReadError(failure, m_silent);
+    throw c->errorOf(failure, ErrorTable::Stage::Read);
+}
+
+Connection::Connection() : m_statements(std::make_unique<clientread::StatementCache>()) {}
 
 ErrorTable::Place Connection::place() const
 {
@@ -247,8 +345,26 @@ void Connection::open()
         mysql_close(mysql);
         throw errorOf(f, ErrorTable::Stage::Connect);
     }
+    // How long the server keeps this session while it is idle.
+    qint64 waitSeconds = 0;
+    const QByteArray askWait("select @@session.wait_timeout");
+    if (mysql_real_query(mysql, askWait.constData(), static_cast<unsigned long>(askWait.size())) == 0) {
+        if (MYSQL_RES *r = mysql_store_result(mysql)) {
+            if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0])
+                waitSeconds = QByteArray(row[0]).toLongLong();
+            mysql_free_result(r);
+        }
+    }
+    if (mysql_errno(mysql) != 0) {
+        const Failure f = sessionFailure(mysql);
+        mysql_close(mysql);
+        throw errorOf(f, ErrorTable::Stage::Connect);
+    }
+    m_idleLimitMs = qMax<qint64>(0, waitSeconds * 1000 - IdleMarginMs);
     m_mysql = mysql;
     m_broken = false;
+    m_doubtful = false;
+    answered();
 }
 
 void Connection::applyTls(MYSQL *mysql) const
@@ -293,52 +409,122 @@ QString Connection::encryption() const
 
 void Connection::close()
 {
+    // The session first: the statements and an unfinished stream are then let go without a word
+    // to the server, which a result still coming in would not let through.
     if (m_mysql) mysql_close(m_mysql);
     m_mysql = nullptr;
     m_broken = false;
+    m_statements->clear();
+    if (m_stream) {
+        m_stream->m_cursor->abandon();
+        m_stream->release();
+    }
+}
+
+int Connection::preparedCount() const
+{
+    return int(m_statements->size());
+}
+
+void Connection::requireNoStream() const
+{
+    if (m_stream) throw AppError(streamBusyText());
+}
+
+void Connection::answered()
+{
+    m_idle.start();
+}
+
+bool Connection::mayHaveBeenDropped() const
+{
+    if (m_doubtful || !m_idle.isValid() || m_idle.elapsed() >= m_idleLimitMs) return true;
+    return socketHasInput(m_mysql);
+}
+
+void Connection::checkBeforeWrite()
+{
+    if (!mayHaveBeenDropped()) return;
+    // A cheap round trip first: a session the server dropped is replaced before the write is
+    // sent, so the write itself is never sent twice.
+    QElapsedTimer waited;
+    waited.start();
+    if (mysql_ping(m_mysql) != 0) {
+        const Failure f = sessionFailure(m_mysql);
+        if (!isLost(f)) throw errorOf(f, ErrorTable::Stage::Write);
+        m_broken = true;
+        if (wentSilent(waited)) throw lostUnsentError(f, true);
+        open();
+        return;
+    }
+    m_doubtful = false;
+    answered();
+}
+
+bool Connection::recover(const Failure &failure, Kind kind, const QElapsedTimer &waited, int attempt)
+{
+    m_doubtful = true;
+    if (!isLost(failure))
+        throw errorOf(failure, kind == Kind::Write ? ErrorTable::Stage::Write : ErrorTable::Stage::Read);
+    m_broken = true;
+    const bool silent = wentSilent(waited);
+    // Only preparing had failed: the server never saw the statement run, so even a write may
+    // go once on the new session. A read may always run again.
+    if (kind == Kind::Write && failure.sent) throw lostWriteError(failure, silent);
+    auto lost = [&] {
+        return kind == Kind::Write ? lostUnsentError(failure, silent) : lostReadError(failure, silent);
+    };
+    if (attempt > 0 || silent) throw lost();
+    try {
+        open();
+    } catch (const DbError &) {
+        // What the user needs to hear is that the session broke, not that the new one failed.
+        throw lost();
+    }
+    return true;
 }
 
 StatementResult Connection::run(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
                                 Kind kind)
 {
+    requireNoStream();
     open();
-    if (kind == Kind::Write) {
-        // A cheap round trip first: a session the server dropped is replaced before the write
-        // is sent, so the write itself is never sent twice.
-        QElapsedTimer waited;
-        waited.start();
-        if (mysql_ping(m_mysql) != 0) {
-            const Failure f = sessionFailure(m_mysql);
-            if (!isLost(f)) throw errorOf(f, ErrorTable::Stage::Write);
-            m_broken = true;
-            if (wentSilent(waited)) throw lostUnsentError(f, true);
-            open();
-        }
-    }
+    if (kind == Kind::Write) checkBeforeWrite();
     for (int attempt = 0;; ++attempt) {
         StatementResult result;
         Failure failure;
         QElapsedTimer waited;
         waited.start();
-        if (clientread::run(m_mysql, sql, bindings, columnsRead, &result.rows, &result.outcome, &failure))
-            return result;
-        if (!isLost(failure))
-            throw errorOf(failure, kind == Kind::Write ? ErrorTable::Stage::Write : ErrorTable::Stage::Read);
-        m_broken = true;
-        const bool silent = wentSilent(waited);
-        // Only preparing had failed: the server never saw the statement run, so even a write may
-        // go once on the new session. A read may always run again.
-        if (kind == Kind::Write && failure.sent) throw lostWriteError(failure, silent);
-        auto lost = [&] {
-            return kind == Kind::Write ? lostUnsentError(failure, silent) : lostReadError(failure, silent);
-        };
-        if (attempt > 0 || silent) throw lost();
-        try {
-            open();
-        } catch (const DbError &) {
-            // What the user needs to hear is that the session broke, not that the new one failed.
-            throw lost();
+        bool done = false;
+        {
+            clientread::Cursor cursor(m_mysql, m_statements.get());
+            if (cursor.start(sql, bindings, columnsRead, &result.outcome, &failure) &&
+                cursor.fetch(&result.rows, std::numeric_limits<qsizetype>::max(), &done, &failure)) {
+                answered();
+                return result;
+            }
         }
+        recover(failure, kind, waited, attempt);
+    }
+}
+
+std::unique_ptr<RowStream> Connection::stream(const QString &sql, const Bindings &bindings,
+                                              const ColumnsRead &columnsRead)
+{
+    requireNoStream();
+    open();
+    for (int attempt = 0;; ++attempt) {
+        Failure failure;
+        Outcome outcome;
+        QElapsedTimer waited;
+        waited.start();
+        auto cursor = std::make_unique<clientread::Cursor>(m_mysql, m_statements.get());
+        if (cursor->start(sql, bindings, columnsRead, &outcome, &failure)) {
+            answered();
+            return std::unique_ptr<RowStream>(new RowStream(this, std::move(cursor)));
+        }
+        cursor.reset();
+        recover(failure, Kind::Read, waited, attempt);
     }
 }
 

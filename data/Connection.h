@@ -8,13 +8,24 @@
 #include <QString>
 #include <QVariant>
 
+#include <QElapsedTimer>
+
 #include <functional>
+#include <memory>
 
 typedef struct st_mysql MYSQL;
 class DbError;
 namespace clientread {
 struct Failure;
 }
+
+namespace clientread {
+class Cursor;
+class StatementCache;
+struct Failure;
+} // namespace clientread
+
+class Connection;
 
 using Bindings = QList<QPair<QString, QVariant>>;
 
@@ -57,12 +68,47 @@ struct StatementResult
     Outcome outcome;
 };
 
+// A read on the connection whose rows are taken in steps, so a long list can be shown while it
+// comes in. While it is open the session is its alone: the connection refuses every other
+// statement. It ends when the last row is in, when it is cancelled (the session is then closed,
+// never left half-read, and the next statement opens a new one, as after a lost session), when
+// the connection closes, or when it is destroyed unfinished (a cancel).
+class RowStream
+{
+public:
+    ~RowStream();
+    RowStream(const RowStream &) = delete;
+    RowStream &operator=(const RowStream &) = delete;
+
+    // Appends up to maxRows more rows; false once the last row is in. Throws DbError (a session
+    // lost on the way: the rows already read are all there will be) or AppError (a value that
+    // cannot be read as its column's type); either ends the read.
+    bool fetch(QVector<Row> *rows, qsizetype maxRows);
+    bool atEnd() const;
+    void cancel();
+    // The last fetch failed because the server stopped answering, not because it went away.
+    bool lostInSilence() const { return m_silent; }
+
+private:
+    friend class Connection;
+    RowStream(Connection *connection, std::unique_ptr<clientread::Cursor> cursor);
+    void release();
+
+    Connection *m_connection;
+    std::unique_ptr<clientread::Cursor> m_cursor;
+    bool m_silent = false;
+};
+
 // The program's one connection to its MySQL-compatible server: one session of the MariaDB
 // client library, through which every statement runs.
 //
 // Every statement finds the connection open: after a statement failed because the session was
 // lost (see DbError::isConnectionLostCode), or when a cheap check before a write fails, the
-// session is closed and opened again. A read that failed that way is retried once on the new
+// session is closed and opened again. The check before a write costs no round trip unless the
+// session has been idle for about as long as the server keeps an idle session, or the last
+// statement failed, or the server has sent something unasked (a session it dropped); then the
+// session is pinged. Prepared statements stay on the session for the next run of the same
+// text, until it closes. A read that failed that way is retried once on the new
 // session, the rows read so far discarded; a write is sent once and never again, since the
 // server may already have applied it (only a write whose preparing failed, which never ran, goes
 // once on the new session).
@@ -116,6 +162,14 @@ public:
     // Throws DbError, or AppError for a value that cannot be read as its column's type.
     using ColumnsRead = std::function<QVector<FieldType>(const QVector<ResultColumn> &)>;
     QVector<Row> select(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead);
+    // Runs a read as select does and returns its rows as a stream; a read lost before its first
+    // row runs again on a new session. Throws DbError or AppError.
+    std::unique_ptr<RowStream> stream(const QString &sql, const Bindings &bindings,
+                                      const ColumnsRead &columnsRead);
+    // A stream holds the session.
+    bool isStreaming() const { return m_stream != nullptr; }
+    // Prepared statements kept on the open session.
+    int preparedCount() const;
 
     // For a backup and a restore, which run inside one transaction: statements over the plain
     // protocol on the session as it is (opened first when there is none). A lost session is an
@@ -139,6 +193,14 @@ private:
     // Gives a new session the encryption asked for; throws DbError (the session closed) for a
     // certificate file that cannot be read.
     void applyTls(MYSQL *mysql) const;
+    friend class RowStream;
+    void requireNoStream() const;
+    // Throws what a failure means, or answers true once a new session is open to run it again.
+    bool recover(const clientread::Failure &failure, Kind kind, const QElapsedTimer &waited, int attempt);
+    void checkBeforeWrite();
+    bool mayHaveBeenDropped() const;
+    void answered();
+
     StatementResult run(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
                         Kind kind);
 
@@ -153,4 +215,10 @@ private:
     QString m_database;
     TlsOptions m_tls;
     bool m_broken = false;
+    std::unique_ptr<clientread::StatementCache> m_statements;
+    RowStream *m_stream = nullptr;
+    // Since the server last answered; how long it keeps an idle session (its wait_timeout).
+    QElapsedTimer m_idle;
+    qint64 m_idleLimitMs = 0;
+    bool m_doubtful = false; // the last statement failed
 };

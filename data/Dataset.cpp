@@ -5,6 +5,9 @@
 #include "SqlText.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+
+#include <memory>
 
 namespace {
 
@@ -228,6 +231,8 @@ QVector<FieldType> Dataset::columnTypes() const
 
 void Dataset::load(bool keepCurrent)
 {
+    // The rows are being filled in under the caller: a second read would pull them away.
+    if (m_reading) throw AppError(QStringLiteral("กำลังอ่านข้อมูลอยู่ กรุณารอให้อ่านเสร็จหรือกดยกเลิกก่อน"));
     const QVariant key = keepCurrent ? currentKey() : QVariant();
     const int oldRow = keepCurrent ? m_current : -1;
     const State oldState = m_state;
@@ -236,31 +241,120 @@ void Dataset::load(bool keepCurrent)
     m_current = -1;
     m_pending.clear();
     m_editRow = -1;
+    m_partial = false;
+    const auto columnsRead = [this](const QVector<ResultColumn> &columns) {
+        setColumnsFrom(columns);
+        return columnTypes();
+    };
+    // The same record when it is still there; else the one that took its place.
+    const auto pickCurrent = [&] {
+        if (m_rows.isEmpty()) return;
+        const int found = key.isNull() ? -1 : findKey(key);
+        m_current = found >= 0 ? found : qBound(0, oldRow, rowCount() - 1);
+    };
+    const QString sql = expandMacros(m_sql, m_macros);
+    bool shown = false;
+    bool stepped = false;
     try {
-        m_rows = m_connection->select(expandMacros(m_sql, m_macros), m_params,
-                                      [this](const QVector<ResultColumn> &columns) {
-                                          setColumnsFrom(columns);
-                                          return columnTypes();
-                                      });
+        if (!m_pacer) {
+            m_rows = m_connection->select(sql, m_params, columnsRead);
+        } else {
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    readInSteps(sql, columnsRead, pickCurrent, &shown, &stepped);
+                    break;
+                } catch (const DbError &e) {
+                    // Lost on the way: read again from the start on a new session, once, as any
+                    // read is; the rows of the broken attempt go.
+                    if (attempt > 0 || !e.isConnectionLost() || m_lostInSilence) throw;
+                    if (shown) Q_EMIT aboutToReset();
+                    shown = false;
+                    m_rows.clear();
+                    m_current = -1;
+                }
+            }
+        }
         m_rows.squeeze();
     } catch (...) {
         // No rows; still usable for a new record when the columns are known.
+        if (shown) Q_EMIT aboutToReset();
         m_rows.clear();
+        m_current = -1;
+        m_reading = false;
         m_state = m_columns.isEmpty() ? State::Inactive : State::Browse;
         Q_EMIT wasReset();
         if (m_state != oldState) Q_EMIT stateChanged(m_state);
         Q_EMIT currentRowChanged(m_current);
+        if (stepped) Q_EMIT readFinished();
         throw;
     }
-    m_state = State::Browse;
-    if (!m_rows.isEmpty()) {
-        // The same record when it is still there; else the one that took its place.
-        const int found = key.isNull() ? -1 : findKey(key);
-        m_current = found >= 0 ? found : qBound(0, oldRow, rowCount() - 1);
+    if (shown) {
+        // The record that was current may have come in after the first step.
+        if (!key.isNull() && m_current >= 0 && currentKey() != key) {
+            const int found = findKey(key);
+            if (found >= 0) setCurrentRow(found);
+        }
+        if (stepped) Q_EMIT readFinished();
+        return;
     }
+    m_state = State::Browse;
+    pickCurrent();
     Q_EMIT wasReset();
     Q_EMIT stateChanged(m_state);
     Q_EMIT currentRowChanged(m_current);
+}
+
+void Dataset::readInSteps(const QString &sql, const Connection::ColumnsRead &columnsRead,
+                          const std::function<void()> &pickCurrent, bool *shown, bool *stepped)
+{
+    m_lostInSilence = false;
+    std::unique_ptr<RowStream> stream = m_connection->stream(sql, m_params, columnsRead);
+    m_reading = true;
+    // A small read ends before any step: small lists are read and shown in one piece.
+    constexpr qsizetype chunk = 256;
+    QVector<Row> batch;
+    bool more = true;
+    while (more) {
+        QElapsedTimer step;
+        step.start();
+        QVector<Row> &into = *shown ? batch : m_rows;
+        const qsizetype before = into.size();
+        try {
+            do {
+                more = stream->fetch(&into, chunk);
+            } while (more && step.elapsed() < StepMs && into.size() - before < StepRows);
+        } catch (const DbError &) {
+            m_lostInSilence = stream->lostInSilence();
+            throw;
+        }
+        if (!*shown) {
+            *shown = true;
+            m_state = State::Browse;
+            pickCurrent();
+            Q_EMIT wasReset();
+            Q_EMIT stateChanged(m_state);
+            Q_EMIT currentRowChanged(m_current);
+            if (more) {
+                *stepped = true;
+                Q_EMIT readStarted();
+            }
+        } else if (!batch.isEmpty()) {
+            const int first = rowCount();
+            const int last = first + int(batch.size()) - 1;
+            Q_EMIT rowsAboutToBeAppended(first, last);
+            m_rows.append(std::move(batch));
+            batch = QVector<Row>();
+            Q_EMIT rowsAppended(first, last);
+            if (m_current < 0) setCurrentRow(0);
+        }
+        if (!more) break;
+        if (!m_pacer(rowCount())) {
+            stream->cancel();
+            m_partial = true;
+            break;
+        }
+    }
+    m_reading = false;
 }
 
 void Dataset::open()

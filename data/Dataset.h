@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 // A field a dataset declares: the columns a window reads and writes, with the rules of the
 // schema. Only declared, writable fields are ever written.
 struct FieldDef
@@ -55,6 +57,12 @@ public:
 
     // Runs the statement and reads all its rows. Throws DbError; on failure the dataset keeps
     // no rows. The first row becomes current.
+    //
+    // With a pacer the rows come in steps: the first step's rows arrive as the reset, each later
+    // step's as rowsAppended, and between steps the pacer is asked whether to go on (it may let
+    // the window handle its events meanwhile). A pacer that answers false cancels the read: the
+    // rows read so far stay (isPartial()) and the session is opened again for the next
+    // statement. While a read is under way the session runs nothing else.
     void open();
     // Takes the columns from the first table's metadata without reading any row: enough to
     // insert a new record.
@@ -63,6 +71,17 @@ public:
     void refresh();
     void close();
     bool isActive() const { return m_state != State::Inactive; }
+
+    // Given the rows read so far; answers whether to read on.
+    using Pacer = std::function<bool(int rowsSoFar)>;
+    void setPacer(Pacer pacer) { m_pacer = std::move(pacer); }
+    // A read is under way (only ever seen from inside the pacer).
+    bool isReading() const { return m_reading; }
+    // The last read was cancelled before its last row: the rows are not all there are.
+    bool isPartial() const { return m_partial; }
+    // The rows a step reads at most before the pacer is asked, and the time it takes at most.
+    static constexpr int StepRows = 4096;
+    static constexpr int StepMs = 25;
 
     State state() const { return m_state; }
     QString tableName() const { return m_table; }
@@ -111,12 +130,19 @@ Q_SIGNALS:
     void rowInserted(int row);
     void rowUpdated(int row);
     void currentRowChanged(int row);
+    // A read in steps: its start (before the reset), each later step's rows, and its end.
+    void readStarted();
+    void rowsAboutToBeAppended(int first, int last);
+    void rowsAppended(int first, int last);
+    void readFinished();
     void stateChanged(Dataset::State state);
     void fieldChanged(const QString &name);
 
 private:
     void requireActive() const;
     void load(bool keepCurrent);
+    void readInSteps(const QString &sql, const Connection::ColumnsRead &columnsRead,
+                     const std::function<void()> &pickCurrent, bool *shown, bool *stepped);
     void setColumnsFrom(const QVector<ResultColumn> &columns);
     QVector<FieldType> columnTypes() const;
     void checkPending() const;
@@ -152,6 +178,10 @@ private:
     State m_state = State::Inactive;
     Row m_pending;
     int m_editRow = -1; // the row being edited, which moving the current row does not change
+    Pacer m_pacer;
+    bool m_reading = false;
+    bool m_partial = false;
+    bool m_lostInSilence = false;
 };
 
 // The first table named after `from` at the top level of the statement (not in a sub-query).
