@@ -5,6 +5,7 @@
 #include "EditFormBase.h"
 #include "ErrorReport.h"
 #include "Errors.h"
+#include "FooterRow.h"
 #include "GridExport.h"
 #include "GridReport.h"
 #include "Icons.h"
@@ -14,16 +15,20 @@
 #include "SearchPanel.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
@@ -40,6 +45,11 @@ QString &layoutFile()
 {
     static QString path;
     return path;
+}
+
+QString heldWhy()
+{
+    return QStringLiteral("ใช้ได้เมื่ออ่านข้อมูลเสร็จหรือยกเลิกการอ่านแล้ว");
 }
 
 // The tool panel's contents ask for the panel's width, so the docking site gives it that
@@ -113,6 +123,29 @@ TListForm::TListForm(QWidget *parent) : QDialog(parent)
     m_gridCaption->setBuddy(m_grid->view());
     m_containerLayout->addWidget(m_gridCaption);
     m_containerLayout->addWidget(m_grid, 1);
+
+    // Under the rows while they come in: how many are in, and the way to stop.
+    m_progress = new QWidget(m_container);
+    m_progress->setObjectName(QStringLiteral("ReadProgress"));
+    auto *progressRow = new QHBoxLayout(m_progress);
+    progressRow->setContentsMargins(0, 0, 0, 0);
+    m_progressLabel = new QLabel(m_progress);
+    m_progressLabel->setObjectName(QStringLiteral("ReadProgressLabel"));
+    m_cancelButton = new QPushButton(QStringLiteral("ยกเลิก"), m_progress);
+    m_cancelButton->setObjectName(QStringLiteral("BtnCancelRead"));
+    m_cancelButton->setAccessibleName(QStringLiteral("ยกเลิก"));
+    m_cancelButton->setAutoDefault(false);
+    m_progressLabel->setBuddy(m_cancelButton);
+    progressRow->addWidget(m_progressLabel, 1);
+    progressRow->addWidget(m_cancelButton);
+    m_progress->hide();
+    connect(m_cancelButton, &QPushButton::clicked, this, &TListForm::cancelRead);
+    m_banner = new QLabel(m_container);
+    m_banner->setObjectName(QStringLiteral("PartialBanner"));
+    m_banner->setStyleSheet(QStringLiteral("QLabel { color: black; background: #ffe08a; padding: 3px; }"));
+    m_banner->hide();
+    m_containerLayout->addWidget(m_progress);
+    m_containerLayout->addWidget(m_banner);
     m_main->setCentralWidget(m_container);
 
     m_dock = new QDockWidget(QStringLiteral("เครื่องมือ"), m_main);
@@ -177,8 +210,121 @@ void TListForm::setClientSize(int width, int height)
 
 void TListForm::setDataset(Dataset *dataset)
 {
+    if (m_dataset) {
+        disconnect(m_dataset, nullptr, this, nullptr);
+        m_dataset->setPacer(nullptr);
+    }
     m_dataset = dataset;
     m_grid->setDataset(dataset);
+    if (!dataset) return;
+    dataset->setPacer([this](int rowsSoFar) { return pace(rowsSoFar); });
+    connect(dataset, &Dataset::aboutToReset, this, [this] {
+        m_banner->hide();
+        m_grid->footer()->setNote(QString());
+    });
+    connect(dataset, &Dataset::readStarted, this, &TListForm::onReadStarted);
+    connect(dataset, &Dataset::readFinished, this, &TListForm::onReadFinished);
+}
+
+bool TListForm::isReading() const
+{
+    return m_dataset && m_dataset->isReading();
+}
+
+void TListForm::cancelRead()
+{
+    if (isReading()) m_cancelRequested = true;
+}
+
+QString TListForm::partialText() const
+{
+    return m_grid->partialText();
+}
+
+void TListForm::onReadStarted()
+{
+    m_cancelRequested = false;
+    m_readClock.start();
+}
+
+bool TListForm::pace(int rowsSoFar)
+{
+    if (!m_cancelRequested && m_readClock.elapsed() >= ShowProgressMs) {
+        m_progressLabel->setText(
+            QStringLiteral("กำลังอ่านข้อมูล %1 รายการ\u2026").arg(Grid::groupedCount(rowsSoFar)));
+        if (m_progress->isHidden()) {
+            m_progress->show();
+            setActionsHeld(true);
+        }
+    }
+    // The window paints the rows read so far and answers the user; what the user may start
+    // meanwhile is held (setActionsHeld, isReading) or is the cancel.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return !m_cancelRequested;
+}
+
+void TListForm::onReadFinished()
+{
+    m_progress->hide();
+    setActionsHeld(false);
+    m_cancelRequested = false;
+    const QString partial = partialText();
+    m_banner->setText(partial);
+    m_banner->setVisible(!partial.isEmpty());
+    if (!partial.isEmpty())
+        m_grid->footer()->setNote(QStringLiteral("ยอดรวมเฉพาะ %1 รายการที่อ่านได้ก่อนยกเลิก")
+                                      .arg(Grid::groupedCount(m_dataset->rowCount())));
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        // Once the step that started the read has returned.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+void TListForm::setActionsHeld(bool held)
+{
+    if (held == m_actionsHeld) return;
+    m_actionsHeld = held;
+    if (held) {
+        for (QAction *a : findChildren<QAction *>(Qt::FindDirectChildrenOnly)) {
+            if (a == action(ActionKind::Close)) continue;
+            m_heldEnabled.insert(a, a->isEnabled());
+            a->setEnabled(false);
+        }
+        for (QToolButton *b : std::as_const(m_entries)) {
+            if (b->isEnabled()) continue;
+            m_heldTips.insert(b, b->toolTip());
+            b->setToolTip(QStringLiteral("%1: %2").arg(b->text(), heldWhy()));
+        }
+        return;
+    }
+    for (auto it = m_heldEnabled.cbegin(); it != m_heldEnabled.cend(); ++it)
+        it.key()->setEnabled(it.value());
+    for (auto it = m_heldTips.cbegin(); it != m_heldTips.cend(); ++it)
+        it.key()->setToolTip(it.value());
+    m_heldEnabled.clear();
+    m_heldTips.clear();
+}
+
+void TListForm::reject()
+{
+    if (isReading()) {
+        cancelRead();
+        return;
+    }
+    QDialog::reject();
+}
+
+void TListForm::closeEvent(QCloseEvent *event)
+{
+    if (isReading()) {
+        // The read ends first; the window closes once the step that started it has returned.
+        m_closeRequested = true;
+        cancelRead();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void TListForm::setGridKind(Grid::Kind kind)
@@ -306,6 +452,7 @@ void TListForm::takeBackKeyboard()
 
 void TListForm::run(ActionKind kind)
 {
+    if (isReading() && kind != ActionKind::Close) return;
     // Whatever the action showed has closed when it returns (keys reach it too, not only the
     // entries).
     const auto giveBack = qScopeGuard([this] { takeBackKeyboard(); });
@@ -343,11 +490,13 @@ void TListForm::run(ActionKind kind)
 
 void TListForm::ActAddExecute()
 {
+    if (isReading()) return;
     guarded(this, [this] { Insert_Data(); });
 }
 
 void TListForm::ActEditExecute()
 {
+    if (isReading()) return;
     guarded(this, [this] {
         if (hasFocusedRow()) Edit_Data();
     });
@@ -355,6 +504,7 @@ void TListForm::ActEditExecute()
 
 void TListForm::ActDeleteExecute()
 {
+    if (isReading()) return;
     guarded(this, [this] { deleteFocused(); });
 }
 
@@ -365,16 +515,19 @@ void TListForm::ActCloseExecute()
 
 void TListForm::ActExportExecute()
 {
+    if (isReading()) return;
     guarded(this, [this] { exportShown(); });
 }
 
 void TListForm::ActPrintExecute()
 {
+    if (isReading()) return;
     guarded(this, [this] { printShown(); });
 }
 
 void TListForm::ActPdfExecute()
 {
+    if (isReading()) return;
     guarded(this, [this] { savePdfShown(); });
 }
 
@@ -440,6 +593,8 @@ QString TListForm::sheetName() const
 Report TListForm::report() const
 {
     QStringList headings = reportHeadings();
+    if (const QString partial = partialText(); !partial.isEmpty())
+        headings << Grid::incompleteHeading(partial);
     headings << QStringLiteral("พิมพ์วันที่ %1").arg(DateText::longFormat(QDate::currentDate()));
     return GridReport::fromGrid(*m_grid, windowTitle(), headings);
 }

@@ -4,6 +4,7 @@
 #include "Report.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QStringList>
 #include <functional>
@@ -13,6 +14,7 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMainWindow;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class TEditForm;
@@ -39,6 +41,14 @@ class TEditForm;
 // Edit and delete act on the grid's focused shown row; with none they do nothing.
 // Print and PDF draw the report of what the grid shows (GridReport): the window's caption as
 // its title, the lines of reportHeadings() under it.
+//
+// The list's rows are read in steps (Dataset's pacer): between steps the window handles its
+// events, so it paints the rows read so far and answers the user. A read that lasts longer than
+// ShowProgressMs shows a line under the grid, "กำลังอ่านข้อมูล N รายการ…", with "ยกเลิก" (or
+// Escape), and disables every action but closing, saying why in its tooltip; the footer shows
+// "…" until the last row is in. The actions refuse to run while the read goes on, whether they
+// show it yet or not. A cancelled read keeps its rows under a banner, and a print or export of
+// them says it is incomplete; closing the window cancels the read and then closes it.
 class TListForm : public QDialog
 {
     Q_OBJECT
@@ -100,6 +110,18 @@ public:
     // The report of what the grid shows now.
     Report report() const;
 
+    static constexpr int ShowProgressMs = 300;
+    // The list's rows are still coming in.
+    bool isReading() const;
+    // Ends the read under way, keeping the rows read so far.
+    void cancelRead();
+    QWidget *progressLine() const { return m_progress; }
+    QLabel *progressLabel() const { return m_progressLabel; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+    QLabel *partialBanner() const { return m_banner; }
+    // "แสดงเพียง N รายการ เนื่องจากยกเลิกการอ่านข้อมูล" after a cancelled read, else empty.
+    QString partialText() const;
+
     // The focused row is shown and can be edited or deleted.
     bool hasFocusedRow() const;
     // After a save: focuses the saved row and scrolls to it when it is listed; otherwise the
@@ -144,12 +166,21 @@ protected:
     // The list's window active again and the rows with the keyboard.
     void takeBackKeyboard();
     void done(int result) override;
+    void closeEvent(QCloseEvent *event) override;
+
+public:
+    // Escape during a read cancels it; otherwise the window closes as a dialog does.
+    void reject() override;
 
 private:
     // The window's layout from the settings; true when its geometry was restored.
     bool restoreLayout();
     void saveLayout();
     void run(ActionKind kind);
+    bool pace(int rowsSoFar);
+    void onReadStarted();
+    void onReadFinished();
+    void setActionsHeld(bool held);
 
     QMainWindow *m_main;
     QWidget *m_container;
@@ -169,4 +200,14 @@ private:
     QString m_pdfName;
     QStringList m_deleteNaming;
     bool m_shown = false;
+    QWidget *m_progress = nullptr;
+    QLabel *m_progressLabel = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QLabel *m_banner = nullptr;
+    QElapsedTimer m_readClock;
+    bool m_cancelRequested = false;
+    bool m_closeRequested = false;
+    bool m_actionsHeld = false;
+    QHash<QAction *, bool> m_heldEnabled;
+    QHash<QToolButton *, QString> m_heldTips;
 };

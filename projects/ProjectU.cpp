@@ -143,6 +143,7 @@ void TProjectForm::Load_Data()
 
 void TProjectForm::ActExportExcelExecute()
 {
+    if (isReading()) return;
     guarded(this, [this] { exportShown(); });
 }
 
@@ -158,6 +159,7 @@ void TProjectForm::ActClosedProjectsExecute()
 
 void TProjectForm::ActChartExecute()
 {
+    if (isReading()) return;
     guarded(this, [this] {
         if (!hasFocusedRow()) return;
         const int row = grid()->focusedRow();

@@ -59,6 +59,16 @@ public:
     TcpProxy &operator=(const TcpProxy &) = delete;
 
     int port() const { return m_port; }
+    // The commands the client has sent, each a round trip but a statement's closing (0x19):
+    // of one kind (0x03 a plain query, 0x0e a ping, 0x16 a preparing, 0x17 an execution), or all.
+    int commands(int kind = -1) const
+    {
+        if (kind >= 0) return m_commands[kind].load();
+        int all = 0;
+        for (const auto &c : m_commands)
+            all += c.load();
+        return all;
+    }
 
     void arm(Fault fault, const QByteArray &keyword = QByteArray(), qint64 bytes = 0)
     {
@@ -143,6 +153,7 @@ private:
             p.fromClient.remove(0, 4 + length);
             const bool command = b[3] == 0 && length > 0;
             const unsigned char cmd = command ? b[4] : 0;
+            if (command) m_commands[cmd].fetch_add(1);
             const bool matches = !m_keyword.isEmpty() && packet.mid(5).toLower().contains(m_keyword);
             if (m_fault == Fault::CutOnPrepare && cmd == 0x16 && matches) {
                 fire(p);
@@ -231,6 +242,7 @@ private:
         }
     }
 
+    std::atomic<int> m_commands[256] = {};
     int m_serverPort;
     int m_listen = -1;
     int m_port = 0;

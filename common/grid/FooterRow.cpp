@@ -46,7 +46,8 @@ void FooterRow::invalidate()
 
 void FooterRow::compute() const
 {
-    if (!m_dirty) return;
+    // Summing on every step of a long read would add up the list again and again.
+    if (!m_dirty || m_pending) return;
     m_dirty = false;
     m_sums = QVector<MoneyTotal>(m_columns.size());
     const Dataset *ds = m_model->dataset();
@@ -83,9 +84,24 @@ MoneyTotal FooterRow::sum(int column) const
     return m_sums[i];
 }
 
+void FooterRow::setPending(bool pending)
+{
+    if (pending == m_pending) return;
+    m_pending = pending;
+    invalidate();
+}
+
+void FooterRow::setNote(const QString &note)
+{
+    if (note == m_note) return;
+    m_note = note;
+    update();
+}
+
 QString FooterRow::text(int column) const
 {
     if (!hasSum(column)) return QString();
+    if (m_pending) return QStringLiteral("\u2026");
     return sum(column).toDisplayString();
 }
 
@@ -106,7 +122,8 @@ bool FooterRow::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
-        const QString t = text(columnAt(help->pos()));
+        QString t = text(columnAt(help->pos()));
+        if (!t.isEmpty() && !m_note.isEmpty()) t = m_note + QLatin1Char('\n') + t;
         if (t.isEmpty())
             QToolTip::hideText();
         else
@@ -143,6 +160,7 @@ void FooterRow::paintEvent(QPaintEvent *)
         drawCell(cell, t);
         if (hasSum(c)) described << m_model->caption(c) + QStringLiteral(": ") + t;
     }
-    const QString description = described.join(QStringLiteral(", "));
+    QString description = described.join(QStringLiteral(", "));
+    if (!m_note.isEmpty()) description = m_note + QStringLiteral(": ") + description;
     if (accessibleDescription() != description) setAccessibleDescription(description);
 }

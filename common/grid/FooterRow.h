@@ -24,6 +24,13 @@ public:
     void setSumColumns(const QVector<int> &columns);
     const QVector<int> &sumColumns() const { return m_columns; }
 
+    // While the rows are still coming in, each summed column shows "…" and nothing is summed.
+    void setPending(bool pending);
+    bool isPending() const { return m_pending; }
+    // A line the footer's tooltip and description give before the totals (empty: none).
+    void setNote(const QString &note);
+    const QString &note() const { return m_note; }
+
     bool hasSum(int column) const;
     MoneyTotal sum(int column) const;
     // The shown text under a column (empty where nothing is summed).
@@ -50,4 +57,6 @@ private:
     QVector<int> m_columns;
     mutable QVector<MoneyTotal> m_sums;
     mutable bool m_dirty = true;
+    bool m_pending = false;
+    QString m_note;
 };

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QLocale>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -248,6 +249,11 @@ void Grid::setDataset(Dataset *dataset)
         connect(m_dataset, &Dataset::currentRowChanged, this, [this] {
             if (!m_syncing) syncFocus(true);
         });
+        connect(m_dataset, &Dataset::readStarted, this, [this] { m_footer->setPending(true); });
+        connect(m_dataset, &Dataset::readFinished, this, [this] {
+            m_footer->setPending(false);
+            fitWidths();
+        });
     }
 }
 
@@ -264,6 +270,25 @@ QList<int> Grid::shownColumns() const
         if (!m_header->isSectionHidden(c)) out.append(c);
     }
     return out;
+}
+
+QString Grid::groupedCount(int n)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(n);
+}
+
+QString Grid::partialText() const
+{
+    if (!m_dataset || !m_dataset->isPartial()) return QString();
+    return QStringLiteral("แสดงเพียง %1 รายการ เนื่องจากยกเลิกการอ่านข้อมูล")
+        .arg(groupedCount(m_dataset->rowCount()));
+}
+
+QString Grid::incompleteHeading(const QString &partialText)
+{
+    return QStringLiteral("รายการไม่ครบ: %1").arg(partialText);
 }
 
 void Grid::setKind(Kind kind)

@@ -112,6 +112,13 @@ public:
     // starts with what was typed (-1: the current column, as Qt does).
     void setTypeToFindColumn(int column);
 
+    // "แสดงเพียง N รายการ เนื่องจากยกเลิกการอ่านข้อมูล" when the last read was cancelled, else empty.
+    QString partialText() const;
+    // The line a print or export of such a list carries in its heading.
+    static QString incompleteHeading(const QString &partialText);
+    // A count as the list's texts write it, with thousands separators.
+    static QString groupedCount(int n);
+
     // Filters at once, as the search panel does after its pause.
     void applySearch(const QString &text);
 

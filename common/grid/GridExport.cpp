@@ -192,6 +192,12 @@ void fill(const Grid &grid, xls::Workbook &workbook)
     workbook.setTotals(totals);
     const int rows = grid.shownRowCount();
     QVector<xls::Cell> cells(columns.size());
+    // A list whose read was cancelled says so before its rows.
+    if (const QString partial = grid.partialText(); !partial.isEmpty() && !columns.isEmpty()) {
+        cells[0] = cellOf(Grid::incompleteHeading(partial));
+        workbook.addRow(cells);
+        cells[0] = xls::Cell();
+    }
     for (int r = 0; r < rows; ++r) {
         // The model row of the shown row: the model answers in its own (sorted) order.
         const int row = model->rowOf(grid.datasetRow(r));

@@ -68,6 +68,23 @@ void TableModel::setDataset(Dataset *dataset)
             }
             endInsertRows();
         });
+        // The rows of a read's later steps come at the end; a sorted list sorts them in once the
+        // read has ended.
+        connect(m_dataset, &Dataset::rowsAboutToBeAppended, this, [this](int first, int last) {
+            const int at = m_order.isEmpty() ? first : int(m_order.size());
+            beginInsertRows({}, at, at + last - first);
+        });
+        connect(m_dataset, &Dataset::rowsAppended, this, [this](int first, int last) {
+            if (!m_order.isEmpty()) {
+                for (int d = first; d <= last; ++d)
+                    m_order.append(d);
+                setOrder(std::move(m_order));
+            }
+            endInsertRows();
+        });
+        connect(m_dataset, &Dataset::readFinished, this, [this] {
+            if (!m_sortKeys.isEmpty()) applyOrder(sortedOrder(m_sortKeys));
+        });
         connect(m_dataset, &Dataset::rowUpdated, this, [this](int row) {
             const int at = rowOf(row);
             if (columnCount() > 0 && at >= 0) Q_EMIT dataChanged(index(at, 0), index(at, columnCount() - 1));

@@ -1,0 +1,458 @@
+#include "Dataset.h"
+#include "Errors.h"
+#include "FooterRow.h"
+#include "Grid.h"
+#include "GridExport.h"
+#include "LedgerFixture.h"
+#include "MainU.h"
+#include "MessageRecorder.h"
+#include "Money.h"
+#include "MoneyTotal.h"
+#include "ProjectU.h"
+#include "ReceiveU.h"
+#include "SearchPanel.h"
+#include "TableFacts.h"
+#include "TcpProxy.h"
+#include "TestDb.h"
+#include "core/DBModule.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+using LedgerFixture::addProject;
+
+namespace {
+
+// The longest the window's thread may stay away from its events. A sanitizer build runs
+// several times slower, so there the measure only catches a step that is not cut at all.
+#ifdef TAMSARON_SANITIZED
+constexpr qint64 StallLimitMs = 400;
+#else
+constexpr qint64 StallLimitMs = 100;
+#endif
+
+constexpr int BigLedgerRows = 300000;
+constexpr int LedgerRows = 60000;
+
+// A 5 ms timer on the window's thread: the longest gap between two of its ticks is the longest
+// the window could not repaint or answer.
+class Heartbeat
+{
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 worstGapMs()
+    {
+        tick();
+        return m_worst;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.elapsed();
+        m_worst = qMax(m_worst, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+// Receipts of today for a project: their amounts are whole baht plus 25 satang.
+void seedReceipts(const QString &db, qint32 project, int rows)
+{
+    TestDb::exec(db,
+                 QStringLiteral("insert into receive (project_id, receive_date, receive_value, receive_user, "
+                                "receive_text) select %1, curdate(), (seq mod 997) + 0.25, 'admin', "
+                                "concat('งวดงานที่ ', seq) from seq_1_to_%2")
+                     .arg(project)
+                     .arg(rows));
+}
+
+// The shown total of the listed amounts, added up here.
+QString totalOf(const Dataset &ds)
+{
+    const int c = ds.indexOf(QStringLiteral("receive_value"));
+    MoneyTotal total;
+    for (int r = 0; r < ds.rowCount(); ++r)
+        total += ds.value(r, c).value<Money>();
+    return total.toDisplayString();
+}
+
+QString grouped(int n)
+{
+    return Grid::groupedCount(n);
+}
+
+} // namespace
+
+class TestLongSteps : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        m_db = TestDb::freshDatabase();
+        m_big = addProject(m_db, QStringLiteral("B-01"), QStringLiteral("งานอาคารใหญ่"));
+        m_project = addProject(m_db, QStringLiteral("L-01"), QStringLiteral("งานถนน"));
+        seedReceipts(m_db, m_big, BigLedgerRows);
+        seedReceipts(m_db, m_project, LedgerRows);
+        m_module = std::make_unique<TDataModule1>(TestDb::rootConfig(m_db));
+    }
+    void cleanupTestCase() { m_module.reset(); }
+    void cleanup()
+    {
+        GridExport::setSaveDialogHook(nullptr);
+        QVERIFY(!m_module->UniConnection1->isStreaming());
+    }
+
+    // A ledger of 300,000 rows opens without the window's thread going away for longer than
+    // the limit: the first rows are shown while the rest come in under a progress line, the
+    // footer waits with "…", and every row and the total are there at the end.
+    void aLongReadKeepsTheWindowAlive()
+    {
+        TReceiveForm ledger(*m_module);
+        ledger.receive_project_id = m_big;
+        ledger.openProjectHeader();
+        QStringList progress;
+        QStringList footers;
+        int firstShown = -1;
+        connect(ledger.dataset(), &Dataset::rowsAppended, &ledger, [&] {
+            if (firstShown < 0) firstShown = ledger.grid()->shownRowCount();
+            if (!ledger.progressLine()->isHidden()) progress << ledger.progressLabel()->text();
+            footers << ledger.grid()->footer()->text(
+                ledger.grid()->model()->columnOf(QStringLiteral("receive_value")));
+        });
+        Heartbeat beat;
+        ledger.show();
+        const qint64 worst = beat.worstGapMs();
+        qInfo("longest stall %lld ms", worst);
+        QVERIFY2(worst <= StallLimitMs, qPrintable(QStringLiteral("the window stalled %1 ms").arg(worst)));
+        QCOMPARE(ledger.dataset()->rowCount(), BigLedgerRows);
+        QVERIFY(!ledger.dataset()->isPartial());
+        QVERIFY(firstShown > 0 && firstShown < BigLedgerRows);
+        QVERIFY(!progress.isEmpty());
+        QVERIFY2(progress.last().startsWith(QStringLiteral("กำลังอ่านข้อมูล ")), qPrintable(progress.last()));
+        QVERIFY(progress.last().endsWith(QStringLiteral(" รายการ\u2026")));
+        QVERIFY(footers.contains(QStringLiteral("\u2026")));
+        QVERIFY(ledger.progressLine()->isHidden());
+        QVERIFY(ledger.partialBanner()->isHidden());
+        const QString total =
+            ledger.grid()->footer()->text(ledger.grid()->model()->columnOf(QStringLiteral("receive_value")));
+        const QString expected =
+            TestDb::scalar(m_db, QStringLiteral("select format(sum(receive_value), 2) from receive "
+                                                "where project_id = %1")
+                                     .arg(m_big))
+                .toString();
+        QCOMPARE(total, expected);
+        ledger.close();
+    }
+
+    // Cancelled at the first step, in the middle or near the end, by the button or by Escape:
+    // the rows read stay with a banner, the footer adds them up and says so, the session goes
+    // on working, a print or an export says the list is incomplete, and a reload reads all.
+    void cancelKeepsTheRowsRead_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("first step, button") << 1 << false;
+        QTest::newRow("middle, button") << LedgerRows / 2 << false;
+        QTest::newRow("middle, Escape") << LedgerRows / 2 << true;
+        QTest::newRow("near the end, Escape") << LedgerRows - 3000 << true;
+    }
+    void cancelKeepsTheRowsRead()
+    {
+        QFETCH(int, at);
+        QFETCH(bool, escape);
+        TReceiveForm ledger(*m_module);
+        ledger.receive_project_id = m_project;
+        ledger.openProjectHeader();
+        bool cancelled = false;
+        connect(ledger.dataset(), &Dataset::rowsAppended, &ledger, [&] {
+            if (cancelled || ledger.dataset()->rowCount() < at) return;
+            cancelled = true;
+            if (escape)
+                QTest::keyClick(ledger.grid()->view(), Qt::Key_Escape);
+            else
+                ledger.cancelButton()->click();
+        });
+        ledger.show();
+        QVERIFY(cancelled);
+        // Escape ended the read, not the window.
+        QVERIFY(ledger.isVisible());
+        Dataset *ds = ledger.dataset();
+        const int kept = ds->rowCount();
+        QVERIFY(ds->isPartial());
+        QVERIFY2(kept >= at && kept < LedgerRows, qPrintable(QString::number(kept)));
+        QCOMPARE(ledger.grid()->shownRowCount(), kept);
+        QVERIFY(ledger.partialBanner()->isVisible());
+        QCOMPARE(ledger.partialBanner()->text(),
+                 QStringLiteral("แสดงเพียง %1 รายการ เนื่องจากยกเลิกการอ่านข้อมูล").arg(grouped(kept)));
+        FooterRow *footer = ledger.grid()->footer();
+        QCOMPARE(footer->text(ledger.grid()->model()->columnOf(QStringLiteral("receive_value"))),
+                 totalOf(*ds));
+        QVERIFY2(footer->note().contains(grouped(kept)), qPrintable(footer->note()));
+        // Every action works again.
+        for (const auto kind : {TListForm::ActionKind::Add, TListForm::ActionKind::Search,
+                                TListForm::ActionKind::Export, TListForm::ActionKind::Pdf})
+            QVERIFY(ledger.action(kind)->isEnabled());
+        // The session works (on a new one: the old one was closed mid-read).
+        QCOMPARE(TestDb::firstValue(*m_module, QStringLiteral("select count(*) from receive")).toInt(),
+                 BigLedgerRows + LedgerRows);
+        // The report and the workbook carry the incompleteness in their heading.
+        QVERIFY(ledger.report().headings.contains(
+            QStringLiteral("รายการไม่ครบ: แสดงเพียง %1 รายการ เนื่องจากยกเลิกการอ่านข้อมูล").arg(grouped(kept))));
+        // Read again, the list is whole.
+        ledger.Load_Data();
+        QCOMPARE(ds->rowCount(), LedgerRows);
+        QVERIFY(!ds->isPartial());
+        QVERIFY(ledger.partialBanner()->isHidden());
+        QVERIFY(footer->note().isEmpty());
+        ledger.close();
+    }
+
+    // Closing the window while the rows come in ends the read and then closes the window.
+    void closingDuringTheReadCancelsIt()
+    {
+        TReceiveForm ledger(*m_module);
+        ledger.receive_project_id = m_project;
+        ledger.openProjectHeader();
+        bool closed = false;
+        connect(ledger.dataset(), &Dataset::rowsAppended, &ledger, [&] {
+            if (closed) return;
+            closed = true;
+            QVERIFY(!ledger.close()); // not yet: the read ends first
+        });
+        ledger.show();
+        QVERIFY(closed);
+        QVERIFY(ledger.dataset()->isPartial());
+        QVERIFY(!m_module->UniConnection1->isStreaming());
+        QTRY_VERIFY(!ledger.isVisible());
+    }
+
+    // While the rows come in, every action that would use the session or the list is refused:
+    // its entry is disabled once the progress line shows and its tooltip says why; triggered
+    // anyway (before that, or by a double click), nothing opens. Closing stays enabled. The
+    // search panel's pause still filters the rows as they come.
+    void actionsAreHeldDuringTheRead()
+    {
+        TReceiveForm ledger(*m_module);
+        ledger.receive_project_id = m_big;
+        ledger.openProjectHeader();
+        Msg::Recorder recorder;
+        bool checked = false;
+        QStringList disabled;
+        QStringList tips;
+        bool closeEnabled = false;
+        bool statementRefused = false;
+        connect(ledger.dataset(), &Dataset::rowsAppended, &ledger, [&] {
+            if (checked || ledger.progressLine()->isHidden()) return;
+            checked = true;
+            for (QToolButton *b : ledger.entries()) {
+                if (!b->isEnabled()) {
+                    disabled << b->objectName();
+                    tips << b->toolTip();
+                }
+            }
+            closeEnabled = ledger.action(TListForm::ActionKind::Close)->isEnabled();
+            // Triggered anyway, nothing comes up and nothing runs.
+            ledger.ActAddExecute();
+            ledger.ActEditExecute();
+            ledger.ActDeleteExecute();
+            ledger.ActExportExecute();
+            ledger.ActPdfExecute();
+            ledger.ActPrintExecute();
+            ledger.MnSearchExecute();
+            QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == &ledger);
+            try {
+                TestDb::firstValue(*m_module, QStringLiteral("select 1"));
+            } catch (const AppError &e) {
+                statementRefused = e.message().startsWith(QStringLiteral("กำลังอ่านข้อมูลอยู่"));
+            }
+            // The search box's pause runs during the read.
+            ledger.grid()->searchPanel()->edit()->setText(QStringLiteral("7777"));
+            QTest::keyClick(ledger.grid()->searchPanel()->edit(), Qt::Key_Return);
+        });
+        ledger.show();
+        QVERIFY(checked);
+        QCOMPARE(disabled,
+                 QStringList({QStringLiteral("MnFInd"), QStringLiteral("MnAdd"), QStringLiteral("MnEdit"),
+                              QStringLiteral("MnDelete"), QStringLiteral("MnExport"),
+                              QStringLiteral("MnPrint"), QStringLiteral("MnPdf")}));
+        for (const QString &tip : tips)
+            QVERIFY2(tip.contains(QStringLiteral("ใช้ได้เมื่ออ่านข้อมูลเสร็จ")), qPrintable(tip));
+        QVERIFY(closeEnabled);
+        QVERIFY(statementRefused);
+        QVERIFY(recorder.shown().isEmpty());
+        // After the read: enabled again with their own tooltips, and the search holds every row.
+        for (QToolButton *b : ledger.entries()) {
+            QVERIFY(b->isEnabled());
+            QCOMPARE(b->toolTip(), b->text());
+        }
+        QCOMPARE(ledger.dataset()->rowCount(), BigLedgerRows);
+        const int matching =
+            TestDb::scalar(m_db, QStringLiteral("select count(*) from receive where project_id = %1 "
+                                                "and receive_id like '%7777%'")
+                                     .arg(m_big))
+                .toInt();
+        QCOMPARE(ledger.grid()->shownRowCount(), matching);
+        ledger.close();
+    }
+
+    // A small list is read and shown in one piece: no step, no progress line, no "…".
+    void aSmallListShowsNothingOfTheSteps()
+    {
+        const qint32 small = addProject(m_db, QStringLiteral("S-01"), QStringLiteral("งานเล็ก"));
+        seedReceipts(m_db, small, 500);
+        TReceiveForm ledger(*m_module);
+        ledger.receive_project_id = small;
+        ledger.openProjectHeader();
+        QSignalSpy started(ledger.dataset(), &Dataset::readStarted);
+        QSignalSpy appended(ledger.dataset(), &Dataset::rowsAppended);
+        ledger.show();
+        QCOMPARE(ledger.dataset()->rowCount(), 500);
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(appended.count(), 0);
+        QVERIFY(ledger.progressLine()->isHidden());
+        ledger.close();
+    }
+
+    // A save after the first runs its statements prepared once: the insert and the read-back of
+    // the stored row, one round trip each, without a ping on a session in use.
+    void aSaveTakesTwoRoundTrips()
+    {
+        TcpProxy proxy(TestDb::port());
+        TestDb::createUser(QStringLiteral("trips_user"), QStringLiteral("trips_pw"));
+        Connection c;
+        assignConnectionConfig(c, TestDb::tcpConfig(m_db, QStringLiteral("trips_user"),
+                                                    QStringLiteral("trips_pw"), proxy.port()));
+        c.open();
+        Dataset ds(&c);
+        ds.setSql(QStringLiteral("select * from category where 1 = 0"));
+        ds.setFields(TableFacts::fieldDefs(TableFacts::category));
+        ds.open();
+        const auto save = [&](int i) {
+            ds.append();
+            ds.setFieldValue(QStringLiteral("category"), QStringLiteral("หมวด %1").arg(i));
+            ds.post();
+        };
+        save(0);
+        const int before = proxy.commands();
+        const int pingsBefore = proxy.commands(0x0e);
+        const int preparesBefore = proxy.commands(0x16);
+        for (int i = 1; i <= 5; ++i)
+            save(i);
+        QCOMPARE(proxy.commands() - before, 10);
+        QCOMPARE(proxy.commands(0x0e) - pingsBefore, 0);
+        QCOMPARE(proxy.commands(0x16) - preparesBefore, 0);
+        QCOMPARE(ds.rowCount(), 6);
+        QCOMPARE(ds.value(5, ds.indexOf(QStringLiteral("category"))).toString(), QStringLiteral("หมวด 5"));
+        QVERIFY(ds.value(5, ds.indexOf(QStringLiteral("cate_id"))).toInt() > 0);
+        QVERIFY(c.preparedCount() >= 2);
+    }
+
+    // The server drops an idle session that has a prepared save on it: the next save notices
+    // without a ping of its own asking, opens a new session and is stored once.
+    void aDroppedSessionIsNoticedBeforeAKeptSave()
+    {
+        Connection c;
+        TestDb::configure(c, m_db);
+        const QString insert = QStringLiteral("insert into category (category) values (:n)");
+        c.exec(insert, {{QStringLiteral("n"), QStringLiteral("ก่อน")}}, Connection::Kind::Write);
+        const qlonglong before = TestDb::sessionId(c);
+        TestDb::exec(m_db, QStringLiteral("kill %1").arg(before));
+        QTRY_VERIFY(TestDb::scalar(m_db, QStringLiteral("select count(*) from information_schema.processlist "
+                                                        "where id = %1")
+                                             .arg(before))
+                        .toInt() == 0);
+        c.exec(insert, {{QStringLiteral("n"), QStringLiteral("หลัง")}}, Connection::Kind::Write);
+        QCOMPARE(TestDb::scalar(m_db, QStringLiteral("select count(*) from category where category = 'หลัง'"))
+                     .toInt(),
+                 1);
+        QVERIFY(TestDb::sessionId(c) != before);
+        TestDb::exec(m_db, QStringLiteral("delete from category"));
+    }
+
+    // A stream holds the session: another statement is refused while it is open, and the
+    // session goes on once it has ended or was cancelled.
+    void aStreamHoldsTheSession_data()
+    {
+        QTest::addColumn<bool>("bound");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("plain, read to the end") << false << false;
+        QTest::newRow("plain, cancelled") << false << true;
+        QTest::newRow("prepared, read to the end") << true << false;
+        QTest::newRow("prepared, cancelled") << true << true;
+    }
+    void aStreamHoldsTheSession()
+    {
+        QFETCH(bool, bound);
+        QFETCH(bool, cancel);
+        Connection c;
+        TestDb::configure(c, m_db);
+        const qlonglong session = TestDb::sessionId(c);
+        const QString sql =
+            bound ? QStringLiteral("select seq, repeat('ก', 100) from seq_1_to_300000 where seq > :n")
+                  : QStringLiteral("select seq, repeat('ก', 100) from seq_1_to_300000");
+        const Bindings bindings = bound ? Bindings{{QStringLiteral("n"), 0}} : Bindings{};
+        auto stream = c.stream(sql, bindings, [](const QVector<ResultColumn> &columns) {
+            return QVector<FieldType>(columns.size(), FieldType::Text);
+        });
+        QVector<Row> rows;
+        QVERIFY(stream->fetch(&rows, 1000));
+        QCOMPARE(rows.size(), 1000);
+        QVERIFY(c.isStreaming());
+        try {
+            c.exec(QStringLiteral("select 1"), {}, Connection::Kind::Read);
+            QFAIL("a statement ran beside a stream");
+        } catch (const AppError &e) {
+            QVERIFY(e.message().startsWith(QStringLiteral("กำลังอ่านข้อมูลอยู่")));
+        }
+        QElapsedTimer took;
+        took.start();
+        if (cancel) {
+            stream->cancel();
+        } else {
+            while (stream->fetch(&rows, 50000)) {
+            }
+            QCOMPARE(rows.size(), 300000);
+        }
+        QVERIFY(!c.isStreaming());
+        // A cancel does not read the rest.
+        if (cancel) QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        const qlonglong after = TestDb::sessionId(c);
+        QVERIFY(after > 0);
+        QCOMPARE(after == session, !cancel);
+    }
+
+private:
+    QTemporaryDir m_files;
+    QString m_db;
+    qint32 m_big = 0;
+    qint32 m_project = 0;
+    std::unique_ptr<TDataModule1> m_module;
+};
+
+QTEST_MAIN(TestLongSteps)
+#include "tst_long_steps.moc"
