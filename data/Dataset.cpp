@@ -320,9 +320,11 @@ void Dataset::readInSteps(const QString &sql, const Connection::ColumnsRead &col
         QVector<Row> &into = *shown ? batch : m_rows;
         const qsizetype before = into.size();
         try {
+            // The first step is a screenful and some: it is painted as soon as it is in.
+            const qsizetype most = *shown ? StepRows : FirstStepRows;
             do {
                 more = stream->fetch(&into, chunk);
-            } while (more && step.elapsed() < StepMs && into.size() - before < StepRows);
+            } while (more && step.elapsed() < StepMs && into.size() - before < most);
         } catch (const DbError &) {
             m_lostInSilence = stream->lostInSilence();
             throw;

@@ -81,6 +81,7 @@ public:
     bool isPartial() const { return m_partial; }
     // The rows a step reads at most before the pacer is asked, and the time it takes at most.
     static constexpr int StepRows = 4096;
+    static constexpr int FirstStepRows = 2048;
     static constexpr int StepMs = 25;
 
     State state() const { return m_state; }

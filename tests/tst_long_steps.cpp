@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <ctime>
 #include <memory>
 
 using LedgerFixture::addProject;
@@ -46,8 +48,10 @@ constexpr qint64 StallLimitMs = 100;
 constexpr int BigLedgerRows = 300000;
 constexpr int LedgerRows = 60000;
 
-// A 5 ms timer on the window's thread: the longest gap between two of its ticks is the longest
-// the window could not repaint or answer.
+// A 5 ms timer on the window's thread: the longest the thread worked between two of its ticks
+// is the longest the window could not repaint or answer. Counted in the thread's own processor
+// time, so a machine busy with other work (the tests run side by side) does not count as the
+// window's stall, while a step that works in one piece does.
 class Heartbeat
 {
 public:
@@ -56,7 +60,7 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        m_clock.start();
+        m_last = threadMs();
         m_timer.start();
     }
     qint64 worstGapMs()
@@ -66,14 +70,19 @@ public:
     }
 
 private:
+    static qint64 threadMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    }
     void tick()
     {
-        const qint64 now = m_clock.elapsed();
+        const qint64 now = threadMs();
         m_worst = qMax(m_worst, now - m_last);
         m_last = now;
     }
     QTimer m_timer;
-    QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_worst = 0;
 };
@@ -135,6 +144,19 @@ private Q_SLOTS:
         TReceiveForm ledger(*m_module);
         ledger.receive_project_id = m_big;
         ledger.openProjectHeader();
+        {
+            // The measure sees the fault: the same read in one piece holds the thread far longer.
+            Heartbeat beat;
+            ledger.dataset()->setPacer(nullptr);
+            ledger.dataset()->setParam(QStringLiteral("d1"), QDate::currentDate());
+            ledger.dataset()->setParam(QStringLiteral("d2"), QDate::currentDate());
+            ledger.dataset()->setParam(QStringLiteral("pidx"), m_big);
+            ledger.dataset()->open();
+            QCOMPARE(ledger.dataset()->rowCount(), BigLedgerRows);
+            const qint64 worst = beat.worstGapMs();
+            QVERIFY2(worst > StallLimitMs, qPrintable(QString::number(worst)));
+            ledger.setDataset(ledger.dataset());
+        }
         QStringList progress;
         QStringList footers;
         int firstShown = -1;
@@ -147,7 +169,7 @@ private Q_SLOTS:
         Heartbeat beat;
         ledger.show();
         const qint64 worst = beat.worstGapMs();
-        qInfo("longest stall %lld ms", worst);
+        qInfo("longest stall %lld ms of the thread's time", worst);
         QVERIFY2(worst <= StallLimitMs, qPrintable(QStringLiteral("the window stalled %1 ms").arg(worst)));
         QCOMPARE(ledger.dataset()->rowCount(), BigLedgerRows);
         QVERIFY(!ledger.dataset()->isPartial());
