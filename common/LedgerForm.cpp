@@ -203,7 +203,7 @@ QStringList TLedgerForm::reportHeadings() const
 
 void TLedgerForm::chooseRange()
 {
-    if (isReading()) return;
+    if (isBusy()) return;
     TDateSearchForm dialog(m_dataModule, this);
     if (dialog.exec() == QDialog::Accepted) Load_Data();
 }

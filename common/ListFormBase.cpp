@@ -20,6 +20,7 @@
 #include <QDate>
 #include <QDir>
 #include <QDockWidget>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -35,8 +36,14 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QTableView>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <exception>
+#include <mutex>
 
 namespace {
 constexpr int ToolPanelWidth = 161;
@@ -231,9 +238,79 @@ bool TListForm::isReading() const
     return m_dataset && m_dataset->isReading();
 }
 
+bool TListForm::isBusy() const
+{
+    return m_working || isReading();
+}
+
 void TListForm::cancelRead()
 {
-    if (isReading()) m_cancelRequested = true;
+    if (isBusy()) m_cancelRequested = true;
+}
+
+void TListForm::closeIfAsked()
+{
+    if (!m_closeRequested) return;
+    m_closeRequested = false;
+    // Once the step that started the long one has returned.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool TListForm::runOffThread(const std::function<bool(const std::function<bool(const QString &)> &)> &work)
+{
+    m_working = true;
+    m_cancelRequested = false;
+    std::atomic<bool> cancelled = false;
+    std::mutex lock;
+    QString shownText;
+    bool answer = false;
+    std::exception_ptr failure;
+    const auto report = [&](const QString &text) {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            shownText = text;
+        }
+        return !cancelled.load();
+    };
+    QEventLoop loop;
+    QThread *thread = QThread::create([&] {
+        try {
+            answer = work(report);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    QElapsedTimer clock;
+    clock.start();
+    connect(&tick, &QTimer::timeout, this, [&] {
+        if (m_cancelRequested) cancelled = true;
+        if (cancelled || clock.elapsed() < ShowProgressMs) return;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            m_progressLabel->setText(shownText);
+        }
+        if (m_progress->isHidden()) {
+            m_progress->show();
+            setActionsHeld(true);
+        }
+    });
+    tick.start(50);
+    thread->start();
+    // The window goes on answering: what the user may start meanwhile is held (isBusy) or is
+    // the cancel, and a close waits for the thread.
+    loop.exec();
+    thread->wait();
+    delete thread;
+    tick.stop();
+    m_progress->hide();
+    setActionsHeld(false);
+    m_working = false;
+    m_cancelRequested = false;
+    closeIfAsked();
+    if (failure) std::rethrow_exception(failure);
+    return answer;
 }
 
 QString TListForm::partialText() const
@@ -274,11 +351,7 @@ void TListForm::onReadFinished()
     if (!partial.isEmpty())
         m_grid->footer()->setNote(QStringLiteral("ยอดรวมเฉพาะ %1 รายการที่อ่านได้ก่อนยกเลิก")
                                       .arg(Grid::groupedCount(m_dataset->rowCount())));
-    if (m_closeRequested) {
-        m_closeRequested = false;
-        // Once the step that started the read has returned.
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    }
+    closeIfAsked();
 }
 
 void TListForm::setActionsHeld(bool held)
@@ -308,7 +381,7 @@ void TListForm::setActionsHeld(bool held)
 
 void TListForm::reject()
 {
-    if (isReading()) {
+    if (isBusy()) {
         cancelRead();
         return;
     }
@@ -317,7 +390,7 @@ void TListForm::reject()
 
 void TListForm::closeEvent(QCloseEvent *event)
 {
-    if (isReading()) {
+    if (isBusy()) {
         // The read ends first; the window closes once the step that started it has returned.
         m_closeRequested = true;
         cancelRead();
@@ -452,7 +525,7 @@ void TListForm::takeBackKeyboard()
 
 void TListForm::run(ActionKind kind)
 {
-    if (isReading() && kind != ActionKind::Close) return;
+    if (isBusy() && kind != ActionKind::Close) return;
     // Whatever the action showed has closed when it returns (keys reach it too, not only the
     // entries).
     const auto giveBack = qScopeGuard([this] { takeBackKeyboard(); });
@@ -490,13 +563,13 @@ void TListForm::run(ActionKind kind)
 
 void TListForm::ActAddExecute()
 {
-    if (isReading()) return;
+    if (isBusy()) return;
     guarded(this, [this] { Insert_Data(); });
 }
 
 void TListForm::ActEditExecute()
 {
-    if (isReading()) return;
+    if (isBusy()) return;
     guarded(this, [this] {
         if (hasFocusedRow()) Edit_Data();
     });
@@ -504,7 +577,7 @@ void TListForm::ActEditExecute()
 
 void TListForm::ActDeleteExecute()
 {
-    if (isReading()) return;
+    if (isBusy()) return;
     guarded(this, [this] { deleteFocused(); });
 }
 
@@ -515,19 +588,19 @@ void TListForm::ActCloseExecute()
 
 void TListForm::ActExportExecute()
 {
-    if (isReading()) return;
+    if (isBusy()) return;
     guarded(this, [this] { exportShown(); });
 }
 
 void TListForm::ActPrintExecute()
 {
-    if (isReading()) return;
+    if (isBusy()) return;
     guarded(this, [this] { printShown(); });
 }
 
 void TListForm::ActPdfExecute()
 {
-    if (isReading()) return;
+    if (isBusy()) return;
     guarded(this, [this] { savePdfShown(); });
 }
 
@@ -622,8 +695,14 @@ bool TListForm::savePdfShown()
 {
     const QString path = GridExport::askSavePath(this, GridExport::pdfSaveRequest(pdfFileName()));
     if (path.isEmpty()) return false;
-    ReportPrint::savePdf(report(), path);
-    return true;
+    // Laying out and drawing thousands of rows takes seconds: it runs off the window's thread,
+    // on a copy of the report, and a cancel leaves no file.
+    const Report shown = report();
+    return runOffThread([&shown, &path](const std::function<bool(const QString &)> &progress) {
+        return ReportPrint::savePdf(shown, path, [&progress](int drawn, int pages) {
+            return progress(QStringLiteral("กำลังบันทึก PDF หน้า %1 / %2\u2026").arg(drawn + 1).arg(pages));
+        });
+    });
 }
 
 void TListForm::runEditDialog(TEditForm &dialog)

@@ -113,7 +113,9 @@ public:
     static constexpr int ShowProgressMs = 300;
     // The list's rows are still coming in.
     bool isReading() const;
-    // Ends the read under way, keeping the rows read so far.
+    // A read or another long step (saving a PDF) is under way: the actions are held.
+    bool isBusy() const;
+    // Ends the read under way, keeping the rows read so far, or stops the long step.
     void cancelRead();
     QWidget *progressLine() const { return m_progress; }
     QLabel *progressLabel() const { return m_progressLabel; }
@@ -181,6 +183,13 @@ private:
     void onReadStarted();
     void onReadFinished();
     void setActionsHeld(bool held);
+    // Runs work on a thread of its own while the window goes on handling its events, with the
+    // progress line once it has taken ShowProgressMs ("ยกเลิก" stops it). work is given a
+    // callback to report its progress with (a text for the line), which answers false once the
+    // user cancelled. Returns work's answer; an exception it threw is thrown here. work must
+    // touch no widget and not the session.
+    bool runOffThread(const std::function<bool(const std::function<bool(const QString &)> &)> &work);
+    void closeIfAsked();
 
     QMainWindow *m_main;
     QWidget *m_container;
@@ -207,6 +216,7 @@ private:
     QElapsedTimer m_readClock;
     bool m_cancelRequested = false;
     bool m_closeRequested = false;
+    bool m_working = false;
     bool m_actionsHeld = false;
     QHash<QAction *, bool> m_heldEnabled;
     QHash<QToolButton *, QString> m_heldTips;

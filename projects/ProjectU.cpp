@@ -143,7 +143,7 @@ void TProjectForm::Load_Data()
 
 void TProjectForm::ActExportExcelExecute()
 {
-    if (isReading()) return;
+    if (isBusy()) return;
     guarded(this, [this] { exportShown(); });
 }
 
@@ -159,7 +159,7 @@ void TProjectForm::ActClosedProjectsExecute()
 
 void TProjectForm::ActChartExecute()
 {
-    if (isReading()) return;
+    if (isBusy()) return;
     guarded(this, [this] {
         if (!hasFocusedRow()) return;
         const int row = grid()->focusedRow();

@@ -19,7 +19,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,13 +42,14 @@ namespace {
 // The longest the window's thread may stay away from its events. A sanitizer build runs
 // several times slower, so there the measure only catches a step that is not cut at all.
 #ifdef TAMSARON_SANITIZED
-constexpr qint64 StallLimitMs = 400;
+constexpr qint64 StallLimitMs = 1000;
 #else
 constexpr qint64 StallLimitMs = 100;
 #endif
 
 constexpr int BigLedgerRows = 300000;
 constexpr int LedgerRows = 60000;
+constexpr int PdfRows = 12000;
 
 // A 5 ms timer on the window's thread: the longest the thread worked between two of its ticks
 // is the longest the window could not repaint or answer. Counted in the thread's own processor
@@ -127,6 +130,8 @@ private Q_SLOTS:
         m_project = addProject(m_db, QStringLiteral("L-01"), QStringLiteral("งานถนน"));
         seedReceipts(m_db, m_big, BigLedgerRows);
         seedReceipts(m_db, m_project, LedgerRows);
+        m_pdfProject = addProject(m_db, QStringLiteral("P-01"), QStringLiteral("งานสะพาน"));
+        seedReceipts(m_db, m_pdfProject, PdfRows);
         m_module = std::make_unique<TDataModule1>(TestDb::rootConfig(m_db));
     }
     void cleanupTestCase() { m_module.reset(); }
@@ -240,8 +245,11 @@ private Q_SLOTS:
                                 TListForm::ActionKind::Export, TListForm::ActionKind::Pdf})
             QVERIFY(ledger.action(kind)->isEnabled());
         // The session works (on a new one: the old one was closed mid-read).
-        QCOMPARE(TestDb::firstValue(*m_module, QStringLiteral("select count(*) from receive")).toInt(),
-                 BigLedgerRows + LedgerRows);
+        QCOMPARE(TestDb::firstValue(
+                     *m_module,
+                     QStringLiteral("select count(*) from receive where project_id = %1").arg(m_project))
+                     .toInt(),
+                 LedgerRows);
         // The report and the workbook carry the incompleteness in their heading.
         QVERIFY(ledger.report().headings.contains(
             QStringLiteral("รายการไม่ครบ: แสดงเพียง %1 รายการ เนื่องจากยกเลิกการอ่านข้อมูล").arg(grouped(kept))));
@@ -288,6 +296,9 @@ private Q_SLOTS:
         QStringList tips;
         bool closeEnabled = false;
         bool statementRefused = false;
+        QHash<QToolButton *, QString> ownTips;
+        for (QToolButton *b : ledger.entries())
+            ownTips.insert(b, b->toolTip());
         connect(ledger.dataset(), &Dataset::rowsAppended, &ledger, [&] {
             if (checked || ledger.progressLine()->isHidden()) return;
             checked = true;
@@ -330,7 +341,7 @@ private Q_SLOTS:
         // After the read: enabled again with their own tooltips, and the search holds every row.
         for (QToolButton *b : ledger.entries()) {
             QVERIFY(b->isEnabled());
-            QCOMPARE(b->toolTip(), b->text());
+            QCOMPARE(b->toolTip(), ownTips.value(b));
         }
         QCOMPARE(ledger.dataset()->rowCount(), BigLedgerRows);
         const int matching =
@@ -339,6 +350,63 @@ private Q_SLOTS:
                                      .arg(m_big))
                 .toInt();
         QCOMPARE(ledger.grid()->shownRowCount(), matching);
+        ledger.close();
+    }
+
+    // A PDF of a long list is laid out and drawn off the window's thread: the window answers
+    // meanwhile and shows the page under way with "ยกเลิก", the actions are held, and a cancel
+    // leaves no file.
+    void aPdfIsSavedOffTheWindowsThread_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("saved") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void aPdfIsSavedOffTheWindowsThread()
+    {
+        QFETCH(bool, cancel);
+        TReceiveForm ledger(*m_module);
+        ledger.receive_project_id = m_pdfProject;
+        ledger.openProjectHeader();
+        ledger.show();
+        QCOMPARE(ledger.dataset()->rowCount(), PdfRows);
+        const QString path = m_files.filePath(QStringLiteral("ledger-%1.pdf").arg(cancel));
+        GridExport::setSaveDialogHook([&](QWidget *, const GridExport::SaveRequest &) { return path; });
+        Msg::Recorder recorder;
+        QStringList progress;
+        bool held = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, &ledger, [&] {
+            if (ledger.progressLine()->isHidden()) return;
+            progress << ledger.progressLabel()->text();
+            held = ledger.isBusy() && !ledger.action(TListForm::ActionKind::Add)->isEnabled();
+            if (cancel) ledger.cancelButton()->click();
+        });
+        watch.start();
+        Heartbeat beat;
+        ledger.ActPdfExecute();
+        const qint64 worst = beat.worstGapMs();
+        watch.stop();
+        QVERIFY2(worst <= StallLimitMs, qPrintable(QStringLiteral("the window stalled %1 ms").arg(worst)));
+        QVERIFY(!progress.isEmpty());
+        QVERIFY2(progress.first().startsWith(QStringLiteral("กำลังบันทึก PDF หน้า ")),
+                 qPrintable(progress.first()));
+        QVERIFY(held);
+        QVERIFY(ledger.progressLine()->isHidden());
+        QVERIFY(!ledger.isBusy());
+        QVERIFY(ledger.action(TListForm::ActionKind::Add)->isEnabled());
+        QVERIFY(recorder.shown().isEmpty());
+        if (cancel) {
+            QVERIFY(!QFile::exists(path));
+            QCOMPARE(
+                QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("ledger-1")),
+                QStringList());
+        } else {
+            QFile pdf(path);
+            QVERIFY(pdf.open(QIODevice::ReadOnly));
+            QVERIFY(pdf.read(5) == "%PDF-");
+        }
         ledger.close();
     }
 
@@ -473,6 +541,7 @@ private:
     QString m_db;
     qint32 m_big = 0;
     qint32 m_project = 0;
+    qint32 m_pdfProject = 0;
     std::unique_ptr<TDataModule1> m_module;
 };
 

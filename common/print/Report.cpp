@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "Errors.h"
 #include "PdfTextLayer.h"
 
 #include <QFontMetricsF>
@@ -563,7 +564,7 @@ QVector<int> pageStarts(const Report &report, QPagedPaintDevice &device)
     return Layout(report, device).pageStarts();
 }
 
-int paint(const Report &report, QPagedPaintDevice &device, PdfTextLayer *text)
+int paint(const Report &report, QPagedPaintDevice &device, PdfTextLayer *text, const PageProgress &progress)
 {
     PdfTextLayer unused;
     QPainter painter;
@@ -574,17 +575,31 @@ int paint(const Report &report, QPagedPaintDevice &device, PdfTextLayer *text)
     const int rows = int(report.rows.size());
     Painter draw(layout, painter, text ? *text : unused);
     for (int i = 0; i < pages; ++i) {
+        if (progress && !progress(i, pages)) return 0;
         if (i > 0 && !device.newPage()) return 0;
         draw.page(i, starts[i], i + 1 < pages ? starts[i + 1] : rows, pages);
     }
     return painter.end() ? pages : 0;
 }
 
-void savePdf(const Report &report, const QString &path)
+bool savePdf(const Report &report, const QString &path, const PageProgress &progress)
 {
-    PdfTextLayer::savePdf(
-        path, report.title, pageLayout(report),
-        [&report](QPagedPaintDevice &device, PdfTextLayer &text) { return paint(report, device, &text); });
+    bool stopped = false;
+    const PageProgress watched = [&](int drawn, int pages) {
+        stopped = progress && !progress(drawn, pages);
+        return !stopped;
+    };
+    try {
+        PdfTextLayer::savePdf(path, report.title, pageLayout(report),
+                              [&](QPagedPaintDevice &device, PdfTextLayer &text) {
+                                  return paint(report, device, &text, watched);
+                              });
+    } catch (const AppError &) {
+        // Stopped by the user: the atomic save has left no file.
+        if (stopped) return false;
+        throw;
+    }
+    return true;
 }
 
 } // namespace ReportPrint

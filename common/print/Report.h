@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QPageLayout>
 #include <QString>
 #include <QStringList>
@@ -49,11 +51,17 @@ QVector<int> pageStarts(const Report &report, QPagedPaintDevice &device);
 // page, whole rows only, the totals after the last row and "หน้า N / M" at the foot of each
 // page. Returns the number of pages, or 0 when the device could not be painted on. The texts
 // drawn are noted in text, when given, for the PDF's text layer.
-int paint(const Report &report, QPagedPaintDevice &device, PdfTextLayer *text = nullptr);
+//
+// progress, when given, is called before each page with the pages drawn and the pages in all;
+// answering false stops the drawing there, and paint then returns 0.
+using PageProgress = std::function<bool(int pagesDrawn, int pages)>;
+int paint(const Report &report, QPagedPaintDevice &device, PdfTextLayer *text = nullptr,
+          const PageProgress &progress = {});
 
 // Writes the report as a PDF, with its fonts embedded, through a QSaveFile. Throws AppError
 // with the reason and the path when it fails; no file is left behind then and an existing
-// file stays as it was.
-void savePdf(const Report &report, const QString &path);
+// file stays as it was. Stopped by progress, it leaves no file and returns false. Needs no
+// widget: it may run on a thread of its own.
+bool savePdf(const Report &report, const QString &path, const PageProgress &progress = {});
 
 } // namespace ReportPrint
