@@ -44,6 +44,7 @@ const QList<OptionDef> &optionDefs()
         {QStringLiteral("only"), Kind::Text},
         {QStringLiteral("screenshots"), Kind::Text},
         {QStringLiteral("window"), Kind::Text},
+        {QStringLiteral("platform"), Kind::Text},
     };
     return list;
 }
@@ -85,6 +86,9 @@ QString usageText()
         "         create the database, seed it, measure, print the table, drop the database\n"
         "         (--keep leaves it, --seeded measures one a --keep run left; LIST is some of\n"
         "         overview,ledger,search,sort,export,memory,pdf,writes,backup)\n"
+        "         windows are timed on a real display: the bench's own Xvfb and openbox when\n"
+        "         DISPLAY is unset and they are installed; --platform=offscreen forces Qt's\n"
+        "         offscreen platform\n"
         "  help   this text; --help after any command prints it too\n"
         "\n"
         "connection options (as the mariadb client takes them):\n"
@@ -168,6 +172,7 @@ BenchOptions parseOptions(const QStringList &args)
     flag("keep", o.keep);
     flag("seeded", o.seeded);
     text("screenshots", o.screenshots);
+    text("platform", o.platform);
     if (values.contains(QStringLiteral("only"))) {
         static const QStringList known = {
             QStringLiteral("overview"), QStringLiteral("ledger"), QStringLiteral("search"),

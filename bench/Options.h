@@ -38,6 +38,9 @@ struct BenchOptions
     bool seeded = false; // measure a database an earlier run --keep left, as it is
     QStringList only;    // the measurements to make; empty: all
     QString screenshots; // a folder for a picture of each measured window after its load
+    // Where windows are shown: empty for a real display when one can be had (the bench's own
+    // Xvfb and openbox when DISPLAY is unset), "offscreen" for Qt's offscreen platform.
+    QString platform;
     QString mariadbClient = QStringLiteral("mariadb");
     QString ssconvert = QStringLiteral("ssconvert");
     QString schema; // data/schema.sql unless given

@@ -25,8 +25,10 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -41,6 +43,51 @@ struct Stats
     double median = 0;
     double min = 0;
     double max = 0;
+    double stall = -1; // the longest gap of the heartbeat in any timed run; -1: not measured
+};
+
+// A 5 ms heartbeat on the bench's thread, which is the measured windows' thread: the longest gap
+// between two of its ticks during a step is the longest those windows could not repaint or
+// answer.
+class Heartbeat
+{
+public:
+    static Heartbeat &instance()
+    {
+        static Heartbeat beat;
+        return beat;
+    }
+    void restart()
+    {
+        m_clock.restart();
+        m_last = 0;
+        m_worst = 0;
+    }
+    double worstMs()
+    {
+        tick();
+        return double(m_worst) / 1e6;
+    }
+
+private:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_timer.start();
+    }
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_worst = std::max(m_worst, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
 };
 
 Stats statsOf(QVector<double> v)
@@ -62,14 +109,19 @@ Stats measure(int runs, const std::function<void()> &step, const std::function<v
     if (before) before();
     step();
     QVector<double> times;
+    double stall = 0;
     for (int i = 0; i < runs; ++i) {
         if (before) before();
+        Heartbeat::instance().restart();
         QElapsedTimer t;
         t.start();
         step();
         times.append(t.nsecsElapsed() / 1e6);
+        stall = std::max(stall, Heartbeat::instance().worstMs());
     }
-    return statsOf(times);
+    Stats s = statsOf(times);
+    s.stall = stall;
+    return s;
 }
 
 // Ours and the peers', one after the other in every round, so a busy machine slows all alike.
@@ -78,18 +130,25 @@ QVector<Stats> measureTurns(int runs, const QList<std::function<void()>> &steps,
                             const std::function<void()> &before = {})
 {
     QVector<QVector<double>> times(steps.size());
+    QVector<double> stalls(steps.size(), 0);
     for (int i = 0; i <= runs; ++i) {
         for (qsizetype side = 0; side < steps.size(); ++side) {
             if (before) before();
+            Heartbeat::instance().restart();
             QElapsedTimer t;
             t.start();
             steps[side]();
-            if (i > 0) times[side].append(t.nsecsElapsed() / 1e6);
+            if (i > 0) {
+                times[side].append(t.nsecsElapsed() / 1e6);
+                stalls[side] = std::max(stalls[side], Heartbeat::instance().worstMs());
+            }
         }
     }
     QVector<Stats> out;
-    for (const QVector<double> &t : std::as_const(times))
-        out << statsOf(t);
+    for (qsizetype side = 0; side < steps.size(); ++side) {
+        out << statsOf(times[side]);
+        out.last().stall = stalls[side];
+    }
     return out;
 }
 
@@ -281,6 +340,53 @@ public:
     }
     quint64 touched = 0;
 
+    // The receipts the save bench writes, through one insert prepared once and run for each row
+    // on this open session: the floor of saving them one by one.
+    void insertPrepared(int projectId, int count, const QDate &date)
+    {
+        static const QByteArray sql(
+            "insert into receive (project_id, receive_date, receive_value, receive_user, "
+            "receive_text) values (?, ?, ?, ?, ?)");
+        MYSQL_STMT *stmt = mysql_stmt_init(m_mysql);
+        const auto fail = [&] {
+            const QString why = QString::fromUtf8(mysql_stmt_error(stmt));
+            mysql_stmt_close(stmt);
+            throw AppError(QStringLiteral("insert floor: %1").arg(why));
+        };
+        if (mysql_stmt_prepare(stmt, sql.constData(), (unsigned long)sql.size()) != 0) fail();
+        const QByteArray user = writebench::user().toUtf8();
+        MYSQL_TIME day{};
+        day.year = unsigned(date.year());
+        day.month = unsigned(date.month());
+        day.day = unsigned(date.day());
+        day.time_type = MYSQL_TIMESTAMP_DATE;
+        int project = projectId;
+        for (int i = 0; i < count; ++i) {
+            QByteArray amount = writebench::amountOf(i).toDecimalString().toUtf8();
+            QByteArray text = writebench::textOf(i).toUtf8();
+            unsigned long lengths[5] = {0, 0, (unsigned long)amount.size(), (unsigned long)user.size(),
+                                        (unsigned long)text.size()};
+            MYSQL_BIND b[5];
+            std::memset(b, 0, sizeof b);
+            b[0].buffer_type = MYSQL_TYPE_LONG;
+            b[0].buffer = &project;
+            b[1].buffer_type = MYSQL_TYPE_DATE;
+            b[1].buffer = &day;
+            b[2].buffer_type = MYSQL_TYPE_NEWDECIMAL;
+            b[2].buffer = amount.data();
+            b[3].buffer_type = MYSQL_TYPE_STRING;
+            b[3].buffer = const_cast<char *>(user.constData());
+            b[4].buffer_type = MYSQL_TYPE_STRING;
+            b[4].buffer = text.data();
+            for (int k = 2; k < 5; ++k) {
+                b[k].buffer_length = lengths[k];
+                b[k].length = &lengths[k];
+            }
+            if (mysql_stmt_bind_param(stmt, b) != 0 || mysql_stmt_execute(stmt) != 0) fail();
+        }
+        mysql_stmt_close(stmt);
+    }
+
 private:
     MYSQL *m_mysql;
 };
@@ -311,6 +417,7 @@ struct Line
 {
     QString measure;
     QString ours;
+    QString stall = QStringLiteral("–"); // ours only: the peers are other programs
     QString peer;
     QString peerValue;
     QString ratio;
@@ -324,6 +431,19 @@ QString ms(const Stats &s)
         return v >= 100 ? QString::number(v, 'f', 0) : QString::number(v, 'f', v >= 10 ? 1 : 2);
     };
     return QStringLiteral("%1 ms [%2–%3]").arg(f(s.median), f(s.min), f(s.max));
+}
+
+QString stallText(const Stats &s)
+{
+    if (s.stall < 0) return QStringLiteral("–");
+    return QStringLiteral("%1 ms").arg(s.stall, 0, 'f', s.stall >= 10 ? 0 : 1);
+}
+
+// The time and the longest stall of our side of a line.
+void setOurs(Line &l, const Stats &s)
+{
+    l.ours = ms(s);
+    l.stall = stallText(s);
 }
 
 QString ratioText(double r)
@@ -490,7 +610,7 @@ void windowAgainstPeers(RunState &r, const QString &measure, const QString &wind
             measureTurns(r.runs, {ours, [&] { runProgram(r.o.mariadbClient, r.clientArgs, script); },
                                   [&] { r.floor->run(floorSql); }});
         clientNet = net(s[1], r.startup);
-        warm.ours = ms(s[0]);
+        setOurs(warm, s[0]);
         warm.peer = QStringLiteral("`mariadb --batch --quick`, same statement, net of its start-up");
         warm.peerValue = ms(clientNet);
         warm.ratio = ratioText(s[0].median / clientNet.median);
@@ -498,13 +618,14 @@ void windowAgainstPeers(RunState &r, const QString &measure, const QString &wind
             clientGoal > 0 ? QStringLiteral("≤ %1x").arg(clientGoal, 0, 'f', 1) : QStringLiteral("–");
         warm.met = clientGoal > 0 ? yesNo(s[0].median <= clientGoal * clientNet.median) : QString();
         floorLine.ours = warm.ours;
+        floorLine.stall = warm.stall;
         floorLine.peerValue = ms(s[2]);
         floorLine.ratio = ratioText(s[0].median / s[2].median);
         floorLine.met = floorGoal > 0 ? yesNo(s[0].median <= floorGoal * s[2].median) : QString();
         r.lines << warm;
     } else {
         const QVector<Stats> s = measureTurns(r.runs, {ours, [&] { r.floor->run(floorSql); }});
-        floorLine.ours = ms(s[0]);
+        setOurs(floorLine, s[0]);
         floorLine.peerValue = ms(s[1]);
         floorLine.ratio = ratioText(s[0].median / s[1].median);
         floorLine.met = floorGoal > 0 ? yesNo(s[0].median <= floorGoal * s[1].median) : QString();
@@ -609,7 +730,7 @@ void stepSearch(RunState &r, int days)
         Line f;
         f.measure = QStringLiteral("Search pass after Enter, %1 \"%2\" (%3 of %4 rows match)")
                         .arg(kind, word, thousands(left), thousands(shown));
-        f.ours = ms(filter);
+        setOurs(f, filter);
         f.peer = QStringLiteral("bare loop over the same strings");
         f.peerValue = ms(bare);
         f.ratio = ratioText(filter.median / bare.median);
@@ -747,7 +868,7 @@ void stepWindowExport(RunState &r)
                               .arg(csvPaths.size());
     Line a;
     a.measure = label;
-    a.ours = ms(s[0]);
+    setOurs(a, s[0]);
     a.peer = QStringLiteral("Gnumeric `ssconvert --merge-to`, the same rows as %1 CSV files → one xls")
                  .arg(csvPaths.size());
     a.target = QStringLiteral("≥ 50x faster");
@@ -762,7 +883,7 @@ void stepWindowExport(RunState &r)
     r.lines << a;
     Line b;
     b.measure = label;
-    b.ours = ms(s[0]);
+    setOurs(b, s[0]);
     b.peer = QStringLiteral("the same rows from the grid written as CSV (floor)");
     b.peerValue = ms(s[1]);
     b.ratio = ratioText(s[0].median / s[1].median);
@@ -792,7 +913,7 @@ void stepPdf(RunState &r)
         [&] { writeLedgerPdfFloor(report, floorPath); });
     Line l;
     l.measure = QStringLiteral("PDF of a ledger, %1 rows").arg(thousands(rows));
-    l.ours = ms(ours);
+    setOurs(l, ours);
     l.peer = QStringLiteral("`drawText` of the same cells into a `QPdfWriter`, no layout (floor)");
     l.peerValue = ms(floor);
     l.ratio = ratioText(ours.median / floor.median);
@@ -861,15 +982,29 @@ void stepWrites(RunState &r)
         const auto [mine, peer] = measurePair(
             r.runs, ours, [&] { runProgram(r.o.mariadbClient, r.clientArgs, script); }, removeWritten);
         const Stats peerNet = net(peer, r.startup);
-        l.ours = ms(mine);
+        setOurs(l, mine);
         l.peerValue = ms(peerNet);
         l.ratio = ratioText(mine.median / peerNet.median);
     } else {
-        l.ours = ms(measure(r.runs, ours, removeWritten));
+        setOurs(l, measure(r.runs, ours, removeWritten));
         l.peerValue = QStringLiteral("(%1 not found)").arg(r.o.mariadbClient);
     }
     removeWritten();
     r.lines << l;
+
+    Line p;
+    p.measure = l.measure;
+    p.peer =
+        QStringLiteral("client library: one `insert` prepared once, run for each row on an open session");
+    const auto [mine, floor] = measurePair(
+        r.runs, ours, [&] { r.floor->insertPrepared(project, saves, r.plan.to); }, removeWritten);
+    setOurs(p, mine);
+    p.peerValue = ms(floor);
+    p.ratio = ratioText(mine.median / floor.median);
+    p.target = QStringLiteral("≤ 1.5x");
+    p.met = yesNo(mine.median <= 1.5 * floor.median);
+    removeWritten();
+    r.lines << p;
 }
 
 // The launcher's backup and restore of a database of its own holding 1,000,000 receipts and
@@ -997,12 +1132,19 @@ void stepLedgerMemory(RunState &r)
 #endif
 }
 
+QString &platformText()
+{
+    static QString text;
+    return text;
+}
+
 void printReport(const RunState &r, const QDateTime &started, const QString &serverVersion,
                  double seedSeconds)
 {
-    std::printf("tamsaron-bench run%s, %s; %s; MariaDB %s; Qt %s\n", r.o.quick ? " --quick" : "",
+    std::printf("tamsaron-bench run%s, %s; %s; MariaDB %s; Qt %s; windows on %s\n",
+                r.o.quick ? " --quick" : "",
                 qPrintable(started.toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))), qPrintable(cpuName()),
-                qPrintable(serverVersion), qVersion());
+                qPrintable(serverVersion), qVersion(), qPrintable(platformDescription()));
     std::printf("Data: %s projects, %s receipts, %s payments%s; medians of %d runs after a warm-up, "
                 "[min–max]; ours and the peers' taken in turn.\n\n",
                 qPrintable(thousands(r.size.projects)), qPrintable(thousands(r.size.receipts)),
@@ -1010,12 +1152,12 @@ void printReport(const RunState &r, const QDateTime &started, const QString &ser
                 seedSeconds >= 0 ? qPrintable(QStringLiteral(" (seeded in %1 s)").arg(seedSeconds, 0, 'f', 1))
                                  : " (seeded earlier)",
                 r.runs);
-    std::printf("| Measure | Tamsaron | Peer | Peer's time | Ratio | Goal | Met |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf("| Measure | Tamsaron | Longest stall | Peer | Peer's time | Ratio | Goal | Met |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     for (const Line &l : r.lines)
-        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", qPrintable(l.measure), qPrintable(l.ours),
-                    qPrintable(l.peer), qPrintable(l.peerValue), qPrintable(l.ratio), qPrintable(l.target),
-                    qPrintable(l.met));
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", qPrintable(l.measure), qPrintable(l.ours),
+                    qPrintable(l.stall), qPrintable(l.peer), qPrintable(l.peerValue), qPrintable(l.ratio),
+                    qPrintable(l.target), qPrintable(l.met));
     if (!r.notes.isEmpty()) {
         std::printf("\n");
         for (const QString &n : r.notes)
@@ -1186,4 +1328,14 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
     if (r.wanted("backup")) stepBackup(r, admin);
     printReport(r, started, serverVersion, seedSeconds);
     return 0;
+}
+
+void setPlatformDescription(const QString &text)
+{
+    platformText() = text;
+}
+
+QString platformDescription()
+{
+    return platformText().isEmpty() ? QGuiApplication::platformName() : platformText();
 }

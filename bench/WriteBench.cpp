@@ -6,9 +6,6 @@
 
 namespace writebench {
 
-namespace {
-
-// The values of the i-th receipt: the same for both writers.
 Money amountOf(int i)
 {
     return Money::fromUnits(12345600 + std::int64_t(i) * 2500);
@@ -18,8 +15,6 @@ QString textOf(int i)
 {
     return QStringLiteral("ค่างวดงานที่ %1").arg(i + 1);
 }
-
-} // namespace
 
 QString user()
 {

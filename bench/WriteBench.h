@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "Money.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -13,6 +14,9 @@ namespace writebench {
 
 // The user name the written receipts carry.
 QString user();
+// The i-th receipt's amount and text, the same for every writer.
+Money amountOf(int i);
+QString textOf(int i);
 
 // Saves `count` receipts of the project one by one through a Dataset over the dialog's
 // statement and fields: for each, a new row, its values, and the post. Throws AppError.

@@ -13,6 +13,17 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char **environ;
+#endif
+
 namespace {
 
 int seedCommand(const BenchOptions &o)
@@ -44,13 +55,117 @@ int seedCommand(const BenchOptions &o)
     return 0;
 }
 
+#ifdef Q_OS_UNIX
+// An X server and window manager of the run's own, so windows are timed as a user's display
+// shows them (a real platform costs each window its mapping, its frame and its painting through
+// the X server); both are stopped when the run ends.
+class PrivateDisplay
+{
+public:
+    ~PrivateDisplay()
+    {
+        for (pid_t pid : {m_wm, m_server}) {
+            if (pid <= 0) continue;
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // Starts Xvfb on a free display (it says which), then openbox on it when installed.
+    bool start()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        const std::string fd = std::to_string(fds[1]);
+        const char *serverArgs[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
+                                    "1366x768x24", "-nolisten",  "tcp",      nullptr};
+        if (!spawnQuiet(serverArgs, fds[0], &m_server)) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return false;
+        }
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (number.empty()) return false;
+        m_display = ":" + number;
+        ::setenv("DISPLAY", m_display.c_str(), 1);
+        const char *wmArgs[] = {"openbox", "--sm-disable", nullptr};
+        m_withWm = spawnQuiet(wmArgs, -1, &m_wm);
+        // The window manager takes the screen before the first window is mapped.
+        if (m_withWm) ::usleep(500 * 1000);
+        return true;
+    }
+
+    QString description() const
+    {
+        return QStringLiteral("xcb, the bench's own Xvfb %1 at 1366x768%2")
+            .arg(QString::fromStdString(m_display), m_withWm ? QStringLiteral(" with openbox") : QString());
+    }
+
+private:
+    static bool spawnQuiet(const char *const *args, int closeFd, pid_t *pid)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (closeFd >= 0) posix_spawn_file_actions_addclose(&actions, closeFd);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int rc =
+            posix_spawnp(pid, args[0], &actions, nullptr, const_cast<char *const *>(args), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) *pid = -1;
+        return rc == 0;
+    }
+
+    pid_t m_server = -1;
+    pid_t m_wm = -1;
+    std::string m_display;
+    bool m_withWm = false;
+};
+#endif
+
+// Whether the command line asks for `run` on Qt's offscreen platform.
+bool runOffscreen(int argc, char **argv, bool *isRun)
+{
+    *isRun = argc > 1 && std::string(argv[1]) == "run";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--platform=offscreen" ||
+            (a == "--platform" && i + 1 < argc && std::string(argv[i + 1]) == "offscreen"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // The grid is measured without a screen.
+    bool isRun = false;
+    const bool offscreen = runOffscreen(argc, argv, &isRun);
+    QString platform;
+#ifdef Q_OS_UNIX
+    PrivateDisplay display;
+    if (isRun && !offscreen && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        qEnvironmentVariableIsEmpty("DISPLAY") && display.start()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        platform = display.description();
+    }
+#endif
+    if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a display of its own, the grid is measured without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (platform.isEmpty())
+        platform = QGuiApplication::platformName() == QLatin1String("xcb")
+                       ? QStringLiteral("xcb on %1").arg(qEnvironmentVariable("DISPLAY"))
+                       : QGuiApplication::platformName();
+    setPlatformDescription(platform);
     app.setQuitOnLastWindowClosed(false);
     try {
         QStringList args = app.arguments();
