@@ -923,6 +923,36 @@ void stepPdf(RunState &r)
     r.notes << QStringLiteral("The ledger's PDF is %1 KiB, the floor's %2 KiB.")
                    .arg(thousands(QFileInfo(ourPath).size() / 1024),
                         thousands(QFileInfo(floorPath).size() / 1024));
+
+    // The window's own path: its report of the loaded rows, saved off its thread.
+    double perRow[2] = {0, 0};
+    int sizes = 0;
+    for (const int days : {37, 365}) {
+        LedgerScene ledger(*r.module, r.plan.ledgerProject);
+        const int shown = ledger.load(r.plan.from, r.rangeEnd(days));
+        const Report floorReport = ledger.report();
+        const QString windowPath = dir.filePath(QStringLiteral("window-%1.pdf").arg(days));
+        const auto [mine, bare] = measurePair(
+            qMin(r.runs, days >= 365 ? 3 : 5), [&] { ledger.savePdf(windowPath); },
+            [&] { writeLedgerPdfFloor(floorReport, floorPath); });
+        Line w;
+        w.measure =
+            QStringLiteral("PDF through the ledger window's `report()`, %1 rows").arg(thousands(shown));
+        setOurs(w, mine);
+        w.peer = l.peer;
+        w.peerValue = ms(bare);
+        w.ratio = ratioText(mine.median / bare.median);
+        w.target = QStringLiteral("≤ 2x");
+        w.met = yesNo(mine.median <= 2 * bare.median);
+        r.lines << w;
+        if (shown > 0) perRow[sizes++] = mine.median / shown;
+    }
+    if (sizes == 2)
+        r.notes << QStringLiteral(
+                       "PDF through the window: %1 ms a thousand rows at the smaller size, %2 at the "
+                       "larger (linear when the two agree).")
+                       .arg(perRow[0] * 1000, 0, 'f', 1)
+                       .arg(perRow[1] * 1000, 0, 'f', 1);
 }
 
 void stepExportMemory(RunState &r)

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTableView>
 
@@ -314,6 +315,20 @@ void LedgerScene::clearSelection()
 void LedgerScene::exportTo(const QString &path)
 {
     GridExport::save(*d->form.grid(), path, d->form.sheetName());
+}
+
+Report LedgerScene::report() const
+{
+    return d->form.report();
+}
+
+void LedgerScene::savePdf(const QString &path)
+{
+    GridExport::setSaveDialogHook([path](QWidget *, const GridExport::SaveRequest &) { return path; });
+    d->form.ActPdfExecute();
+    GridExport::setSaveDialogHook(nullptr);
+    d->messages.check();
+    if (!QFileInfo::exists(path)) throw AppError(QStringLiteral("the ledger saved no PDF at %1").arg(path));
 }
 
 void LedgerScene::exportCsv(const QStringList &paths, int perFile)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "Report.h"
 
 #include <QDate>
 #include <QString>
@@ -89,6 +90,11 @@ public:
     void exportCsv(const QStringList &paths, int perFile);
     QWidget *window() const;
     double lastPaintMs() const;
+    // The window's report of its rows, as its print and PDF take it.
+    Report report() const;
+    // The window's own "บันทึกเป็น PDF", the save dialog answered with path: the report laid out
+    // and drawn off the window's thread while the window waits on its events. Throws AppError.
+    void savePdf(const QString &path);
 
 private:
     struct Impl;
