@@ -322,6 +322,7 @@ void TListForm::onReadStarted()
 {
     m_cancelRequested = false;
     m_readClock.start();
+    m_sinceEvents.invalidate();
 }
 
 bool TListForm::pace(int rowsSoFar)
@@ -335,8 +336,11 @@ bool TListForm::pace(int rowsSoFar)
         }
     }
     // The window paints the rows read so far and answers the user; what the user may start
-    // meanwhile is held (setActionsHeld, isReading) or is the cancel.
+    // meanwhile is held (setActionsHeld, isReading) or is the cancel. Painting after every step
+    // would cost a real display more than the steps themselves.
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < EventsEveryMs) return !m_cancelRequested;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_sinceEvents.start();
     return !m_cancelRequested;
 }
 

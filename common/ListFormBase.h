@@ -111,6 +111,8 @@ public:
     Report report() const;
 
     static constexpr int ShowProgressMs = 300;
+    // How often a read lets the window handle its events (paint, input) at least.
+    static constexpr int EventsEveryMs = 40;
     // The list's rows are still coming in.
     bool isReading() const;
     // A read or another long step (saving a PDF) is under way: the actions are held.
@@ -214,6 +216,7 @@ private:
     QPushButton *m_cancelButton = nullptr;
     QLabel *m_banner = nullptr;
     QElapsedTimer m_readClock;
+    QElapsedTimer m_sinceEvents; // since the read last let the window handle its events
     bool m_cancelRequested = false;
     bool m_closeRequested = false;
     bool m_working = false;
