@@ -799,5 +799,14 @@ void TListForm::showEvent(QShowEvent *event)
     }
     m_main->resizeDocks({m_dock}, {ToolPanelWidth}, Qt::Horizontal);
     m_grid->view()->setFocus();
-    guarded(this, [this] { FormShow(); });
+    // On a real display the window is mapped only after this event: the first read waits for
+    // the event loop, so the user sees the window at once and its first rows as they come in.
+    // Qt's offscreen platform maps nothing; there the read runs at once, as before.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        guarded(this, [this] { FormShow(); });
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) guarded(this, [this] { FormShow(); });
+    });
 }

@@ -71,9 +71,10 @@ pids+=($!)
 main="$(window "ระบบงาน Tamsaron")"
 key "$main" Tab Return
 chooser="$(window "ค้นหาโครงการ")"
-xdotool mousemove --window "$chooser" 300 205 click --repeat 2 --delay 80 1
+# the first project, focused in the rows, chosen by Enter
+key "$chooser" Return
 ledger="$(window "รายละเอียดการับเงิน")"
-# A few seconds into the read, with most of the million rows still to come.
-sleep "${TAMSARON_SHOT_DELAY:-2.5}"
+# Soon after the window came up, with most of the million rows still to come.
+sleep "${TAMSARON_SHOT_DELAY:-0.7}"
 import -frame -window "$ledger" -resize "900x>" -colors 128 "PNG8:$OUT/long-ledger-loading.png"
 echo "$OUT/long-ledger-loading.png"
