@@ -289,6 +289,8 @@ bool TListForm::runOffThread(const std::function<bool(const std::function<bool(c
         if (cancelled || clock.elapsed() < ShowProgressMs) return;
         {
             const std::lock_guard<std::mutex> hold(lock);
+            // Until the work has said what it is doing, there is nothing to show.
+            if (shownText.isEmpty()) return;
             m_progressLabel->setText(shownText);
         }
         if (m_progress->isHidden()) {
