@@ -329,10 +329,13 @@ private Q_SLOTS:
         });
         ledger.show();
         QVERIFY(checked);
-        QCOMPARE(disabled,
-                 QStringList({QStringLiteral("MnFInd"), QStringLiteral("MnAdd"), QStringLiteral("MnEdit"),
-                              QStringLiteral("MnDelete"), QStringLiteral("MnExport"),
-                              QStringLiteral("MnPrint"), QStringLiteral("MnPdf")}));
+        // Every entry but closing.
+        QStringList allButClose;
+        for (QToolButton *b : ledger.entries())
+            if (b->objectName() != QLatin1String("MnClose")) allButClose << b->objectName();
+        QVERIFY(allButClose.contains(QStringLiteral("MnFInd")) &&
+                allButClose.contains(QStringLiteral("MnPdf")));
+        QCOMPARE(disabled, allButClose);
         for (const QString &tip : tips)
             QVERIFY2(tip.contains(QStringLiteral("ใช้ได้เมื่ออ่านข้อมูลเสร็จ")), qPrintable(tip));
         QVERIFY(closeEnabled);
