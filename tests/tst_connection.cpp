@@ -7,9 +7,7 @@
 #include "TestDb.h"
 
 #include <QDate>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTest>
 
