@@ -238,8 +238,11 @@ else
 fi
 
 step "PDF"
-# The export entry keeps the focus: two entries on, past print, is "บันทึกเป็น PDF".
-press "$LIST" Tab Tab space
+# The list opened anew has the focus in its grid: six entries on is "บันทึกเป็น PDF".
+press "$LIST" Escape
+sleep 1; press "$MAIN" space
+LIST="$(wait_window "รายละเอียดโครงการ" 30)" || fail "the project list did not open again"
+sleep 1; press "$LIST" Tab Tab Tab Tab Tab Tab space
 if SAVE="$(wait_window "บันทึกเป็น PDF" 20)"; then
   sleep 1; pass "the PDF's save dialog is titled \"บันทึกเป็น PDF\""; shot 5-pdf-dialog; press "$SAVE" Escape
 else
@@ -275,11 +278,15 @@ else
   fail "no launcher"
 fi
 
-# scaled_shots FACTOR NAME: the launcher, the about dialog, the project list and the project
-# dialog at a scale, into the output folder.
+# scaled_shots DPI NAME: the launcher, the about dialog, the project list and the project dialog
+# at a display scaling (96 dots per inch 100 %, 144 150 %, as Windows' display settings set it),
+# into the output folder.
 scaled_shots() {
-  step "windows at $2 (QT_SCALE_FACTOR=$1)"
-  QT_SCALE_FACTOR="$1" start_program
+  step "windows at $2 % ($1 dpi)"
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wineserver -w
+  start_program
   if MAIN="$(wait_window "ระบบงาน Tamsaron" 60)"; then
     sleep 1; shot "scale-$2-launcher"
     # Past the tiles and the connection button to "เกี่ยวกับโปรแกรม".
@@ -292,7 +299,7 @@ scaled_shots() {
     sleep 1; press "$MAIN" shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
     if LIST="$(wait_window "รายละเอียดโครงการ" 30)"; then
       sleep 1; shot "scale-$2-projects"
-      press "$LIST" Tab space
+      press "$LIST" Tab Tab space
       if EDIT="$(wait_window "แก้ไขโครงการ" 20)"; then
         sleep 1; shot "scale-$2-project-dialog"; press "$EDIT" Escape
       else
@@ -305,8 +312,8 @@ scaled_shots() {
     fail "no launcher at $2"
   fi
 }
-scaled_shots 1 100
-scaled_shots 1.5 150
+scaled_shots 144 150
+scaled_shots 96 100
 
 step "installing while the program runs"
 start_program

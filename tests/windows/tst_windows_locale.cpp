@@ -20,8 +20,8 @@ class TestWindowsLocale : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qInfo("system locale %s, zero digit %s", qPrintable(QLocale::system().name()),
-              qPrintable(QLocale::system().zeroDigit()));
+        qInfo("system locale %s, zero digit U+%04X", qPrintable(QLocale::system().name()),
+              unsigned(QLocale::system().zeroDigit().at(0).unicode()));
         NumberLocale::install();
         DateText::useSystemFormat();
     }
