@@ -278,8 +278,8 @@ else
   fail "no launcher"
 fi
 
-# scaled_shots DPI NAME: the launcher, the about dialog, the project list and the project dialog
-# at a display scaling (96 dots per inch 100 %, 144 150 %, as Windows' display settings set it),
+# scaled_shots DPI NAME: the launcher, the about dialog, the project list, the project dialog,
+# the project chooser, the receipt ledger and the category list at a display scaling (96 dots per inch 100 %, 144 150 %, as Windows' display settings set it),
 # into the output folder.
 scaled_shots() {
   step "windows at $2 % ($1 dpi)"
@@ -306,6 +306,25 @@ scaled_shots() {
         fail "no project dialog at $2"
       fi
       sleep 1; press "$LIST" Escape; sleep 1
+    fi
+    # From the project tile to the receipt tile: the chooser, Enter on its first project, the
+    # ledger; then two tiles on, the category list.
+    press "$MAIN" Tab space
+    if CHOOSER="$(wait_window "ค้นหาโครงการ" 20)"; then
+      sleep 1; shot "scale-$2-chooser"; press "$CHOOSER" Return
+      if LEDGER="$(wait_window "รายละเอียดการับเงิน" 30)"; then
+        sleep 1; shot "scale-$2-receipts"; press "$LEDGER" Escape; sleep 1
+      else
+        fail "no receipt ledger at $2"
+      fi
+    else
+      fail "no project chooser at $2"
+    fi
+    press "$MAIN" Tab Tab space
+    if CATEGORIES="$(wait_window "หมวดหมู่" 20)"; then
+      sleep 1; shot "scale-$2-categories"; press "$CATEGORIES" Escape; sleep 1
+    else
+      fail "no category list at $2"
     fi
     stop_program "$MAIN" || true
   else
