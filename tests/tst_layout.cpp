@@ -11,6 +11,7 @@
 #include "FindProjectU.h"
 #include "LedgerDriver.h"
 #include "LedgerFixture.h"
+#include "Looks.h"
 #include "MainU.h"
 #include "ModalDriver.h"
 #include "PaymentEditU.h"
@@ -28,6 +29,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,6 +188,15 @@ private Q_SLOTS:
         TestDb::exec(m_db, QStringLiteral("insert into category (category) values ('ค่าวัสดุก่อสร้าง')"));
     }
     void cleanup() { m_module.reset(); }
+
+    // A family without Thai letters gives way to one with both Thai and Latin letters.
+    void familyWithThai()
+    {
+        const QString f = Looks::familyWithThai(QStringLiteral("No Such Family"));
+        QVERIFY(QFontDatabase::writingSystems(f).contains(QFontDatabase::Thai));
+        QVERIFY(QFontDatabase::writingSystems(f).contains(QFontDatabase::Latin));
+        QCOMPARE(Looks::familyWithThai(QStringLiteral("Loma")), QStringLiteral("Loma"));
+    }
 
     void launcherAndShell()
     {

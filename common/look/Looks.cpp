@@ -1,5 +1,6 @@
 #include "Looks.h"
 
+#include <QFontDatabase>
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
@@ -244,9 +245,34 @@ void apply(QWidget *widget, const QString &lookName)
     widget->setStyleSheet(widget->styleSheet() + QLatin1Char('\n') + sheet);
 }
 
+QString familyWithThai(const QString &family)
+{
+    const auto both = [](const QString &f) {
+        const QList<QFontDatabase::WritingSystem> ws = QFontDatabase::writingSystems(f);
+        return ws.contains(QFontDatabase::Thai) && ws.contains(QFontDatabase::Latin);
+    };
+    if (QFontDatabase::hasFamily(family) &&
+        QFontDatabase::writingSystems(family).contains(QFontDatabase::Thai))
+        return family;
+    for (const char *known : {"Leelawadee UI", "Leelawadee", "Loma", "Garuda", "Waree", "Norasi"}) {
+        const QString f = QString::fromLatin1(known);
+        if (QFontDatabase::hasFamily(f) && both(f)) return f;
+    }
+    for (const QString &f : QFontDatabase::families(QFontDatabase::Thai)) {
+        if (both(f)) return f;
+    }
+    return family;
+}
+
 QFont tahoma(int pixels, bool bold)
 {
-    QFont f(QStringLiteral("Tahoma"));
+#ifdef Q_OS_WIN
+    static const QString family = familyWithThai(QStringLiteral("Tahoma"));
+#else
+    // Linux's font configuration finds Thai letters for a "Tahoma" it does not have.
+    static const QString family = QStringLiteral("Tahoma");
+#endif
+    QFont f(family);
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;

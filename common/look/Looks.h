@@ -25,7 +25,14 @@ QStringList names();
 // picture the property lookRole = "plain".
 void apply(QWidget *widget, const QString &lookName);
 
-// The program's one typeface, "Tahoma" (it has the Thai glyphs), at a size in pixels.
+// The program's one typeface, "Tahoma" (it has the Thai glyphs), at a size in pixels. On a
+// Windows without a Tahoma that has them (Wine has none), a family with both Thai and Latin.
 QFont tahoma(int pixels, bool bold = false);
+
+// The family itself when the font database has it with Thai letters; otherwise the first
+// installed of the Thai families of Windows and of Linux that also has Latin letters, or any such
+// family. Text in one font keeps Qt's measures of it true: mixed from two fonts, a Thai text's
+// bounding box comes out about three lines tall, and an input centring it draws it above itself.
+QString familyWithThai(const QString &family);
 
 } // namespace Looks
