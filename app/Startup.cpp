@@ -6,6 +6,7 @@
 #include "ErrorReport.h"
 #include "Icons.h"
 #include "ListFormBase.h"
+#include "Looks.h"
 #include "MainU.h"
 #include "Messages.h"
 #include "NumberLocale.h"
@@ -46,6 +47,7 @@ int runTamsaron(const std::function<ConnectionConfig()> &settings, CredentialSto
     Translation::installQtThai();
     NumberLocale::install();
     DateText::useSystemFormat();
+    Looks::useFontWithThai();
     // Every window carries the program's picture; the desktop matches its windows to the
     // installed tamsaron.desktop entry.
     QApplication::setWindowIcon(Icons::icon(Icon::Application));

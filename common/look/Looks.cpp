@@ -1,6 +1,7 @@
 #include "Looks.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
@@ -262,6 +263,17 @@ QString familyWithThai(const QString &family)
         if (both(f)) return f;
     }
     return family;
+}
+
+void useFontWithThai()
+{
+#ifdef Q_OS_WIN
+    const QString family = familyWithThai(QStringLiteral("Tahoma"));
+    if (family == QLatin1String("Tahoma")) return;
+    QFont f = QGuiApplication::font();
+    f.setFamily(family);
+    QGuiApplication::setFont(f);
+#endif
 }
 
 QFont tahoma(int pixels, bool bold)

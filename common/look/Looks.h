@@ -35,4 +35,10 @@ QFont tahoma(int pixels, bool bold = false);
 // bounding box comes out about three lines tall, and an input centring it draws it above itself.
 QString familyWithThai(const QString &family);
 
+// On Windows without a Tahoma that has Thai letters (Wine), the application's default font takes
+// familyWithThai("Tahoma") too: widgets under a style sheet draw in the default font, where a
+// project code mixed from two fonts would be drawn above its box. Elsewhere nothing changes.
+// Called once at start-up, before any window.
+void useFontWithThai();
+
 } // namespace Looks
