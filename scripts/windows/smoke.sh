@@ -289,14 +289,14 @@ scaled_shots() {
   start_program
   if MAIN="$(wait_window "ระบบงาน Tamsaron" 60)"; then
     sleep 1; shot "scale-$2-launcher"
-    # Past the tiles and the connection button to "เกี่ยวกับโปรแกรม".
-    press "$MAIN" Tab Tab Tab Tab Tab space
+    # Past the tiles and the backup, restore, company and connection buttons to "เกี่ยวกับโปรแกรม".
+    press "$MAIN" Tab Tab Tab Tab Tab Tab Tab Tab space
     if ABOUT="$(wait_window "เกี่ยวกับโปรแกรม" 20)"; then
       sleep 1; pass "\"เกี่ยวกับโปรแกรม\" opens from the launcher"; shot "scale-$2-about"; press "$ABOUT" Escape
     else
       fail "no \"เกี่ยวกับโปรแกรม\" dialog"
     fi
-    sleep 1; press "$MAIN" shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
+    sleep 1; press "$MAIN" shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
     if LIST="$(wait_window "รายละเอียดโครงการ" 30)"; then
       sleep 1; shot "scale-$2-projects"
       press "$LIST" Tab Tab space
