@@ -232,6 +232,90 @@ private Q_SLOTS:
         QCOMPARE(h->sectionSize(name), 90);
     }
 
+    // Narrower than its columns, the list scrolls sideways under the id, code and name, which
+    // stay on the left with their header and footer cells; one selection and focus for both.
+    void frozenColumns()
+    {
+        auto f = shown();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        Grid *g = grid(*f);
+        QTableView *rows = g->view();
+        QTableView *frozen = g->frozenView();
+        QVERIFY(frozen);
+        QCOMPARE(frozen->selectionModel(), rows->selectionModel());
+        const int id = column(*f, "project_id");
+        const int code = column(*f, "project_code");
+        const int name = column(*f, "project_name");
+        const int employer = column(*f, "client_name");
+        const int balance = column(*f, "project_balance");
+        // At full width nothing scrolls and the rows show every column themselves.
+        f->resize(1900, 700);
+        QTRY_COMPARE(rows->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!frozen->isVisible());
+
+        f->resize(800, 600);
+        auto *bar = f->findChild<QScrollBar *>(QStringLiteral("GridHorizontalScrollBar"));
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(!frozen->isVisible());
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(frozen->isVisible());
+        // The frozen columns at the rows' left edge, in their own widths, the rest scrolled.
+        QCOMPARE(frozen->geometry().topLeft(), QPoint(rows->viewport()->x(), rows->frameWidth()));
+        QCOMPARE(frozen->horizontalHeader()->height(), rows->horizontalHeader()->height());
+        int x = 0;
+        for (const int c : {id, code, name}) {
+            const QRect cell = frozen->visualRect(frozen->model()->index(0, c));
+            QCOMPARE(cell.x(), x);
+            QCOMPARE(frozen->columnWidth(c), rows->columnWidth(c));
+            QCOMPARE(g->frozenHeader()->bandCaption(c), g->header()->bandCaption(c));
+            x += frozen->columnWidth(c);
+        }
+        QCOMPARE(frozen->width(), x);
+        QVERIFY(rows->columnViewportPosition(name) < 0);
+        QVERIFY(frozen->isColumnHidden(employer) && frozen->isColumnHidden(balance));
+        // The footer: the balance's total under the balance, the name's empty cell at the left.
+        FooterRow *footer = g->footer();
+        const int origin =
+            rows->viewport()->mapTo(f.get(), QPoint()).x() - footer->mapTo(f.get(), QPoint()).x();
+        const int balanceX = origin + rows->columnViewportPosition(balance) + rows->columnWidth(balance) / 2;
+        QCOMPARE(footer->columnAt(QPoint(balanceX, 2)), balance);
+        QCOMPARE(footer->columnAt(QPoint(origin + x - 2, 2)), name);
+        QVERIFY(!footer->text(balance).isEmpty());
+
+        // A click on the frozen part selects the row for both parts and leaves the keyboard in the rows.
+        rows->setFocus();
+        QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {},
+                          frozen->visualRect(frozen->model()->index(1, code)).center());
+        QCOMPARE(rows->currentIndex().row(), 1);
+        QVERIFY(rows->hasFocus());
+        QVERIFY(frozen->selectionModel()->isRowSelected(1, QModelIndex()));
+        QTest::keyClick(rows, Qt::Key_Up, Qt::ShiftModifier);
+        QCOMPARE(rows->currentIndex().row(), 0);
+        QVERIFY(rows->selectionModel()->isRowSelected(0, QModelIndex()));
+        QVERIFY(rows->selectionModel()->isRowSelected(1, QModelIndex()));
+        QCOMPARE(g->focusedRow(), g->datasetRow(0));
+        // Moving along a frozen column does not scroll; leaving it for the employer brings the
+        // employer out from under the frozen columns.
+        const int scrolled = bar->value();
+        QTest::keyClick(rows, Qt::Key_Right);
+        QCOMPARE(rows->currentIndex().column(), name);
+        QCOMPARE(bar->value(), scrolled);
+        QTest::keyClick(rows, Qt::Key_Right);
+        QCOMPARE(rows->currentIndex().column(), employer);
+        QTRY_VERIFY(!frozen->isVisible() || rows->columnViewportPosition(employer) >= frozen->width());
+        // A click on a frozen caption sorts.
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(frozen->isVisible());
+        QTest::mouseClick(
+            frozen->horizontalHeader()->viewport(), Qt::LeftButton, {},
+            QPoint(frozen->columnViewportPosition(code) + 5, frozen->horizontalHeader()->height() - 3));
+        QCOMPARE(g->sortKeys(), (QList<SortKey>{{code, Qt::AscendingOrder}}));
+        // Back to full width: nothing frozen shows.
+        f->resize(1900, 700);
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY(!frozen->isVisible());
+    }
+
     void cleanup()
     {
         GridExport::setSaveDialogHook(nullptr);

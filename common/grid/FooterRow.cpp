@@ -38,6 +38,12 @@ void FooterRow::setSumColumns(const QVector<int> &columns)
     invalidate();
 }
 
+void FooterRow::setFrozenView(QTableView *frozen)
+{
+    m_frozen = frozen;
+    update();
+}
+
 void FooterRow::invalidate()
 {
     m_dirty = true;
@@ -115,6 +121,8 @@ int FooterRow::columnAt(const QPoint &pos) const
 {
     const int x = pos.x() - viewportOrigin();
     if (x < 0 || !rect().contains(pos)) return -1;
+    if (m_frozen && m_frozen->isVisible() && x < m_frozen->width())
+        return m_frozen->horizontalHeader()->logicalIndexAt(x);
     return m_view->horizontalHeader()->logicalIndexAt(x);
 }
 
@@ -159,6 +167,15 @@ void FooterRow::paintEvent(QPaintEvent *)
         const QString t = text(c);
         drawCell(cell, t);
         if (hasSum(c)) described << m_model->caption(c) + QStringLiteral(": ") + t;
+    }
+    // The frozen columns' cells over the scrolled ones, where the frozen view has them.
+    if (m_frozen && m_frozen->isVisible()) {
+        QHeaderView *frozen = m_frozen->horizontalHeader();
+        for (int c = 0; c < frozen->count(); ++c) {
+            if (frozen->isSectionHidden(c)) continue;
+            drawCell(QRect(originX + frozen->sectionViewportPosition(c), 0, frozen->sectionSize(c), height()),
+                     text(c));
+        }
     }
     QString description = described.join(QStringLiteral(", "));
     if (!m_note.isEmpty()) description = m_note + QStringLiteral(": ") + description;

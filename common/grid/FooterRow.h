@@ -22,6 +22,8 @@ public:
 
     // Grid columns to sum; other columns stay empty.
     void setSumColumns(const QVector<int> &columns);
+    // The grid's frozen columns: while their view shows, their cells stay on the left with it.
+    void setFrozenView(QTableView *frozen);
     const QVector<int> &sumColumns() const { return m_columns; }
 
     // While the rows are still coming in, each summed column shows "…" and nothing is summed.
@@ -52,6 +54,7 @@ private:
     int viewportOrigin() const;
 
     QTableView *m_view;
+    QTableView *m_frozen = nullptr;
     GridFilter *m_filter;
     TableModel *m_model;
     QVector<int> m_columns;

@@ -59,6 +59,35 @@ class GridView : public QTableView
 public:
     using QTableView::QTableView;
     int findColumn = -1;
+    QVector<int> frozen; // the leading columns the frozen view shows
+
+    // The width of the frozen columns, or 0 while they do not freeze.
+    int frozenWidth() const
+    {
+        int w = 0;
+        for (const int c : frozen)
+            if (!isColumnHidden(c)) w += columnWidth(c);
+        return w * 2 <= viewport()->width() ? w : 0;
+    }
+
+    // A frozen column needs no sideways scroll; any other cell comes out from under them.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
+    {
+        QScrollBar *bar = horizontalScrollBar();
+        const int before = bar->value();
+        QTableView::scrollTo(index, hint);
+        const int edge = frozenWidth();
+        if (edge <= 0 || !index.isValid()) return;
+        if (frozen.contains(index.column())) {
+            bar->setValue(before);
+            return;
+        }
+        while (bar->value() > bar->minimum() && columnViewportPosition(index.column()) < edge) {
+            const int step =
+                horizontalScrollMode() == ScrollPerPixel ? edge - columnViewportPosition(index.column()) : 1;
+            bar->setValue(bar->value() - step);
+        }
+    }
 
     void keyboardSearch(const QString &search) override
     {
@@ -107,6 +136,7 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
         applyWidths();
         fitWidths();
         fitToView();
+        placeFrozen();
         syncFocus(false);
     });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { --m_busy; });
@@ -138,11 +168,7 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
             [this](const QModelIndex &current) { onViewCurrentChanged(current); });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, indicator,
             [indicator] { indicator->viewport()->update(); });
-    connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (!index.isValid()) return;
-        const int row = m_model->datasetRow(m_filter->mapToSource(index).row());
-        if (row >= 0 && row == focusedRow()) Q_EMIT cellDoubleClicked(row);
-    });
+    connect(m_view, &QAbstractItemView::doubleClicked, this, &Grid::onDoubleClicked);
 
     // A width the user sets on a shrinkable column is the one it returns to.
     connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
@@ -196,18 +222,11 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     m_view->addAction(m_copy);
     // The rows' menu: copy, and the columns; the header's menu: the columns.
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        QMenu menu(this);
-        menu.addAction(m_copy);
-        menu.addMenu(columnsMenu(&menu));
-        menu.exec(m_view->viewport()->mapToGlobal(at));
-    });
+    connect(m_view, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { showRowsMenu(m_view->viewport(), at); });
     m_header->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_header, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        QMenu *menu = columnsMenu(this);
-        menu->exec(m_header->viewport()->mapToGlobal(at));
-        delete menu;
-    });
+    connect(m_header, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { showColumnsMenu(m_header, at); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -223,15 +242,131 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     updateRowHeight();
 }
 
+void Grid::onDoubleClicked(const QModelIndex &index)
+{
+    if (!index.isValid()) return;
+    const int row = m_model->datasetRow(m_filter->mapToSource(index).row());
+    if (row >= 0 && row == focusedRow()) Q_EMIT cellDoubleClicked(row);
+}
+
+void Grid::showRowsMenu(QWidget *viewport, const QPoint &at)
+{
+    QMenu menu(this);
+    menu.addAction(m_copy);
+    menu.addMenu(columnsMenu(&menu));
+    menu.exec(viewport->mapToGlobal(at));
+}
+
+void Grid::showColumnsMenu(QHeaderView *header, const QPoint &at)
+{
+    QMenu *menu = columnsMenu(this);
+    menu->exec(header->viewport()->mapToGlobal(at));
+    delete menu;
+}
+
 void Grid::updateRowHeight()
 {
-    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    const int height = m_view->fontMetrics().height() + 6;
+    m_view->verticalHeader()->setDefaultSectionSize(height);
+    if (m_frozen) m_frozen->verticalHeader()->setDefaultSectionSize(height);
 }
 
 bool Grid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize) fitToView();
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+        fitToView();
+        placeFrozen();
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void Grid::setFrozenColumns(const QStringList &fields)
+{
+    auto *view = static_cast<GridView *>(m_view);
+    view->frozen.clear();
+    for (const QString &f : fields) {
+        const int c = m_model->columnOf(f);
+        if (c >= 0) view->frozen.append(c);
+    }
+    if (!m_frozen) {
+        m_frozen = new QTableView(m_view);
+        m_frozen->setObjectName(QStringLiteral("GridFrozenView"));
+        m_frozenHeader = new BandedHeader(m_frozen);
+        m_frozenHeader->setObjectName(QStringLiteral("GridFrozenHeader"));
+        m_frozenHeader->setTableModel(m_model);
+        m_frozenHeader->setMinimumSectionSize(8);
+        m_frozen->setHorizontalHeader(m_frozenHeader);
+        m_frozen->setModel(m_filter);
+        // One selection and one focused row for both parts; the keyboard stays with the rows.
+        m_frozen->setSelectionModel(m_view->selectionModel());
+        m_frozen->setFocusPolicy(Qt::NoFocus);
+        m_frozen->verticalHeader()->hide();
+        m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_frozen->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_frozen->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        m_frozen->setWordWrap(false);
+        m_frozen->setFrameShape(QFrame::NoFrame);
+        m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setVerticalScrollMode(m_view->verticalScrollMode());
+        m_frozen->setVisible(false);
+        connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(m_frozen, &QAbstractItemView::pressed, m_view,
+                [this] { m_view->setFocus(Qt::MouseFocusReason); });
+        connect(m_frozen, &QAbstractItemView::doubleClicked, this, &Grid::onDoubleClicked);
+        m_frozen->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_frozen, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint &at) { showRowsMenu(m_frozen->viewport(), at); });
+        m_frozenHeader->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_frozenHeader, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint &at) { showColumnsMenu(m_frozenHeader, at); });
+        connect(m_frozenHeader, &QHeaderView::sectionClicked, this, [this](int column) {
+            sortClick(column, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+        });
+        // A frozen column resized on its own header is resized in the grid.
+        connect(m_frozenHeader, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+            if (!m_placingFrozen && !m_header->isSectionHidden(column)) m_header->resizeSection(column, size);
+        });
+        connect(m_header, &QHeaderView::sectionResized, this, &Grid::placeFrozen);
+        connect(m_header, &QHeaderView::geometriesChanged, this, &Grid::placeFrozen);
+        connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &Grid::placeFrozen);
+        connect(m_filter, &QAbstractItemModel::modelReset, this, &Grid::placeFrozen);
+        m_footer->setFrozenView(m_frozen);
+        updateRowHeight();
+    }
+    m_frozenHeader->setBanded(m_header->isBanded());
+    placeFrozen();
+}
+
+void Grid::placeFrozen()
+{
+    if (!m_frozen || m_placingFrozen) return;
+    const QScopedValueRollback<bool> guard(m_placingFrozen, true);
+    const auto *view = static_cast<GridView *>(m_view);
+    // The frozen view shows the frozen columns as the grid has them, and nothing else.
+    for (int c = 0; c < m_frozenHeader->count() && c < m_header->count(); ++c) {
+        const bool show = view->frozen.contains(c) && !m_header->isSectionHidden(c);
+        if (m_frozenHeader->isSectionHidden(c) == show) m_frozenHeader->setSectionHidden(c, !show);
+        if (show && m_frozenHeader->sectionSize(c) != m_header->sectionSize(c))
+            m_frozenHeader->resizeSection(c, m_header->sectionSize(c));
+    }
+    const int edge = view->frozenWidth();
+    // Unscrolled, the rows show the frozen columns in their own places.
+    const bool on =
+        edge > 0 && m_view->horizontalScrollBar()->value() > m_view->horizontalScrollBar()->minimum();
+    if (on) {
+        m_frozenHeader->setFixedHeight(m_header->height());
+        m_frozen->setGeometry(m_view->frameWidth() + m_view->verticalHeader()->width(), m_view->frameWidth(),
+                              edge, m_header->height() + m_view->viewport()->height());
+    }
+    if (m_frozen->isVisible() != on) {
+        m_frozen->setVisible(on);
+        m_frozen->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
+    }
+    m_footer->update();
 }
 
 void Grid::changeEvent(QEvent *event)
@@ -294,6 +429,7 @@ QString Grid::incompleteHeading(const QString &partialText)
 void Grid::setKind(Kind kind)
 {
     m_header->setBanded(kind == Kind::Banded);
+    if (m_frozenHeader) m_frozenHeader->setBanded(kind == Kind::Banded);
     // A column dragged out of its band would split the band's caption.
     m_header->setSectionsMovable(kind == Kind::Plain);
     m_header->setFirstSectionMovable(kind == Kind::Plain);
@@ -452,6 +588,7 @@ bool Grid::restoreLayoutState(const QByteArray &state)
     m_natural.clear();
     // Values wider than the widths kept still show in full.
     fitWidths();
+    placeFrozen();
     updateStatusLine();
     return true;
 }
@@ -466,6 +603,7 @@ void Grid::restoreDefaultLayout()
     applyWidths();
     fitWidths();
     fitToView();
+    placeFrozen();
     updateStatusLine();
 }
 
@@ -555,6 +693,7 @@ void Grid::setSortKeys(const QList<SortKey> &keys)
 {
     m_model->setSortKeys(keys);
     m_header->viewport()->update();
+    if (m_frozenHeader) m_frozenHeader->viewport()->update();
     const QModelIndex current = m_view->currentIndex();
     if (current.isValid()) m_view->scrollTo(current);
 }

@@ -12,6 +12,7 @@ class Dataset;
 class FooterRow;
 class GridFilter;
 class QAction;
+class QHeaderView;
 class QLabel;
 class QMenu;
 class QMimeData;
@@ -108,6 +109,14 @@ public:
     // given or the user set, as the area grows. Other columns keep theirs.
     void setShrinkableColumns(const QStringList &fields, int minimumWidth);
 
+    // Leading columns that stay on the left while the others scroll sideways (a spreadsheet's
+    // frozen panes): a second view over the same rows and selection, laid over the rows' left
+    // edge while they are scrolled, its header and the footer's cells with it. They freeze only
+    // while they take at most half of the rows' width.
+    void setFrozenColumns(const QStringList &fields);
+    QTableView *frozenView() const { return m_frozen; }
+    BandedHeader *frozenHeader() const { return m_frozenHeader; }
+
     // A letter or digit typed in the rows goes to the first shown row whose text in this column
     // starts with what was typed (-1: the current column, as Qt does).
     void setTypeToFindColumn(int column);
@@ -148,6 +157,10 @@ private:
     void focusShown(const QModelIndex &proxyIndex);
     void onViewCurrentChanged(const QModelIndex &current);
     void announce(int row);
+    void onDoubleClicked(const QModelIndex &index);
+    void showRowsMenu(QWidget *viewport, const QPoint &at);
+    void showColumnsMenu(QHeaderView *header, const QPoint &at);
+    void placeFrozen();
 
     TableModel *m_model;
     GridFilter *m_filter;
@@ -155,6 +168,9 @@ private:
     BandedHeader *m_header;
     FooterRow *m_footer;
     SearchPanel *m_search;
+    QTableView *m_frozen = nullptr;
+    BandedHeader *m_frozenHeader = nullptr;
+    bool m_placingFrozen = false;
     QScrollBar *m_hbar;
     QLabel *m_status;
     QAction *m_copy;
