@@ -2,8 +2,8 @@
 # Takes the README's pictures of the program under a private X server (Xvfb) from the sample
 # data: the first-run connection dialog, the launcher, the project list, the project dialog and
 # a receipt ledger (also sorted, with every row selected and the sum of the selection), the
-# project list maximised, the grid's column menu and a payment ledger, as small PNGs in
-# docs/images/. Starts and stops its own MariaDB and X server.
+# project list maximised and narrowed (its frozen columns), the grid's column menu and a
+# payment ledger, as small PNGs in docs/images/. Starts and stops its own MariaDB and X server.
 #
 #   scripts/screenshots.sh [DISPLAY_NUMBER]      (default 99)
 set -euo pipefail
@@ -108,6 +108,14 @@ wmctrl -i -r "$list" -b add,maximized_vert,maximized_horz
 sleep 1
 shot "$list" project-list-maximised 1366
 wmctrl -i -r "$list" -b remove,maximized_vert,maximized_horz
+sleep 0.5
+# Narrowed and scrolled to its last column, the id, code and name stay on the left.
+wmctrl -i -r "$list" -e 0,-1,-1,760,540
+sleep 0.5
+key "$list" Right Right Right Right Right Right Right Right Right Right Right Right
+shot "$list" project-list-frozen 760
+key "$list" Home
+wmctrl -i -r "$list" -e 0,-1,-1,1225,754
 sleep 0.5
 # a row's double click opens the project dialog
 xdotool mousemove --window "$list" 200 "${TAMSARON_SHOT_ROW_Y:-205}" click --repeat 2 --delay 80 1
