@@ -150,12 +150,12 @@ start_program
 if DLG="$(wait_window "ตั้งค่าการเชื่อมต่อฐานข้อมูล" 60)"; then
   sleep 1; pass "no settings: the dialog \"ตั้งค่าการเชื่อมต่อฐานข้อมูล\" opens"
   # Server, port, then past database and user (their defaults) to the password; "remember" is
-  # ticked; past the test button to OK.
+  # ticked; past the encryption choice and the test button to OK.
   press "$DLG" ctrl+a; xdotool type --delay 40 127.0.0.1
   press "$DLG" Tab ctrl+a; xdotool type --delay 40 "$PORT"
   press "$DLG" Tab Tab Tab; xdotool type --delay 20 "$PASSWORD"
   shot 0-connection-dialog
-  press "$DLG" Tab Tab Tab space
+  press "$DLG" Tab Tab Tab Tab space
 else
   shot 0-no-connection-dialog; fail "no connection dialog within 60 s"
 fi
