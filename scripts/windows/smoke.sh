@@ -148,7 +148,7 @@ stop_program() {
 step "first start: the connection dialog, the password into the Credential Manager"
 start_program
 if DLG="$(wait_window "ตั้งค่าการเชื่อมต่อฐานข้อมูล" 60)"; then
-  sleep 1; pass "no settings: the dialog \"ตั้งค่าการเชื่อมต่อฐานข้อมูล\" opens"
+  sleep 3; pass "no settings: the dialog \"ตั้งค่าการเชื่อมต่อฐานข้อมูล\" opens"
   # Server, port, then past database and user (their defaults) to the password; "remember" is
   # ticked; past the encryption choice and the test button to OK.
   press "$DLG" ctrl+a; xdotool type --delay 40 127.0.0.1
