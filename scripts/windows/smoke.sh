@@ -225,9 +225,12 @@ import json, sys
 book = json.load(sys.stdin)
 if book["problems"]: sys.exit("problems: %s" % book["problems"])
 rows = book["sheets"][0]["rows"]
-header = [cell[1] for cell in rows["0"]]  # a cell is [type, value, format]
-col = header.index("รหัสโครงการ")
-print("\n".join(rows[k][col][1] for k in rows if k != "0"))' | LC_ALL=C sort)" || true
+# The captions are the lowest of the top rows (a band row may stand above them) holding the
+# code caption; a cell is [type, value, format]. The totals row under the rows has no code.
+top = sorted((int(k) for k in rows), key=int)[:3]
+head = max(r for r in top if "รหัสโครงการ" in [cell[1] for cell in rows[str(r)]])
+col = [cell[1] for cell in rows[str(head)]].index("รหัสโครงการ")
+print("\n".join(v for v in (rows[k][col][1] for k in rows if int(k) > head) if v))' | LC_ALL=C sort)" || true
   if [ -n "$got" ] && [ "$got" = "$codes" ]; then
     pass "export wrote projects.xls ($(du -h "$XLS" | cut -f1)); xlrd reads the $PROJECTS open projects:" $got
   else

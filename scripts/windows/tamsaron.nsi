@@ -161,6 +161,7 @@ Section "Uninstall"
 purge:
   Delete "$APPDATA\Tamsaron\tamsaron.ini"
   Delete "$APPDATA\Tamsaron\client.cnf"
+  Delete "$APPDATA\Tamsaron\backup.ini"
   RMDir "$APPDATA\Tamsaron"
   ; Every generic credential "Tamsaron/<user@server:port>" the connection dialog remembered.
   System::Call 'advapi32::CredEnumerateW(w "Tamsaron/*", i 0, *i .r1, *p .r2) i .r0'
