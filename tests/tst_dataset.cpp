@@ -76,6 +76,120 @@ int count(const QString &db, const QString &table)
     return TestDb::scalar(db, QStringLiteral("select count(*) from ") + table).toInt();
 }
 
+// Every table of the program, the optional company table included.
+QVector<TableFact> everyTable()
+{
+    QVector<TableFact> out(std::begin(TableFacts::tables), std::end(TableFacts::tables));
+    out += QVector<TableFact>(std::begin(TableFacts::optionalTables), std::end(TableFacts::optionalTables));
+    return out;
+}
+
+// A value of a column as the dataset is given it, and as the server gives it back in text.
+struct Sample
+{
+    QVariant given;
+    QString stored;
+};
+
+// What a fixture row holds in the column at `index` of its table: each column its own value,
+// so a value that lands in another column shows. The key is 1.
+Sample fixtureValue(const FieldFact &f, int index)
+{
+    if (index == 0) return {1, QStringLiteral("1")};
+    switch (f.type) {
+    case FieldType::Integer:
+        return {10 + index, QString::number(10 + index)};
+    case FieldType::BigInt:
+        return {qlonglong(0), QStringLiteral("0")};
+    case FieldType::Money:
+        return {QVariant::fromValue(*Money::parse(QStringLiteral("%1.25").arg(100 + index))),
+                QStringLiteral("%1.2500").arg(100 + index)};
+    case FieldType::Date:
+        return {QDate(2024, 1, 1 + index), QDate(2024, 1, 1 + index).toString(Qt::ISODate)};
+    case FieldType::Text:
+        break;
+    }
+    const QString text = QStringLiteral("เดิม %1").arg(index).left(f.size);
+    return {text, text};
+}
+
+// A value of the column's type that no fixture column holds.
+Sample changedValue(const FieldFact &f)
+{
+    switch (f.type) {
+    case FieldType::Integer:
+        return {77, QStringLiteral("77")};
+    case FieldType::BigInt:
+        return {qlonglong(1), QStringLiteral("1")};
+    case FieldType::Money:
+        return {QVariant::fromValue(*Money::parse(QStringLiteral("98765.4321"))),
+                QStringLiteral("98765.4321")};
+    case FieldType::Date:
+        return {QDate(2025, 2, 28), QStringLiteral("2025-02-28")};
+    case FieldType::Text:
+        break;
+    }
+    const QString text = QStringLiteral("แก้แล้ว ก๊ก").left(f.size);
+    return {text, text};
+}
+
+// The table's only row as the server holds it: each declared column as "name=value", in the
+// order of the facts.
+QStringList storedRow(const QString &db, const TableFact &t)
+{
+    QStringList names;
+    for (const FieldFact &f : t.fields)
+        names << QLatin1String(f.name);
+    const QStringList rows = TestDb::rows(
+        db, QStringLiteral("select %1 from %2").arg(names.join(QLatin1Char(',')), QLatin1String(t.name)));
+    if (rows.size() != 1) return rows;
+    const QStringList values = rows.first().split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i < names.size(); ++i)
+        out << names[i] + QLatin1Char('=') + values.value(i);
+    return out;
+}
+
+// The fixture row of the table with the given field changed, as storedRow gives it.
+QStringList expectedRow(const TableFact &t, int changed)
+{
+    QStringList out;
+    for (int i = 0; i < int(t.fields.size()); ++i) {
+        const FieldFact &f = t.fields[i];
+        out << QLatin1String(f.name) + QLatin1Char('=') +
+                   (i == changed ? changedValue(f).stored : fixtureValue(f, i).stored);
+    }
+    return out;
+}
+
+void insertFixture(const QString &db, const TableFact &t)
+{
+    QStringList names;
+    QStringList values;
+    for (int i = 0; i < int(t.fields.size()); ++i) {
+        names << QLatin1String(t.fields[i].name);
+        values << QLatin1Char('\'') + fixtureValue(t.fields[i], i).stored + QLatin1Char('\'');
+    }
+    TestDb::exec(
+        db, QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(QLatin1String(t.name), names.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
+}
+
+// A row of a test table for each table and each of its fields but the key, which is never
+// written. A table whose key a new row must bring (the payment types, numbered outside the
+// program) takes no new rows from a dataset, which never writes a key.
+void addFieldRows(Dataset::State state)
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<int>("field");
+    const QVector<TableFact> tables = everyTable();
+    for (int t = 0; t < tables.size(); ++t) {
+        if (state == Dataset::State::Insert && tables[t].fields.front().required) continue;
+        for (int f = 1; f < int(tables[t].fields.size()); ++f)
+            QTest::addRow("%s.%s", tables[t].name, tables[t].fields[f].name) << t << f;
+    }
+}
+
 using TestDb::sessionId;
 
 } // namespace
@@ -454,6 +568,50 @@ private Q_SLOTS:
         ds->post();
         QCOMPARE(TestDb::rows(m_db, QStringLiteral("select project_name, closed_project from projects")),
                  QStringList{QStringLiteral("ชื่อใหม่|9")});
+    }
+
+    // Each declared field of each table, edited alone and saved, reaches the server, and no
+    // other column changes: a field the update leaves out is caught here, in the data layer.
+    void editOfEachFieldAlone_data() { addFieldRows(Dataset::State::Edit); }
+    void editOfEachFieldAlone()
+    {
+        QFETCH(int, table);
+        QFETCH(int, field);
+        const TableFact t = everyTable()[table];
+        const FieldFact &f = t.fields[field];
+        insertFixture(m_db, t);
+        Dataset ds(m_conn.get());
+        ds.setSql(QStringLiteral("select * from %1").arg(QLatin1String(t.name)));
+        ds.setFields(TableFacts::fieldDefs(t.fields));
+        ds.open();
+        QCOMPARE(ds.rowCount(), 1);
+        ds.edit();
+        ds.setFieldValue(QLatin1String(f.name), changedValue(f).given);
+        ds.post();
+        QCOMPARE(storedRow(m_db, t), expectedRow(t, field));
+    }
+
+    // The same for a new row: every field given, the one under test a value of its own; the
+    // row the server stores holds each of them.
+    void insertOfEachField_data() { addFieldRows(Dataset::State::Insert); }
+    void insertOfEachField()
+    {
+        QFETCH(int, table);
+        QFETCH(int, field);
+        const TableFact t = everyTable()[table];
+        Dataset ds(m_conn.get());
+        ds.setSql(QStringLiteral("select * from %1").arg(QLatin1String(t.name)));
+        ds.setFields(TableFacts::fieldDefs(t.fields));
+        ds.openEmpty();
+        ds.append();
+        for (int i = 1; i < int(t.fields.size()); ++i) {
+            const FieldFact &f = t.fields[i];
+            ds.setFieldValue(QLatin1String(f.name),
+                             i == field ? changedValue(f).given : fixtureValue(f, i).given);
+        }
+        ds.post();
+        // The first row of an empty table: its generated key (or the company's default) is 1.
+        QCOMPARE(storedRow(m_db, t), expectedRow(t, field));
     }
 
     // Matched rows count, not changed ones: saving without a change succeeds.
