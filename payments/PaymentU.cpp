@@ -1,5 +1,6 @@
 #include "PaymentU.h"
 
+#include "Grid.h"
 #include "Money.h"
 #include "PaymentEditU.h"
 #include "TableFacts.h"
@@ -102,4 +103,5 @@ LedgerSetup paymentLedger()
 TPaymentForm::TPaymentForm(TDataModule1 &dataModule, QWidget *parent)
     : TLedgerForm(dataModule, paymentLedger(), parent)
 {
+    grid()->setCodeColumns({QStringLiteral("draw_ref_no")});
 }

@@ -81,6 +81,7 @@ TProjectForm::TProjectForm(TDataModule1 &dataModule, QWidget *parent, Listing li
     setSearchPanelVisible(false);
     // On a small screen the name and the employer give up width before any amount is cut.
     grid()->setShrinkableColumns({QStringLiteral("project_name"), QStringLiteral("client_name")}, 90);
+    grid()->setCodeColumns({QStringLiteral("project_code")});
     // Narrower than its columns, the list keeps which project a row is on the left.
     grid()->setFrozenColumns(
         {QStringLiteral("project_id"), QStringLiteral("project_code"), QStringLiteral("project_name")});

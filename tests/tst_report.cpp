@@ -29,6 +29,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <memory>
 
@@ -443,6 +444,182 @@ private Q_SLOTS:
             QVERIFY2(all.count(w) >= 6, qPrintable(all));
         QVERIFY2(!all.contains(QRegularExpression(QStringLiteral("[\\x{F700}-\\x{F71A}\\x{0E4D}]"))),
                  qPrintable(all));
+    }
+
+    // The printed project list at the window's widths: every number, date, id and code on one
+    // line whole, text cells broken only where the toolkit's line breaking finds a word's end,
+    // one size for the body and one for the header, read from the layout cell by cell; and the
+    // PDF has each figure whole.
+    void printedListKeepsFiguresWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("as the window opens") << 0;
+        QTest::newRow("1024 wide") << 1024;
+        QTest::newRow("800 wide") << 800;
+    }
+    void printedListKeepsFiguresWhole()
+    {
+        QFETCH(int, width);
+        const QStringList names{
+            QStringLiteral("ก่อสร้างอาคารเรียนคอนกรีตเสริมเหล็ก 3 ชั้น 12 ห้องเรียน โรงเรียนบ้านหนองบัวแดง"),
+            QStringLiteral("ปรับปรุงถนนลาดยางสายบ้านโนนสะอาด-บ้านหนองแวง"), QStringLiteral("น้ำ")};
+        for (int i = 0; i < names.size(); ++i) {
+            TestDb::exec(m_db,
+                         QStringLiteral("insert into projects (project_code, project_name, client_name, "
+                                        "project_value, start_date, end_date, management_value, "
+                                        "received_value, waiting_receive_value, project_balance, "
+                                        "closed_project) values ('สพฐ-%1/2570', '%2', "
+                                        "'องค์การบริหารส่วนตำบลหนองบัวแดง', 99999999999999.99, '2027-10-17', "
+                                        "'2028-12-31', 14999999999999.99, 146646.17, 99999999999999.99, "
+                                        "-99999999999999.99, 0)")
+                             .arg(1000 + i)
+                             .arg(names[i]));
+            const qint32 project =
+                TestDb::scalar(m_db, QStringLiteral("select max(project_id) from projects")).toInt();
+            addReceipt(m_db, project, QDate(2027, 10, 17), QStringLiteral("99999999999999.99"));
+            addPayment(m_db, project, QDate(2027, 10, 17), QStringLiteral("146646.17"));
+        }
+        TProjectForm f(*m_module);
+        if (width > 0) f.resize(width, 700);
+        f.show();
+        QCOMPARE(f.grid()->shownRowCount(), names.size());
+        const Report r = f.report();
+        const int n = int(r.columns.size());
+        QCOMPARE(r.columns[0].kind, ReportColumn::Kind::Key);
+        QCOMPARE(r.columns[1].kind, ReportColumn::Kind::Key);
+        QCOMPARE(r.columns[2].kind, ReportColumn::Kind::Text);
+        for (int c = 4; c < n; ++c)
+            QCOMPARE(r.columns[c].kind, ReportColumn::Kind::Figure);
+
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&sink);
+        writer.setPageLayout(ReportPrint::pageLayout(r));
+        const ReportPrint::Plan plan = ReportPrint::plan(r, writer, true);
+        QVERIFY(plan.bodyPoints >= ReportPrint::SmallestPoints && plan.bodyPoints <= ReportPrint::BodyPoints);
+        QVERIFY(plan.headerPoints >= ReportPrint::SmallestPoints && plan.headerPoints <= plan.bodyPoints);
+        QCOMPARE(plan.lines.size(), r.rows.size() * n + r.footer.size());
+        // Where a text's lines meet is a place the toolkit may break a line: never inside a word.
+        const auto brokenAtWords = [](const QString &text, const QStringList &lines) {
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+            qsizetype at = 0;
+            for (int i = 0; i < lines.size(); ++i) {
+                if (text.mid(at, lines[i].size()) != lines[i]) return false;
+                at += lines[i].size();
+                breaks.setPosition(at);
+                if (i + 1 < lines.size() && !breaks.isAtBoundary()) return false;
+            }
+            return at == text.size();
+        };
+        bool wrapped = false;
+        for (int row = 0; row < r.rows.size(); ++row) {
+            for (int c = 0; c < n; ++c) {
+                const QString &text = r.rows[row][c];
+                const QStringList &lines = plan.lines[row * n + c];
+                const QString where =
+                    QStringLiteral("row %1 column %2: %3").arg(row).arg(c).arg(lines.join(u'|'));
+                if (r.columns[c].kind != ReportColumn::Kind::Text)
+                    QVERIFY2(lines == QStringList{text}, qPrintable(where));
+                else
+                    QVERIFY2(brokenAtWords(text, lines), qPrintable(where));
+                wrapped = wrapped || lines.size() > 1;
+            }
+        }
+        // The long names do wrap, so the test sees breaks.
+        QVERIFY(wrapped);
+        for (int c = 0; c < r.footer.size(); ++c)
+            QCOMPARE(plan.lines[r.rows.size() * n + c], QStringList{r.footer[c]});
+        for (const QStringList &caption : plan.headerLines)
+            QVERIFY2(brokenAtWords(caption.join(QString()), caption), qPrintable(caption.join(u'|')));
+
+        const QString path = answerSave(QStringLiteral("projects.pdf"));
+        Msg::Recorder rec;
+        entry(f, "MnPdf")->click();
+        QCOMPARE(rec.texts(), QStringList());
+        const QString text = pdfText(path);
+        for (int row = 0; row < r.rows.size(); ++row)
+            for (int c = 0; c < n; ++c)
+                if (r.columns[c].kind != ReportColumn::Kind::Text)
+                    QVERIFY2(text.contains(r.rows[row][c]),
+                             qPrintable(r.rows[row][c] + QLatin1Char('\n') + text));
+        QVERIFY(text.contains(QStringLiteral("99,999,999,999,999.99")));
+    }
+
+    // Columns too many for a landscape page at the smallest size go over pages across, each with
+    // the key columns and the page's number of all; every other column on one of them, the
+    // totals under the last rows of each.
+    void columnsOverPagesAcross()
+    {
+        Report r;
+        r.title = QStringLiteral("ทดสอบคอลัมน์");
+        r.columns.append({QStringLiteral("รหัส"), -1, 40, Qt::AlignLeft, ReportColumn::Kind::Key});
+        r.columns.append({QStringLiteral("รหัสโครงการ"), -1, 80, Qt::AlignLeft, ReportColumn::Kind::Key});
+        const int figures = 24;
+        for (int c = 0; c < figures; ++c)
+            r.columns.append(
+                {QStringLiteral("ยอด%1").arg(c), -1, 90, Qt::AlignRight, ReportColumn::Kind::Figure});
+        for (int i = 0; i < 5; ++i) {
+            QStringList texts{QString::number(100 + i), QStringLiteral("K-%1/2570").arg(i)};
+            for (int c = 0; c < figures; ++c)
+                texts << QStringLiteral("9%1,999,999,999,999.%2").arg(c % 10).arg(10 + i);
+            r.rows.append(texts);
+        }
+        r.footer = {QString(), QString()};
+        for (int c = 0; c < figures; ++c)
+            r.footer << QStringLiteral("4%1,999,999,999,999.99").arg(c % 10);
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&sink);
+        writer.setPageLayout(ReportPrint::pageLayout(r));
+        const ReportPrint::Plan plan = ReportPrint::plan(r, writer);
+        QCOMPARE(plan.bodyPoints, ReportPrint::SmallestPoints);
+        const int across = int(plan.columnPages.size());
+        QVERIFY2(across > 1, qPrintable(QString::number(across)));
+        QList<int> seen;
+        for (const QList<int> &columns : plan.columnPages) {
+            QVERIFY(columns.size() > 2);
+            QCOMPARE(columns.mid(0, 2), (QList<int>{0, 1}));
+            seen << columns.mid(2);
+        }
+        QList<int> every;
+        for (int c = 2; c < r.columns.size(); ++c)
+            every << c;
+        QCOMPARE(seen, every);
+
+        const QString path = m_dir.filePath(QStringLiteral("across.pdf"));
+        ReportPrint::savePdf(r, path);
+        QVERIFY(landscape(path));
+        QCOMPARE(pdfPages(path), across);
+        for (int p = 0; p < across; ++p) {
+            const QString page = pdfText(path, p + 1);
+            // The caption may wrap, between its words.
+            QVERIFY2(readable(page).contains(QStringLiteral("รหัสโครงการ")), qPrintable(page));
+            for (int i = 0; i < 5; ++i)
+                QVERIFY(page.contains(QStringLiteral("K-%1/2570").arg(i)));
+            QVERIFY2(readable(page).endsWith(readable(QStringLiteral("หน้า %1 / %2").arg(p + 1).arg(across))),
+                     qPrintable(page));
+            for (int c : plan.columnPages[p].mid(2)) {
+                QVERIFY2(page.contains(r.columns[c].caption + QLatin1Char('\n')) ||
+                             page.contains(r.columns[c].caption + QLatin1Char(' ')),
+                         qPrintable(page));
+                QVERIFY(page.contains(r.footer[c]));
+            }
+        }
+    }
+
+    // A table narrow on screen whose figures do not fit a portrait page even at the smallest size
+    // goes landscape; at the body size it stays portrait.
+    void landscapeWhenFiguresDoNotFit()
+    {
+        Report r;
+        r.title = QStringLiteral("ทดสอบ");
+        for (int c = 0; c < 8; ++c)
+            r.columns.append(
+                {QStringLiteral("ยอด%1").arg(c), -1, 60, Qt::AlignRight, ReportColumn::Kind::Figure});
+        r.rows.append(QStringList(8, QStringLiteral("1.00")));
+        QCOMPARE(ReportPrint::pageLayout(r).orientation(), QPageLayout::Portrait);
+        r.rows.append(QStringList(8, QStringLiteral("99,999,999,999,999.99")));
+        QCOMPARE(ReportPrint::pageLayout(r).orientation(), QPageLayout::Landscape);
     }
 
     // A file that cannot be written is reported, and nothing is left where it was to go.

@@ -280,6 +280,15 @@ bool Grid::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void Grid::setCodeColumns(const QStringList &fields)
+{
+    m_codes.clear();
+    for (const QString &f : fields) {
+        const int c = m_model->columnOf(f);
+        if (c >= 0) m_codes.append(c);
+    }
+}
+
 void Grid::setFrozenColumns(const QStringList &fields)
 {
     auto *view = static_cast<GridView *>(m_view);

@@ -117,6 +117,13 @@ public:
     QTableView *frozenView() const { return m_frozen; }
     BandedHeader *frozenHeader() const { return m_frozenHeader; }
 
+    // Text columns that hold codes and references (a project's code, a requisition number): a
+    // printout writes each whole on one line, as it does numbers and dates. The leading ids and
+    // codes of the shown columns name the row: a printout too wide for its page repeats them on
+    // each page across.
+    void setCodeColumns(const QStringList &fields);
+    bool isCodeColumn(int column) const { return m_codes.contains(column); }
+
     // A letter or digit typed in the rows goes to the first shown row whose text in this column
     // starts with what was typed (-1: the current column, as Qt does).
     void setTypeToFindColumn(int column);
@@ -177,6 +184,7 @@ private:
     QPointer<Dataset> m_dataset;
     QByteArray m_layout; // the header's state, carried across loads
     QVector<int> m_shrinkable;
+    QVector<int> m_codes;
     QHash<int, int> m_natural; // a shrinkable column's width before it gave some up
     int m_shrinkMinimum = 0;
     bool m_fitting = false;

@@ -20,6 +20,7 @@ Report fromGrid(const Grid &grid, const QString &title, const QStringList &headi
             report.bands << band.caption;
     }
     const QList<GridColumn> &defined = model->columns();
+    bool leading = true; // still among the leading ids and codes
     for (int c : columns) {
         ReportColumn column;
         // A banded grid shows a column's own caption under its band; a plain grid shows the
@@ -28,7 +29,14 @@ Report fromGrid(const Grid &grid, const QString &title, const QStringList &headi
         column.caption = inBand ? defined[c].caption : model->caption(c);
         column.band = inBand ? defined[c].band : -1;
         column.width = grid.header()->sectionSize(c);
-        column.alignment = model->fieldType(c) == FieldType::Money ? Qt::AlignRight : Qt::AlignLeft;
+        const FieldType type = model->fieldType(c);
+        column.alignment = type == FieldType::Money ? Qt::AlignRight : Qt::AlignLeft;
+        const bool names = type == FieldType::Integer || type == FieldType::BigInt || grid.isCodeColumn(c);
+        leading = leading && names;
+        if (leading)
+            column.kind = ReportColumn::Kind::Key;
+        else if (type != FieldType::Text || grid.isCodeColumn(c))
+            column.kind = ReportColumn::Kind::Figure;
         report.columns.append(column);
     }
     const int rows = grid.shownRowCount();

@@ -3,11 +3,16 @@
 #include "Errors.h"
 #include "PdfTextLayer.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
+
+#include <cmath>
 
 namespace ReportPrint {
 
@@ -20,6 +25,13 @@ constexpr int DefaultColumnPixels = 100;
 constexpr qreal TitlePoints = 14;
 constexpr qreal HeadingPoints = 10;
 constexpr qreal PageNumberPoints = 8;
+// The body's sizes tried, from BodyPoints down.
+constexpr qreal PointsStep = 0.5;
+// Room kept beside a measured text: a text shaped in its line may be a little wider than the
+// same text measured alone.
+constexpr qreal Slack = 1.02;
+constexpr qreal PadPoints = 2;
+constexpr qreal VPadPoints = 1.5;
 const QColor HeaderFill(0xe4, 0xe7, 0xeb);
 const QColor Rule(0xa0, 0xa6, 0xad);
 
@@ -44,12 +56,40 @@ int tablePixels(const Report &report)
     return total;
 }
 
-// Lays a text out in lines of the given width, breaking between words and, for a word longer
-// than the width, inside it. Returns the height of the lines.
+bool isFigure(const ReportColumn &c)
+{
+    return c.kind != ReportColumn::Kind::Text;
+}
+
+QPageLayout a4(QPageLayout::Orientation orientation)
+{
+    const QMarginsF margins(MarginMm, MarginMm, MarginMm, MarginMm);
+    return QPageLayout(QPageSize(QPageSize::A4), orientation, margins, QPageLayout::Millimeter);
+}
+
+// The widest piece of a text that may not be broken: its words, as the toolkit's line breaking
+// finds them (Thai words included), each without the spaces after it.
+qreal widestWord(const QString &text, const QFontMetricsF &metrics)
+{
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qreal widest = 0;
+    qsizetype from = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at > 0; at = breaks.toNextBoundary()) {
+        qsizetype end = at;
+        while (end > from && text[end - 1].isSpace())
+            --end;
+        if (end > from) widest = std::max(widest, metrics.horizontalAdvance(text.mid(from, end - from)));
+        from = at;
+    }
+    return widest;
+}
+
+// Lays a text out in lines of the given width, breaking only between words (a word wider than
+// the width stands out of it). Returns the height of the lines.
 qreal wrap(QTextLayout &layout, qreal width, Qt::Alignment alignment)
 {
     QTextOption option(alignment & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
     qreal y = 0;
@@ -63,6 +103,16 @@ qreal wrap(QTextLayout &layout, qreal width, Qt::Alignment alignment)
     return y;
 }
 
+QStringList linesOf(const QTextLayout &layout)
+{
+    QStringList out;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        out << layout.text().mid(line.textStart(), line.textLength());
+    }
+    return out;
+}
+
 qreal wrappedHeight(const QString &text, const QFont &font, QPaintDevice *device, qreal width,
                     Qt::Alignment alignment)
 {
@@ -70,54 +120,145 @@ qreal wrappedHeight(const QString &text, const QFont &font, QPaintDevice *device
     return wrap(layout, width, alignment);
 }
 
-// The largest size from BodyPoints down to SmallestPoints at which a text of the given width
-// (measured at BodyPoints) fits.
-qreal fittingPoints(qreal widest, qreal room)
+// What the layout needs to know of the texts, measured once, in points at BodyPoints: the
+// sizes of the page follow from it.
+struct Measures
 {
-    if (widest <= room || widest <= 0) return BodyPoints;
-    // Tenths of a point, rounded down, so the text fits at the size chosen.
-    const qreal points = std::floor(BodyPoints * room / widest * 10) / 10;
-    return std::max(SmallestPoints, points);
+    explicit Measures(const Report &report, QPaintDevice &device);
+
+    // Per column: the widest text that must stay on one line (a figure whole, a text's widest
+    // word, the footer's total), and the widest word of the column's own caption (bold).
+    QVector<qreal> unbroken;
+    QVector<qreal> captionWord;
+    // Per column: the widest text whole, which a text column takes when there is room.
+    QVector<qreal> whole;
+    // row * columns + column: a text cell's whole width (figures are not kept).
+    QVector<float> advance;
+    qreal toPoints; // points a device pixel
+};
+
+Measures::Measures(const Report &report, QPaintDevice &device)
+{
+    const int n = int(report.columns.size());
+    const int rows = int(report.rows.size());
+    toPoints = 72.0 / device.logicalDpiX();
+    const QFontMetricsF body(fontOf(BodyPoints), &device);
+    const QFontMetricsF bold(fontOf(BodyPoints, true), &device);
+    unbroken.fill(0, n);
+    captionWord.fill(0, n);
+    whole.fill(0, n);
+    advance.fill(0, qsizetype(rows) * n);
+    // Long lists repeat their texts (a date, a project's name, a user): each is measured once.
+    QHash<QString, qreal> measured;
+    const auto width = [&](const QString &text) {
+        if (auto it = measured.constFind(text); it != measured.constEnd()) return *it;
+        const qreal w = body.horizontalAdvance(text);
+        if (measured.size() < 65536) measured.insert(text, w);
+        return w;
+    };
+    for (int c = 0; c < n; ++c) {
+        const bool figure = isFigure(report.columns[c]);
+        qreal widest = 0, widestWhole = 0;
+        for (int r = 0; r < rows; ++r) {
+            const QStringList &texts = report.rows[r];
+            if (c >= texts.size() || texts[c].isEmpty()) continue;
+            const qreal w = width(texts[c]);
+            widestWhole = std::max(widestWhole, w);
+            if (figure) {
+                widest = std::max(widest, w);
+                continue;
+            }
+            advance[qsizetype(r) * n + c] = float(w * toPoints);
+            // A text no wider than the widest word so far cannot hold a wider one.
+            if (w > widest) widest = std::max(widest, widestWord(texts[c], body));
+        }
+        if (c < report.footer.size() && !report.footer[c].isEmpty())
+            widest = std::max(widest, bold.horizontalAdvance(report.footer[c]));
+        unbroken[c] = widest * toPoints;
+        whole[c] = std::max(widest, widestWhole) * toPoints;
+        // A caption over its column alone must fit it; a band's caption over several columns
+        // has their room together.
+        const ReportColumn &column = report.columns[c];
+        const bool spansColumns = !report.bands.isEmpty() && column.band >= 0 &&
+                                  ((c > 0 && report.columns[c - 1].band == column.band) ||
+                                   (c + 1 < n && report.columns[c + 1].band == column.band));
+        QString caption = column.caption;
+        if (caption.isEmpty() && !spansColumns && column.band >= 0) caption = report.bands.value(column.band);
+        captionWord[c] = widestWord(caption, bold) * toPoints;
+    }
 }
 
-// A caption of the column header over columns first..last, in the top row, the bottom row or
-// both.
+// The columns' least widths, in points, at a body size: every figure and word whole at it, the
+// caption's words at least at the smallest size.
+qreal needPoints(const Measures &m, int c, qreal points)
+{
+    return std::max(m.unbroken[c] * points / BodyPoints, m.captionWord[c] * SmallestPoints / BodyPoints) *
+               Slack +
+           2 * PadPoints;
+}
+
+qreal needPoints(const Measures &m, const QList<int> &columns, qreal points)
+{
+    qreal total = 0;
+    for (int c : columns)
+        total += needPoints(m, c, points);
+    return total;
+}
+
+qreal roomPoints(QPageLayout::Orientation orientation)
+{
+    return a4(orientation).paintRect(QPageLayout::Point).width();
+}
+
+// A caption of the column header over columns first..last of a page, in the top row, the
+// bottom row or both.
 struct HeaderCell
 {
-    int first;
+    int first; // positions in the page's columns
     int last;
     int row;
     int rows;
     QString text;
     Qt::Alignment alignment;
-    QFont font;
     bool wraps = false;
+};
+
+// One page across: its columns, where they stand and their header.
+struct ColumnPage
+{
+    QList<int> columns;
+    QVector<qreal> left;
+    QVector<qreal> width;
+    QList<HeaderCell> header;
+    qreal right() const { return left.isEmpty() ? 0 : left.constLast() + width.constLast(); }
 };
 
 // Sizes and positions of everything on the pages, in the device's pixels.
 class Layout
 {
 public:
-    Layout(const Report &report, QPagedPaintDevice &device);
+    Layout(const Report &report, const Measures &measures, QPagedPaintDevice &device);
 
     const Report &report;
     QPaintDevice *device;
+    qreal pt; // device pixels a point
     qreal pageWidth;
     qreal pageHeight;
     qreal hpad;
     qreal vpad;
-    QVector<qreal> left;
-    QVector<qreal> width;
-    QVector<QFont> cellFont;
-    QVector<QFont> footerFont;
-    QVector<qreal> ascent;
-    QVector<qreal> lineHeight;
-    QVector<qreal> advance; // row * columns + column: the text's width in its column's font
+    qreal bodyPoints = BodyPoints;
+    qreal headerPoints = BodyPoints;
+    QFont cellFont;
+    QFont footerFont;
+    QFont headerFont;
+    qreal ascent = 0;
+    qreal lineHeight = 0;
+    QList<ColumnPage> pages;
+    QVector<int> pageOf;     // per column: the page across a text column is on
+    QVector<int> positionOf; // per column: its position on that page
     QVector<qreal> rowHeight;
-    QVector<bool> wraps; // the cell's text takes more than one line
-    QVector<qreal> footerAdvance;
+    QVector<bool> wraps; // row * columns + column: the cell's text takes more than one line
     qreal footerHeight = 0;
-    QList<HeaderCell> header;
     qreal headerRow[2] = {0, 0};
     qreal headerHeight = 0;
     QFont titleFont;
@@ -126,30 +267,47 @@ public:
     qreal titleHeight = 0;
     qreal pageNumberHeight = 0;
 
-    qreal tableWidth() const { return left.isEmpty() ? 0 : left.constLast() + width.constLast(); }
-    qreal room(int column) const { return std::max<qreal>(1, width[column] - 2 * hpad); }
-    QVector<int> pageStarts() const;
+    qreal room(const ColumnPage &page, int position) const
+    {
+        return std::max<qreal>(1, page.width[position] - 2 * hpad);
+    }
+    qreal cellRoom(int column) const { return room(pages[pageOf[column]], positionOf[column]); }
+    qreal headerRoom(const ColumnPage &page, const HeaderCell &cell) const
+    {
+        return std::max<qreal>(1, page.left[cell.last] + page.width[cell.last] - page.left[cell.first] -
+                                      2 * hpad);
+    }
+    // A wrapping cell's lines as they are drawn.
+    void layOut(QTextLayout &layout, int column) const
+    {
+        wrap(layout, cellRoom(column), report.columns[column].alignment);
+    }
+    QVector<int> rowStarts() const;
 
 private:
-    void placeColumns();
-    void fitWidths(const QVector<qreal> &widest);
-    void sizeCells();
+    void placeColumns(const Measures &measures);
+    void sizeRows(const Measures &measures);
     void sizeHeader();
 };
 
-Layout::Layout(const Report &r, QPagedPaintDevice &d) : report(r), device(&d)
+Layout::Layout(const Report &r, const Measures &measures, QPagedPaintDevice &d) : report(r), device(&d)
 {
     pageWidth = d.width();
     pageHeight = d.height();
-    const qreal pt = d.logicalDpiY() / 72.0;
-    hpad = 2 * pt;
-    vpad = 1.5 * pt;
+    pt = d.logicalDpiY() / 72.0;
+    hpad = PadPoints * pt;
+    vpad = VPadPoints * pt;
     titleFont = fontOf(TitlePoints, true);
     headingFont = fontOf(HeadingPoints);
     pageFont = fontOf(PageNumberPoints);
-    placeColumns();
-    sizeCells();
+    placeColumns(measures);
+    cellFont = fontOf(bodyPoints);
+    footerFont = fontOf(bodyPoints, true);
+    const QFontMetricsF m(cellFont, device);
+    ascent = m.ascent();
+    lineHeight = m.height();
     sizeHeader();
+    sizeRows(measures);
 
     titleHeight = wrappedHeight(report.title, titleFont, device, pageWidth, Qt::AlignLeft);
     for (const QString &line : report.headings)
@@ -158,193 +316,202 @@ Layout::Layout(const Report &r, QPagedPaintDevice &d) : report(r), device(&d)
     pageNumberHeight = QFontMetricsF(pageFont, device).height() + 4 * pt;
 }
 
-void Layout::placeColumns()
+void Layout::placeColumns(const Measures &measures)
 {
     const int n = int(report.columns.size());
-    const qreal pt = device->logicalDpiX() / 72.0;
-    const qreal natural = tablePixels(report) * PointsPerPixel * pt;
-    const qreal scale = natural > pageWidth ? pageWidth / natural : 1.0;
-    qreal x = 0;
-    for (int c = 0; c < n; ++c) {
-        const qreal w = columnPixels(report.columns[c]) * PointsPerPixel * pt * scale;
-        left.append(x);
-        width.append(w);
-        x += w;
+    const qreal widthPoints = pageWidth / pt;
+    QList<int> all;
+    for (int c = 0; c < n; ++c)
+        all << c;
+    // The largest body size at which every column gets its least width.
+    bodyPoints = SmallestPoints;
+    for (qreal points = BodyPoints; points >= SmallestPoints; points -= PointsStep) {
+        if (needPoints(measures, all, points) <= widthPoints) {
+            bodyPoints = points;
+            break;
+        }
+    }
+    // Too wide even so: the columns go over pages across, the keys on each.
+    QList<QList<int>> across;
+    if (needPoints(measures, all, bodyPoints) <= widthPoints) {
+        across << all;
+    } else {
+        QList<int> keys;
+        for (int c = 0; c < n; ++c)
+            if (report.columns[c].kind == ReportColumn::Kind::Key) keys << c;
+        QList<int> current = keys;
+        bool hasOwn = false;
+        for (int c = 0; c < n; ++c) {
+            if (report.columns[c].kind == ReportColumn::Kind::Key) continue;
+            if (hasOwn && needPoints(measures, current, bodyPoints) + needPoints(measures, c, bodyPoints) >
+                              widthPoints) {
+                across << current;
+                current = keys;
+            }
+            current << c;
+            std::sort(current.begin(), current.end());
+            hasOwn = true;
+        }
+        across << current;
+    }
+
+    pageOf.fill(0, n);
+    positionOf.fill(0, n);
+    for (const QList<int> &columns : std::as_const(across)) {
+        ColumnPage page;
+        page.columns = columns;
+        // The columns keep their shares of the table on screen, made narrower to fit the page,
+        // then those short of their least width take it from those with room to spare.
+        qreal natural = 0;
+        for (int c : columns)
+            natural += columnPixels(report.columns[c]) * PointsPerPixel * pt;
+        const qreal scale = natural > pageWidth ? pageWidth / natural : 1.0;
+        QVector<qreal> need;
+        for (int c : columns) {
+            need << needPoints(measures, c, bodyPoints) * pt;
+            page.width << columnPixels(report.columns[c]) * PointsPerPixel * pt * scale;
+        }
+        const auto share = [&](const QVector<qreal> &wanted) {
+            // Columns short of what they want take it from the room the table leaves on the
+            // page, and from those with more.
+            qreal used = 0;
+            for (const qreal w : std::as_const(page.width))
+                used += w;
+            qreal deficit = 0, slack = std::max<qreal>(0, pageWidth - used);
+            for (int i = 0; i < page.width.size(); ++i) {
+                const qreal d = wanted[i] - page.width[i];
+                (d > 0 ? deficit : slack) += std::abs(d);
+            }
+            if (deficit <= 0 || slack <= 0) return;
+            const qreal moved = std::min(deficit, slack);
+            for (int i = 0; i < page.width.size(); ++i) {
+                const qreal d = wanted[i] - page.width[i];
+                page.width[i] += d > 0 ? d / deficit * moved : d / slack * moved;
+            }
+        };
+        share(need);
+        // Then a text column takes the room for its widest text whole, when there is some.
+        QVector<qreal> wanted = need;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (!isFigure(report.columns[columns[i]]))
+                wanted[i] = std::max(
+                    need[i],
+                    (measures.whole[columns[i]] * bodyPoints / BodyPoints * Slack + 2 * PadPoints) * pt);
+        }
+        share(wanted);
+        qreal x = 0;
+        for (int i = 0; i < page.width.size(); ++i) {
+            page.left << x;
+            x += page.width[i];
+            if (report.columns[columns[i]].kind != ReportColumn::Kind::Key || pages.isEmpty()) {
+                pageOf[columns[i]] = int(pages.size());
+                positionOf[columns[i]] = i;
+            }
+        }
+        pages << page;
     }
 }
 
-void Layout::sizeCells()
+void Layout::sizeRows(const Measures &measures)
 {
     const int n = int(report.columns.size());
     const int rows = int(report.rows.size());
-    const QFont body = fontOf(BodyPoints);
-    const QFont bold = fontOf(BodyPoints, true);
-    const QFontMetricsF bodyMetrics(body, device);
-    const QFontMetricsF boldMetrics(bold, device);
-
-    advance.resize(qsizetype(rows) * n);
-    footerAdvance.fill(0, n);
-    QVector<qreal> widest(n, 0);
-    for (int r = 0; r < rows; ++r) {
-        const QStringList &texts = report.rows[r];
-        for (int c = 0; c < n && c < texts.size(); ++c) {
-            const qreal a = texts[c].isEmpty() ? 0 : bodyMetrics.horizontalAdvance(texts[c]);
-            advance[qsizetype(r) * n + c] = a;
-            widest[c] = std::max(widest[c], a);
-        }
-    }
-    for (int c = 0; c < n && c < report.footer.size(); ++c) {
-        footerAdvance[c] = boldMetrics.horizontalAdvance(report.footer[c]);
-        widest[c] = std::max(widest[c], footerAdvance[c]);
-    }
-
-    // A column's own caption is as wide as a text of it when the columns share the page.
-    QVector<qreal> fitting = widest;
-    for (int c = 0; c < n; ++c) {
-        const ReportColumn &column = report.columns[c];
-        const bool spansColumns = !report.bands.isEmpty() && column.band >= 0 &&
-                                  ((c > 0 && report.columns[c - 1].band == column.band) ||
-                                   (c + 1 < n && report.columns[c + 1].band == column.band));
-        QString caption = column.caption;
-        if (caption.isEmpty() && !spansColumns && column.band >= 0) caption = report.bands.value(column.band);
-        fitting[c] = std::max(fitting[c], boldMetrics.horizontalAdvance(caption));
-    }
-    fitWidths(fitting);
-
-    qreal single = 0;
-    for (int c = 0; c < n; ++c) {
-        const qreal points = fittingPoints(widest[c], room(c));
-        cellFont.append(fontOf(points));
-        footerFont.append(fontOf(points, true));
-        const QFontMetricsF m(cellFont[c], device);
-        ascent.append(m.ascent());
-        lineHeight.append(m.height());
-        single = std::max(single, m.height());
-        if (points == BodyPoints) continue;
-        // Texts of a smaller font are measured again in it.
-        for (int r = 0; r < rows; ++r) {
-            const QStringList &texts = report.rows[r];
-            if (c < texts.size() && !texts[c].isEmpty())
-                advance[qsizetype(r) * n + c] = m.horizontalAdvance(texts[c]);
-        }
-        if (c < report.footer.size())
-            footerAdvance[c] = QFontMetricsF(footerFont[c], device).horizontalAdvance(report.footer[c]);
-    }
-    const qreal minimum = single + 2 * vpad;
-
+    const qreal minimum = lineHeight + 2 * vpad;
+    const qreal scale = bodyPoints / BodyPoints * pt;
     rowHeight.fill(minimum, rows);
     wraps.fill(false, qsizetype(rows) * n);
-    for (int r = 0; r < rows; ++r) {
-        const QStringList &texts = report.rows[r];
-        for (int c = 0; c < n && c < texts.size(); ++c) {
-            if (advance[qsizetype(r) * n + c] <= room(c)) continue;
-            wraps[qsizetype(r) * n + c] = true;
-            const qreal h =
-                wrappedHeight(texts[c], cellFont[c], device, room(c), report.columns[c].alignment);
+    for (int c = 0; c < n; ++c) {
+        if (isFigure(report.columns[c])) continue;
+        const qreal room = cellRoom(c);
+        for (int r = 0; r < rows; ++r) {
+            const qsizetype i = qsizetype(r) * n + c;
+            // A text measured well within its room stays on one line; near or past it, the
+            // toolkit's own line breaking decides.
+            if (measures.advance[i] * scale * Slack <= room) continue;
+            QTextLayout layout(report.rows[r][c], cellFont, device);
+            const qreal h = wrap(layout, room, report.columns[c].alignment);
+            if (layout.lineCount() < 2) continue;
+            wraps[i] = true;
             rowHeight[r] = std::max(rowHeight[r], h + 2 * vpad);
         }
     }
-    footerHeight = 0;
-    if (!report.footer.isEmpty()) {
-        footerHeight = minimum;
-        for (int c = 0; c < n && c < report.footer.size(); ++c) {
-            if (footerAdvance[c] <= room(c)) continue;
-            const qreal h = wrappedHeight(report.footer[c], footerFont[c], device, room(c), Qt::AlignRight);
-            footerHeight = std::max(footerHeight, h + 2 * vpad);
-        }
-    }
-}
-
-void Layout::fitWidths(const QVector<qreal> &widest)
-{
-    // Columns whose texts do not fit take room from columns with room to spare: first so that
-    // every text fits at the body size, else at the smallest size, else as far as the spare
-    // room goes.
-    const int n = int(width.size());
-    auto need = [&](int c, qreal points) { return widest[c] * points / BodyPoints * 1.02 + 2 * hpad; };
-    auto spread = [&](qreal points, bool partly) {
-        qreal deficit = 0, slack = 0;
-        for (int c = 0; c < n; ++c) {
-            const qreal d = need(c, points) - width[c];
-            (d > 0 ? deficit : slack) += std::abs(d);
-        }
-        if (deficit <= 0) return true;
-        if (slack <= 0 || (!partly && slack < deficit)) return false;
-        const qreal moved = std::min(deficit, slack);
-        QVector<qreal> next = width;
-        for (int c = 0; c < n; ++c) {
-            const qreal d = need(c, points) - width[c];
-            next[c] += d > 0 ? d / deficit * moved : d / slack * moved;
-        }
-        width = next;
-        return true;
-    };
-    if (!spread(BodyPoints, false) && !spread(SmallestPoints, false)) spread(SmallestPoints, true);
-    qreal x = 0;
-    for (int c = 0; c < n; ++c) {
-        left[c] = x;
-        x += width[c];
-    }
+    footerHeight = report.footer.isEmpty() ? 0 : QFontMetricsF(footerFont, device).height() + 2 * vpad;
 }
 
 void Layout::sizeHeader()
 {
-    const int n = int(report.columns.size());
     const bool banded = !report.bands.isEmpty();
-    auto add = [&](int first, int last, int row, int rows, const QString &text, Qt::Alignment alignment) {
-        header.append({first, last, row, rows, text, alignment, QFont(), false});
-    };
-    if (!banded) {
-        for (int c = 0; c < n; ++c)
-            add(c, c, 0, 1, report.columns[c].caption, Qt::AlignLeft);
-    } else {
-        for (int c = 0; c < n;) {
-            const int band = report.columns[c].band;
-            int last = c;
-            while (band >= 0 && last + 1 < n && report.columns[last + 1].band == band)
+    for (ColumnPage &page : pages) {
+        const int n = int(page.columns.size());
+        auto add = [&](int first, int last, int row, int rowSpan, const QString &text,
+                       Qt::Alignment alignment) {
+            page.header.append({first, last, row, rowSpan, text, alignment, false});
+        };
+        const auto column = [&](int i) -> const ReportColumn & { return report.columns[page.columns[i]]; };
+        if (!banded) {
+            for (int i = 0; i < n; ++i)
+                add(i, i, 0, 1, column(i).caption, Qt::AlignLeft);
+            continue;
+        }
+        for (int i = 0; i < n;) {
+            const int band = column(i).band;
+            int last = i;
+            while (band >= 0 && last + 1 < n && column(last + 1).band == band)
                 ++last;
             bool captioned = false;
-            for (int k = c; k <= last; ++k)
-                captioned = captioned || !report.columns[k].caption.isEmpty();
-            const QString bandCaption = band >= 0 ? report.bands.value(band) : report.columns[c].caption;
+            for (int k = i; k <= last; ++k)
+                captioned = captioned || !column(k).caption.isEmpty();
+            const QString bandCaption = band >= 0 ? report.bands.value(band) : column(i).caption;
             if (band < 0 || !captioned) {
-                add(c, last, 0, 2, bandCaption, Qt::AlignLeft);
+                add(i, last, 0, 2, bandCaption, Qt::AlignLeft);
             } else {
-                add(c, last, 0, 1, bandCaption, Qt::AlignCenter);
-                for (int k = c; k <= last; ++k)
-                    add(k, k, 1, 1, report.columns[k].caption, Qt::AlignCenter);
+                add(i, last, 0, 1, bandCaption, Qt::AlignCenter);
+                for (int k = i; k <= last; ++k)
+                    add(k, k, 1, 1, column(k).caption, Qt::AlignCenter);
             }
-            c = last + 1;
+            i = last + 1;
         }
     }
-    const QFont bold = fontOf(BodyPoints, true);
-    const QFontMetricsF boldMetrics(bold, device);
-    const qreal line = boldMetrics.height() + 2 * vpad;
+    // One size for the whole header: the largest, up to the body's, at which every caption's
+    // words fit their cells.
+    const QFontMetricsF bold(fontOf(BodyPoints, true), device);
+    qreal widestRatio = 0; // a caption's widest word at BodyPoints against its room
+    for (const ColumnPage &page : std::as_const(pages))
+        for (const HeaderCell &cell : page.header)
+            widestRatio = std::max(widestRatio, widestWord(cell.text, bold) * Slack / headerRoom(page, cell));
+    headerPoints = bodyPoints;
+    while (headerPoints > SmallestPoints && widestRatio * headerPoints / BodyPoints > 1)
+        headerPoints -= PointsStep;
+    headerPoints = std::max(headerPoints, SmallestPoints);
+    headerFont = fontOf(headerPoints, true);
+
+    const QFontMetricsF m(headerFont, device);
+    const qreal line = m.height() + 2 * vpad;
     headerRow[0] = line;
     headerRow[1] = banded ? line : 0;
-    QVector<qreal> needed;
-    for (HeaderCell &cell : header) {
-        const qreal cellRoom =
-            std::max<qreal>(1, left[cell.last] + width[cell.last] - left[cell.first] - 2 * hpad);
-        const qreal points = fittingPoints(boldMetrics.horizontalAdvance(cell.text), cellRoom);
-        cell.font = fontOf(points, true);
-        const QFontMetricsF m(cell.font, device);
-        cell.wraps = m.horizontalAdvance(cell.text) > cellRoom;
-        const qreal h = (cell.wraps ? wrappedHeight(cell.text, cell.font, device, cellRoom, cell.alignment)
-                                    : m.height()) +
-                        2 * vpad;
-        needed.append(h);
-        if (cell.rows == 1) headerRow[cell.row] = std::max(headerRow[cell.row], h);
-    }
-    for (int i = 0; i < header.size(); ++i) {
-        if (header[i].rows != 2) continue;
-        const qreal missing = needed[i] - headerRow[0] - headerRow[1];
-        if (missing > 0) headerRow[1] += missing;
+    for (ColumnPage &page : pages) {
+        QVector<qreal> needed;
+        for (HeaderCell &cell : page.header) {
+            const qreal room = headerRoom(page, cell);
+            qreal h = m.height();
+            if (m.horizontalAdvance(cell.text) * Slack > room) {
+                QTextLayout layout(cell.text, headerFont, device);
+                h = wrap(layout, room, cell.alignment);
+                cell.wraps = layout.lineCount() > 1;
+            }
+            needed.append(h + 2 * vpad);
+            if (cell.rows == 1) headerRow[cell.row] = std::max(headerRow[cell.row], needed.constLast());
+        }
+        for (int i = 0; i < page.header.size(); ++i) {
+            if (page.header[i].rows != 2) continue;
+            const qreal missing = needed[i] - headerRow[0] - headerRow[1];
+            if (missing > 0) headerRow[1] += missing;
+        }
     }
     headerHeight = headerRow[0] + headerRow[1];
 }
 
-QVector<int> Layout::pageStarts() const
+QVector<int> Layout::rowStarts() const
 {
     const int rows = int(rowHeight.size());
     const qreal bottom = pageHeight - pageNumberHeight;
@@ -373,18 +540,21 @@ class Painter
 public:
     Painter(const Layout &layout, QPainter &painter, PdfTextLayer &text) : l(layout), p(painter), t(text) {}
 
-    void page(int index, int first, int end, int pages);
+    // Page number of pages: the rows first..end of the page across.
+    void page(int number, int pages, int across, int first, int end);
 
 private:
     qreal drawTitle();
-    void drawHeader(qreal top);
-    void drawRow(qreal top, int row);
-    void drawFooter(qreal top);
-    void drawText(const QString &text, const QFont &font, const QRectF &cell, Qt::Alignment alignment,
-                  bool wraps, qreal advance, qreal ascent);
-    void rules(qreal top, qreal bottom);
-    // One line of text with its baseline at y, starting at x.
-    void drawLine(const QString &text, const QFont &font, qreal x, qreal baseline);
+    void drawHeader(const ColumnPage &page, qreal top);
+    void drawRow(const ColumnPage &page, qreal top, int row);
+    void drawFooter(const ColumnPage &page, qreal top);
+    void drawCell(const QString &text, const QFont &font, const QRectF &cell, Qt::Alignment alignment,
+                  QTextLayout *wrapped);
+    void rules(const ColumnPage &page, qreal top, qreal bottom);
+    // One line of text with its baseline at y; its left edge at x, its right edge or its centre
+    // there with the alignment given.
+    void drawLine(const QString &text, const QFont &font, qreal x, qreal baseline,
+                  Qt::Alignment alignment = Qt::AlignLeft);
 
     const Layout &l;
     QPainter &p;
@@ -400,10 +570,16 @@ private:
             return qHashMulti(seed, k.text, k.points, k.bold);
         }
     };
-    QHash<LineKey, PdfTextLayer::Line> m_lines;
+    struct PreparedLine
+    {
+        PdfTextLayer::Line line;
+        qreal width;
+    };
+    QHash<LineKey, PreparedLine> m_lines;
 };
 
-void Painter::drawLine(const QString &text, const QFont &font, qreal x, qreal baseline)
+void Painter::drawLine(const QString &text, const QFont &font, qreal x, qreal baseline,
+                       Qt::Alignment alignment)
 {
     // Long lists repeat their texts (a project's name, a date, a user): each is laid out once.
     const LineKey key{text, font.pointSizeF(), font.bold()};
@@ -417,34 +593,40 @@ void Painter::drawLine(const QString &text, const QFont &font, qreal x, qreal ba
         if (!line.isValid()) return;
         PdfTextLayer::Line prepared = PdfTextLayer::prepare(layout, line);
         prepared.ascent = line.ascent();
-        it = m_lines.insert(key, prepared);
+        it = m_lines.insert(key, {prepared, line.naturalTextWidth()});
     }
-    t.draw(p, *it, QPointF(x, baseline - it->ascent));
+    if (alignment & Qt::AlignRight)
+        x -= it->width;
+    else if (alignment & Qt::AlignHCenter)
+        x -= it->width / 2;
+    t.draw(p, it->line, QPointF(x, baseline - it->line.ascent));
 }
 
-void Painter::drawText(const QString &text, const QFont &font, const QRectF &cell, Qt::Alignment alignment,
-                       bool wraps, qreal advance, qreal ascent)
+void Painter::drawCell(const QString &text, const QFont &font, const QRectF &cell, Qt::Alignment alignment,
+                       QTextLayout *wrapped)
 {
     if (text.isEmpty()) return;
     p.setFont(font);
     const QRectF inner = cell.adjusted(l.hpad, l.vpad, -l.hpad, -l.vpad);
-    if (wraps) {
-        QTextLayout layout(text, font, l.device);
-        const qreal h = wrap(layout, inner.width(), alignment);
+    if (wrapped) {
+        qreal h = 0;
+        for (int i = 0; i < wrapped->lineCount(); ++i)
+            h += wrapped->lineAt(i).height();
         const qreal y = (alignment & Qt::AlignVCenter) ? inner.top() + (inner.height() - h) / 2 : inner.top();
         p.save();
         p.setClipRect(cell);
-        t.drawLayout(p, layout, QPointF(inner.left(), y));
+        t.drawLayout(p, *wrapped, QPointF(inner.left(), y));
         p.restore();
         return;
     }
+    const QFontMetricsF m(font, l.device);
     qreal x = inner.left();
     if (alignment & Qt::AlignRight)
-        x = inner.right() - advance;
+        x = inner.right();
     else if (alignment & Qt::AlignHCenter)
-        x = inner.left() + (inner.width() - advance) / 2;
-    const qreal lineHeight = QFontMetricsF(font, l.device).height();
-    drawLine(text, font, x, inner.top() + (inner.height() - lineHeight) / 2 + ascent);
+        x = inner.center().x();
+    drawLine(text, font, x, inner.top() + (inner.height() - m.height()) / 2 + m.ascent(),
+             alignment & Qt::AlignHorizontal_Mask);
 }
 
 qreal Painter::drawTitle()
@@ -462,124 +644,205 @@ qreal Painter::drawTitle()
     return l.titleHeight;
 }
 
-void Painter::drawHeader(qreal top)
+void Painter::drawHeader(const ColumnPage &page, qreal top)
 {
-    for (const HeaderCell &cell : l.header) {
+    for (const HeaderCell &cell : page.header) {
         qreal y = top;
         for (int r = 0; r < cell.row; ++r)
             y += l.headerRow[r];
         qreal h = 0;
         for (int r = cell.row; r < cell.row + cell.rows; ++r)
             h += l.headerRow[r];
-        const QRectF rect(l.left[cell.first], y, l.left[cell.last] + l.width[cell.last] - l.left[cell.first],
-                          h);
+        const QRectF rect(page.left[cell.first], y,
+                          page.left[cell.last] + page.width[cell.last] - page.left[cell.first], h);
         p.fillRect(rect, HeaderFill);
         p.setPen(QPen(Rule, 0));
         p.drawRect(rect);
         p.setPen(Qt::black);
-        const QFontMetricsF m(cell.font, l.device);
-        drawText(cell.text, cell.font, rect, cell.alignment | Qt::AlignVCenter, cell.wraps,
-                 m.horizontalAdvance(cell.text), m.ascent());
+        if (cell.wraps) {
+            QTextLayout layout(cell.text, l.headerFont, l.device);
+            wrap(layout, l.headerRoom(page, cell), cell.alignment);
+            drawCell(cell.text, l.headerFont, rect, cell.alignment | Qt::AlignVCenter, &layout);
+        } else {
+            drawCell(cell.text, l.headerFont, rect, cell.alignment | Qt::AlignVCenter, nullptr);
+        }
     }
 }
 
-void Painter::drawRow(qreal top, int row)
+void Painter::drawRow(const ColumnPage &page, qreal top, int row)
 {
-    const int n = int(l.width.size());
+    const int n = int(l.report.columns.size());
     const QStringList &texts = l.report.rows[row];
     const qreal h = l.rowHeight[row];
-    for (int c = 0; c < n && c < texts.size(); ++c) {
-        const qsizetype i = qsizetype(row) * n + c;
+    for (int i = 0; i < page.columns.size(); ++i) {
+        const int c = page.columns[i];
+        if (c >= texts.size()) continue;
         const Qt::Alignment a = l.report.columns[c].alignment;
-        drawText(texts[c], l.cellFont[c], QRectF(l.left[c], top, l.width[c], h),
-                 l.wraps[i] ? a : a | Qt::AlignVCenter, l.wraps[i], l.advance[i], l.ascent[c]);
+        const QRectF cell(page.left[i], top, page.width[i], h);
+        if (l.wraps[qsizetype(row) * n + c]) {
+            QTextLayout layout(texts[c], l.cellFont, l.device);
+            l.layOut(layout, c);
+            drawCell(texts[c], l.cellFont, cell, a, &layout);
+        } else {
+            drawCell(texts[c], l.cellFont, cell, a | Qt::AlignVCenter, nullptr);
+        }
     }
     p.setPen(QPen(Rule, 0));
-    p.drawLine(QPointF(0, top + h), QPointF(l.tableWidth(), top + h));
+    p.drawLine(QPointF(0, top + h), QPointF(page.right(), top + h));
     p.setPen(Qt::black);
 }
 
-void Painter::drawFooter(qreal top)
+void Painter::drawFooter(const ColumnPage &page, qreal top)
 {
-    const int n = int(l.width.size());
-    const QRectF band(0, top, l.tableWidth(), l.footerHeight);
+    const QRectF band(0, top, page.right(), l.footerHeight);
     p.fillRect(band, HeaderFill);
-    for (int c = 0; c < n && c < l.report.footer.size(); ++c) {
-        const QString &text = l.report.footer[c];
-        const QRectF cell(l.left[c], top, l.width[c], l.footerHeight);
-        const bool wraps = l.footerAdvance[c] > l.room(c);
-        drawText(text, l.footerFont[c], cell, Qt::AlignRight | Qt::AlignVCenter, wraps, l.footerAdvance[c],
-                 QFontMetricsF(l.footerFont[c], l.device).ascent());
+    for (int i = 0; i < page.columns.size(); ++i) {
+        const int c = page.columns[i];
+        if (c >= l.report.footer.size()) continue;
+        drawCell(l.report.footer[c], l.footerFont, QRectF(page.left[i], top, page.width[i], l.footerHeight),
+                 Qt::AlignRight | Qt::AlignVCenter, nullptr);
     }
     p.setPen(QPen(Rule, 0));
     p.drawRect(band);
     p.setPen(Qt::black);
 }
 
-void Painter::rules(qreal top, qreal bottom)
+void Painter::rules(const ColumnPage &page, qreal top, qreal bottom)
 {
     p.setPen(QPen(Rule, 0));
-    for (int c = 0; c < l.left.size(); ++c)
-        p.drawLine(QPointF(l.left[c], top), QPointF(l.left[c], bottom));
-    p.drawLine(QPointF(l.tableWidth(), top), QPointF(l.tableWidth(), bottom));
+    for (const qreal x : page.left)
+        p.drawLine(QPointF(x, top), QPointF(x, bottom));
+    p.drawLine(QPointF(page.right(), top), QPointF(page.right(), bottom));
     p.setPen(Qt::black);
 }
 
-void Painter::page(int index, int first, int end, int pages)
+void Painter::page(int number, int pages, int across, int first, int end)
 {
+    const ColumnPage &columns = l.pages[across];
     p.setPen(Qt::black);
-    qreal y = index == 0 ? drawTitle() : 0;
-    drawHeader(y);
+    qreal y = first == 0 ? drawTitle() : 0;
+    drawHeader(columns, y);
     y += l.headerHeight;
     const qreal rowsTop = y;
     for (int r = first; r < end; ++r) {
-        drawRow(y, r);
+        drawRow(columns, y, r);
         y += l.rowHeight[r];
     }
-    rules(rowsTop, y);
-    if (index == pages - 1 && l.footerHeight > 0) {
-        drawFooter(y);
-        rules(y, y + l.footerHeight);
+    rules(columns, rowsTop, y);
+    if (number >= pages - l.pages.size() && l.footerHeight > 0) {
+        drawFooter(columns, y);
+        rules(columns, y, y + l.footerHeight);
     }
-    const QString number = QStringLiteral("หน้า %1 / %2").arg(index + 1).arg(pages);
+    const QString text = QStringLiteral("หน้า %1 / %2").arg(number + 1).arg(pages);
     const QFontMetricsF m(l.pageFont, l.device);
-    drawLine(number, l.pageFont, l.pageWidth - m.horizontalAdvance(number), l.pageHeight - m.descent());
+    drawLine(text, l.pageFont, l.pageWidth, l.pageHeight - m.descent(), Qt::AlignRight);
+}
+
+QPageLayout::Orientation orientationFor(const Report &report, const Measures &measures)
+{
+    // Portrait while the table on screen fits its width and every figure and word would fit it
+    // at the smallest size.
+    const qreal room = roomPoints(QPageLayout::Portrait);
+    QList<int> all;
+    for (int c = 0; c < report.columns.size(); ++c)
+        all << c;
+    const bool fits =
+        tablePixels(report) * PointsPerPixel <= room && needPoints(measures, all, SmallestPoints) <= room;
+    return fits ? QPageLayout::Portrait : QPageLayout::Landscape;
+}
+
+// Measures taken on a PDF of the pages' resolution stand for any device's: text widths scale
+// with the resolution.
+Measures measuresOf(const Report &report)
+{
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QPdfWriter reference(&sink);
+    return Measures(report, reference);
+}
+
+int paintPages(const Report &report, const Measures &measures, QPagedPaintDevice &device, PdfTextLayer *text,
+               const PageProgress &progress)
+{
+    PdfTextLayer unused;
+    QPainter painter;
+    if (!painter.begin(&device)) return 0;
+    const Layout layout(report, measures, device);
+    const QVector<int> starts = layout.rowStarts();
+    const int across = int(layout.pages.size());
+    const int pages = int(starts.size()) * across;
+    const int rows = int(report.rows.size());
+    Painter draw(layout, painter, text ? *text : unused);
+    for (int i = 0; i < pages; ++i) {
+        if (progress && !progress(i, pages)) return 0;
+        if (i > 0 && !device.newPage()) return 0;
+        const int range = i / across;
+        draw.page(i, pages, i % across, starts[range], range + 1 < starts.size() ? starts[range + 1] : rows);
+    }
+    return painter.end() ? pages : 0;
 }
 
 } // namespace
 
 QPageLayout pageLayout(const Report &report)
 {
-    const QPageSize a4(QPageSize::A4);
-    const QMarginsF margins(MarginMm, MarginMm, MarginMm, MarginMm);
-    const QPageLayout portrait(a4, QPageLayout::Portrait, margins, QPageLayout::Millimeter);
-    const qreal room = portrait.paintRect(QPageLayout::Point).width();
-    const bool fits = tablePixels(report) * PointsPerPixel <= room;
-    return QPageLayout(a4, fits ? QPageLayout::Portrait : QPageLayout::Landscape, margins,
-                       QPageLayout::Millimeter);
+    return a4(orientationFor(report, measuresOf(report)));
+}
+
+Plan plan(const Report &report, QPagedPaintDevice &device, bool withLines)
+{
+    const Measures measures(report, device);
+    const Layout layout(report, measures, device);
+    Plan out;
+    out.bodyPoints = layout.bodyPoints;
+    out.headerPoints = layout.headerPoints;
+    for (const ColumnPage &page : layout.pages)
+        out.columnPages << page.columns;
+    out.rowStarts = layout.rowStarts();
+    if (!withLines) return out;
+    const int n = int(report.columns.size());
+    for (int r = 0; r < report.rows.size(); ++r) {
+        for (int c = 0; c < n; ++c) {
+            const QString text = report.rows[r].value(c);
+            if (!layout.wraps[qsizetype(r) * n + c]) {
+                out.lines << QStringList{text};
+                continue;
+            }
+            QTextLayout cell(text, layout.cellFont, layout.device);
+            layout.layOut(cell, c);
+            out.lines << linesOf(cell);
+        }
+    }
+    for (int c = 0; c < report.footer.size(); ++c)
+        out.lines << QStringList{report.footer[c]};
+    for (const ColumnPage &page : layout.pages) {
+        for (const HeaderCell &cell : page.header) {
+            if (!cell.wraps) {
+                out.headerLines << QStringList{cell.text};
+                continue;
+            }
+            QTextLayout caption(cell.text, layout.headerFont, layout.device);
+            wrap(caption, layout.headerRoom(page, cell), cell.alignment);
+            out.headerLines << linesOf(caption);
+        }
+    }
+    return out;
 }
 
 QVector<int> pageStarts(const Report &report, QPagedPaintDevice &device)
 {
-    return Layout(report, device).pageStarts();
+    const Measures measures(report, device);
+    const Layout layout(report, measures, device);
+    QVector<int> out;
+    for (const int start : layout.rowStarts())
+        for (int i = 0; i < layout.pages.size(); ++i)
+            out << start;
+    return out;
 }
 
 int paint(const Report &report, QPagedPaintDevice &device, PdfTextLayer *text, const PageProgress &progress)
 {
-    PdfTextLayer unused;
-    QPainter painter;
-    if (!painter.begin(&device)) return 0;
-    const Layout layout(report, device);
-    const QVector<int> starts = layout.pageStarts();
-    const int pages = int(starts.size());
-    const int rows = int(report.rows.size());
-    Painter draw(layout, painter, text ? *text : unused);
-    for (int i = 0; i < pages; ++i) {
-        if (progress && !progress(i, pages)) return 0;
-        if (i > 0 && !device.newPage()) return 0;
-        draw.page(i, starts[i], i + 1 < pages ? starts[i + 1] : rows, pages);
-    }
-    return painter.end() ? pages : 0;
+    return paintPages(report, Measures(report, device), device, text, progress);
 }
 
 bool savePdf(const Report &report, const QString &path, const PageProgress &progress)
@@ -589,10 +852,11 @@ bool savePdf(const Report &report, const QString &path, const PageProgress &prog
         stopped = progress && !progress(drawn, pages);
         return !stopped;
     };
+    const Measures measures = measuresOf(report);
     try {
-        PdfTextLayer::savePdf(path, report.title, pageLayout(report),
+        PdfTextLayer::savePdf(path, report.title, a4(orientationFor(report, measures)),
                               [&](QPagedPaintDevice &device, PdfTextLayer &text) {
-                                  return paint(report, device, &text, watched);
+                                  return paintPages(report, measures, device, &text, watched);
                               });
     } catch (const AppError &) {
         // Stopped by the user: the atomic save has left no file.
