@@ -50,9 +50,16 @@ TDateSearchForm::TDateSearchForm(TDataModule1 &dataModule, QWidget *parent)
 void TDateSearchForm::FormShow()
 {
     const QDate today = QDate::currentDate();
-    DtpFrom->setDate(today);
-    DtpTo->setDate(today);
+    DtpFrom->setDate(m_ownRange ? m_from : today);
+    DtpTo->setDate(m_ownRange ? m_to : today);
     DtpFrom->setFocus();
+}
+
+void TDateSearchForm::useOwnRange(const QDate &from, const QDate &to)
+{
+    m_ownRange = true;
+    m_from = from;
+    m_to = to;
 }
 
 void TDateSearchForm::BtnOkClick()
@@ -64,7 +71,12 @@ void TDateSearchForm::BtnOkClick()
             return;
         }
     }
-    m_dataModule.DateForm = DtpFrom->date().startOfDay();
-    m_dataModule.DateTo = DtpTo->date().startOfDay();
+    if (m_ownRange) {
+        m_from = DtpFrom->date();
+        m_to = DtpTo->date();
+    } else {
+        m_dataModule.DateForm = DtpFrom->date().startOfDay();
+        m_dataModule.DateTo = DtpTo->date().startOfDay();
+    }
     accept();
 }

@@ -15,10 +15,20 @@ public:
     DbDateEdit *DtpFrom = nullptr;
     DbDateEdit *DtpTo = nullptr;
 
+    // For a range of its own (a project's statement) instead of the ledgers' shared one: the
+    // inputs start at from and to, and OK keeps the choice here, leaving the shared range as it
+    // was.
+    void useOwnRange(const QDate &from, const QDate &to);
+    QDate chosenFrom() const { return m_from; }
+    QDate chosenTo() const { return m_to; }
+
 protected:
     void FormShow() override;
     void BtnOkClick() override;
 
 private:
     TDataModule1 &m_dataModule;
+    bool m_ownRange = false;
+    QDate m_from;
+    QDate m_to;
 };

@@ -12,6 +12,7 @@
 #include "LedgerEditForm.h"
 #include "Looks.h"
 #include "Messages.h"
+#include "StatementView.h"
 #include "TableFacts.h"
 #include "core/DBModule.h"
 
@@ -93,6 +94,7 @@ TLedgerForm::TLedgerForm(TDataModule1 &dataModule, const LedgerSetup &setup, QWi
     }
     addEntry(QStringLiteral("MnPrint"), action(ActionKind::Print), QStringLiteral("พิมพ์"));
     addEntry(QStringLiteral("MnPdf"), action(ActionKind::Pdf), QStringLiteral("บันทึกเป็น PDF"));
+    StatementView::addEntry(*this, dataModule, [this] { return projectId(); });
     addEntry(QStringLiteral("MnClose"), action(ActionKind::Close), QStringLiteral("ปิด"));
     setHandler(ActionKind::Search, [this] { chooseRange(); });
     setExportFileName(setup.exportFileName);

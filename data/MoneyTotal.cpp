@@ -97,6 +97,13 @@ MoneyTotal &MoneyTotal::operator+=(MoneyTotal other)
     return *this;
 }
 
+MoneyTotal &MoneyTotal::operator-=(MoneyTotal other)
+{
+    if (!m_inRange || !other.m_inRange || __builtin_sub_overflow(m_units, other.m_units, &m_units))
+        *this = outOfRange();
+    return *this;
+}
+
 QString MoneyTotal::toDecimalString() const
 {
     if (!m_inRange) return outOfRangeText();

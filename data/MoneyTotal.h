@@ -41,6 +41,9 @@ public:
 
     MoneyTotal &operator+=(MoneyTotal other);
     friend MoneyTotal operator+(MoneyTotal a, MoneyTotal b) { return a += b; }
+    MoneyTotal &operator-=(MoneyTotal other);
+    friend MoneyTotal operator-(MoneyTotal a, MoneyTotal b) { return a -= b; }
+    MoneyTotal operator-() const { return MoneyTotal() -= *this; }
     friend constexpr bool operator==(MoneyTotal a, MoneyTotal b)
     {
         return a.m_inRange == b.m_inRange && (!a.m_inRange || a.m_units == b.m_units);

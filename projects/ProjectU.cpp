@@ -6,6 +6,7 @@
 #include "Money.h"
 #include "ProjectChartU.h"
 #include "ProjectEditU.h"
+#include "StatementView.h"
 #include "TableFacts.h"
 #include "core/DBModule.h"
 
@@ -97,6 +98,11 @@ TProjectForm::TProjectForm(TDataModule1 &dataModule, QWidget *parent, Listing li
     addEntry(QStringLiteral("MnExport"), action(ActionKind::Export), QStringLiteral("ส่งออกExcel"));
     addEntry(QStringLiteral("MnPrint"), action(ActionKind::Print), QStringLiteral("พิมพ์"));
     addEntry(QStringLiteral("MnPdf"), action(ActionKind::Pdf), QStringLiteral("บันทึกเป็น PDF"));
+    ActStatement = StatementView::addEntry(*this, dataModule, [this] {
+        if (!hasFocusedRow()) return qint32(0);
+        return QryProject->value(grid()->focusedRow(), QryProject->indexOf(QStringLiteral("project_id")))
+            .toInt();
+    });
     ActChart = new QAction(Icons::icon(Icon::Chart), QStringLiteral("ActChart"), this);
     ActChart->setObjectName(QStringLiteral("ActChart"));
     connect(ActChart, &QAction::triggered, this, &TProjectForm::ActChartExecute);

@@ -18,6 +18,8 @@ public:
                           Listing listing = Listing::Running);
 
     Dataset *QryProject = nullptr;
+    // The focused project's statement, "รายงานโครงการ" (StatementView).
+    QAction *ActStatement = nullptr;
     // Opens "กราฟโครงการ" for the focused project.
     QAction *ActChart = nullptr;
     // Opens the list of closed projects (running list only).

@@ -5,6 +5,7 @@
 #include "LedgerFixture.h"
 #include "MessageRecorder.h"
 #include "PaymentU.h"
+#include "PdfText.h"
 #include "ReceiveU.h"
 #include "TestDb.h"
 #include "Voucher.h"
@@ -22,16 +23,6 @@ using namespace LedgerFixture;
 using namespace LedgerDriver;
 
 namespace {
-
-// The text of a PDF as pdftotext reads it, with the words apart as the page sets them.
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 int pdfPages(const QString &path)
 {

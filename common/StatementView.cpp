@@ -1,0 +1,151 @@
+#include "StatementView.h"
+
+#include "DateSearchU.h"
+#include "ErrorReport.h"
+#include "Errors.h"
+#include "Grid.h"
+#include "GridExport.h"
+#include "Icons.h"
+#include "ListFormBase.h"
+#include "StatementPrint.h"
+#include "core/DBModule.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QToolBar>
+
+namespace StatementView {
+
+namespace {
+
+// Painted and answering while a long step runs on the window's thread; "ยกเลิก" (or Escape)
+// stops the step at its next pause.
+class Progress
+{
+public:
+    explicit Progress(QWidget *parent) : m_dialog(QString(), QStringLiteral("ยกเลิก"), 0, 0, parent)
+    {
+        m_dialog.setWindowTitle(StatementPrint::title());
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(TListForm::ShowProgressMs);
+        m_dialog.setAutoReset(false);
+        m_dialog.setAutoClose(false);
+        m_dialog.setValue(0);
+    }
+    // Says where the step is and lets the windows paint, at most every EventsEveryMs.
+    bool step(const QString &text)
+    {
+        if (m_since.isValid() && m_since.elapsed() < TListForm::EventsEveryMs) return !m_dialog.wasCanceled();
+        m_dialog.setLabelText(text);
+        m_dialog.setValue(0);
+        QCoreApplication::processEvents();
+        m_since.start();
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog m_dialog;
+    QElapsedTimer m_since;
+};
+
+QString proposed(const ProjectStatement &statement, const char *suffix)
+{
+    return StatementPrint::fileBaseName(statement) + QLatin1String(suffix);
+}
+
+} // namespace
+
+QAction *addEntry(TListForm &list, TDataModule1 &dataModule, std::function<qint32()> projectOf)
+{
+    auto *action = new QAction(Icons::icon(Icon::Print), QStringLiteral("ActStatement"), &list);
+    action->setObjectName(QStringLiteral("ActStatement"));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    list.addAction(action);
+    QObject::connect(action, &QAction::triggered, &list, [&list, &dataModule, projectOf] {
+        if (list.isBusy()) return;
+        guarded(&list, [&] {
+            if (const qint32 id = projectOf(); id != 0) run(list, dataModule, id);
+        });
+    });
+    list.addEntry(QStringLiteral("MnStatement"), action, QStringLiteral("รายงานโครงการ"));
+    return action;
+}
+
+void run(TListForm &list, TDataModule1 &dataModule, qint32 projectId)
+{
+    if (list.isBusy()) return;
+    Connection &connection = *dataModule.UniConnection1;
+    const auto project = ProjectStatements::readProject(connection, projectId);
+    if (!project) throw AppError(QStringLiteral("ไม่พบโครงการรหัส %1 ในฐานข้อมูลแล้ว").arg(projectId));
+    const QDate today = QDate::currentDate();
+    const QDate start = project->start.isValid() ? project->start : today;
+    TDateSearchForm dialog(dataModule, &list);
+    // A contract that starts after today is shown from its start to its start.
+    dialog.useOwnRange(start, std::max(start, today));
+    if (dialog.exec() != QDialog::Accepted) return;
+    const auto statement = read(&list, dataModule, *project, dialog.chosenFrom(), dialog.chosenTo());
+    if (!statement) return;
+    preview(&list, *statement, Company::read(connection));
+}
+
+std::optional<ProjectStatement> read(QWidget *parent, TDataModule1 &dataModule,
+                                     const ProjectStatement::Project &project, const QDate &from,
+                                     const QDate &to)
+{
+    Progress progress(parent);
+    return ProjectStatements::read(*dataModule.UniConnection1, project, from, to, [&progress](int rows) {
+        return progress.step(QStringLiteral("กำลังอ่านข้อมูล %1 รายการ\u2026").arg(Grid::groupedCount(rows)));
+    });
+}
+
+void preview(QWidget *parent, const ProjectStatement &statement, const std::optional<CompanyDetails> &company)
+{
+    const Report shown = StatementPrint::report(statement, company);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(ReportPrint::pageLayout(shown));
+    printer.setDocName(shown.title);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("StatementPreview"));
+    dialog.setWindowTitle(QStringLiteral("%1 - %2").arg(shown.title, statement.project.code));
+    if (parent) dialog.resize(parent->size());
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&shown](QPrinter *target) { ReportPrint::paint(shown, *target); });
+    // Beside the preview's print button: the PDF of our own, with its text as typed, and the workbook.
+    if (auto *bar = dialog.findChild<QToolBar *>()) {
+        QAction *pdf = bar->addAction(Icons::icon(Icon::Pdf), QStringLiteral("บันทึกเป็น PDF"));
+        pdf->setObjectName(QStringLiteral("ActStatementPdf"));
+        QObject::connect(pdf, &QAction::triggered, &dialog,
+                         [&] { guarded(&dialog, [&] { savePdf(&dialog, statement, company); }); });
+        QAction *xls = bar->addAction(Icons::icon(Icon::Export), QStringLiteral("ส่งออก Excel"));
+        xls->setObjectName(QStringLiteral("ActStatementExcel"));
+        QObject::connect(xls, &QAction::triggered, &dialog,
+                         [&] { guarded(&dialog, [&] { saveWorkbook(&dialog, statement); }); });
+    }
+    dialog.exec();
+}
+
+bool savePdf(QWidget *parent, const ProjectStatement &statement, const std::optional<CompanyDetails> &company)
+{
+    const QString path =
+        GridExport::askSavePath(parent, GridExport::pdfSaveRequest(proposed(statement, ".pdf")));
+    if (path.isEmpty()) return false;
+    const Report shown = StatementPrint::report(statement, company);
+    Progress progress(parent);
+    return ReportPrint::savePdf(shown, path, [&progress](int drawn, int pages) {
+        return progress.step(QStringLiteral("กำลังบันทึก PDF หน้า %1 / %2\u2026").arg(drawn + 1).arg(pages));
+    });
+}
+
+bool saveWorkbook(QWidget *parent, const ProjectStatement &statement)
+{
+    const QString path = GridExport::askSavePath(parent, proposed(statement, ".xls"));
+    if (path.isEmpty()) return false;
+    StatementPrint::saveWorkbook(statement, path);
+    return true;
+}
+
+} // namespace StatementView

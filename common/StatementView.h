@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Company.h"
+#include "ProjectStatement.h"
+
+#include <functional>
+
+#include <optional>
+
+class QAction;
+class QWidget;
+class TDataModule1;
+class TListForm;
+
+// A project's statement ("รายงานโครงการ") from a list window: the project list's focused project
+// or a ledger's own. The range is asked in the date range dialog, starting at the contract's
+// start through today; the statement then shows in a print preview, from which it prints, is
+// saved as a PDF ("บันทึกเป็น PDF") or as a workbook ("ส่งออก Excel").
+namespace StatementView {
+
+// The tool panel entry's action ("รายงานโครงการ", Ctrl+R), a child of the list, so it is held
+// with the list's other actions while the list reads; it runs the statement of the project
+// projectOf answers (0: none, nothing happens).
+QAction *addEntry(TListForm &list, TDataModule1 &dataModule, std::function<qint32()> projectOf);
+
+// The whole step: the range dialog, the read, the preview. Nothing happens while the list is
+// busy or when the dialog is cancelled; a project gone meanwhile is said so. Throws.
+void run(TListForm &list, TDataModule1 &dataModule, qint32 projectId);
+
+// The statement read with a progress window once it takes a while ("ยกเลิก" stops it: nothing).
+std::optional<ProjectStatement> read(QWidget *parent, TDataModule1 &dataModule,
+                                     const ProjectStatement::Project &project, const QDate &from,
+                                     const QDate &to);
+
+// The statement in the print preview with its PDF and workbook actions.
+void preview(QWidget *parent, const ProjectStatement &statement,
+             const std::optional<CompanyDetails> &company);
+
+// Ask where to save (proposing "รายงานโครงการ-<code>.pdf" or ".xls") and save; false when the
+// user cancelled. Throws AppError.
+bool savePdf(QWidget *parent, const ProjectStatement &statement,
+             const std::optional<CompanyDetails> &company);
+bool saveWorkbook(QWidget *parent, const ProjectStatement &statement);
+
+} // namespace StatementView
