@@ -174,10 +174,11 @@ BenchOptions parseOptions(const QStringList &args)
     text("screenshots", o.screenshots);
     text("platform", o.platform);
     if (values.contains(QStringLiteral("only"))) {
-        static const QStringList known = {
-            QStringLiteral("overview"), QStringLiteral("ledger"), QStringLiteral("search"),
-            QStringLiteral("export"),   QStringLiteral("memory"), QStringLiteral("pdf"),
-            QStringLiteral("writes"),   QStringLiteral("sort"),   QStringLiteral("backup")};
+        static const QStringList known = {QStringLiteral("overview"), QStringLiteral("ledger"),
+                                          QStringLiteral("search"),   QStringLiteral("export"),
+                                          QStringLiteral("memory"),   QStringLiteral("pdf"),
+                                          QStringLiteral("writes"),   QStringLiteral("sort"),
+                                          QStringLiteral("backup"),   QStringLiteral("statement")};
         o.only = values.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &m : o.only) {
             if (!known.contains(m))

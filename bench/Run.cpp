@@ -5,9 +5,11 @@
 #include "ExportBench.h"
 #include "Money.h"
 #include "PdfBench.h"
+#include "ProjectStatement.h"
 #include "Scenes.h"
 #include "Seed.h"
 #include "SqlText.h"
+#include "StatementPrint.h"
 #include "WriteBench.h"
 #include "core/DBModule.h"
 
@@ -955,6 +957,52 @@ void stepPdf(RunState &r)
                        .arg(perRow[1] * 1000, 0, 'f', 1);
 }
 
+// A project's statement from its contract's start: its rows read, laid out and saved as a PDF
+// through the program's painting routine, against drawing the same cells into a PDF writer
+// with no layout.
+void stepStatement(RunState &r)
+{
+    std::fprintf(stderr, "run: statement\n");
+    QTemporaryDir dir;
+    if (!dir.isValid()) throw AppError(QStringLiteral("cannot make a temporary folder"));
+    Connection &c = *r.module->UniConnection1;
+    const auto project = ProjectStatements::readProject(c, r.plan.ledgerProject);
+    if (!project) throw AppError(QStringLiteral("the ledger's project is not in the database"));
+    const QDate from = project->start;
+    const QDate to = r.plan.to;
+    std::optional<ProjectStatement> statement;
+    const Stats read =
+        measure(qMin(r.runs, 3), [&] { statement = ProjectStatements::read(c, *project, from, to); });
+    if (!statement) throw AppError(QStringLiteral("the statement's read stopped"));
+    const Report report = StatementPrint::report(*statement, std::nullopt);
+    const QString ourPath = dir.filePath(QStringLiteral("statement.pdf"));
+    const QString floorPath = dir.filePath(QStringLiteral("floor.pdf"));
+    const auto [ours, floor] = measurePair(
+        qMin(r.runs, 3),
+        [&] {
+            const auto s = ProjectStatements::read(c, *project, from, to);
+            if (!s || !ReportPrint::savePdf(StatementPrint::report(*s, std::nullopt), ourPath))
+                throw AppError(QStringLiteral("the statement's PDF stopped"));
+        },
+        [&] { writeLedgerPdfFloor(report, floorPath); });
+    const auto pdfOnly = measure(qMin(r.runs, 3), [&] { ReportPrint::savePdf(report, ourPath); });
+    Line l;
+    l.measure = QStringLiteral("Project statement to PDF (read, layout, paint), %1 receipts and payments")
+                    .arg(thousands(statement->entries.size()));
+    setOurs(l, ours);
+    l.peer = QStringLiteral("`drawText` of the same cells into a `QPdfWriter`, no layout (floor)");
+    l.peerValue = ms(floor);
+    l.ratio = ratioText(ours.median / floor.median);
+    l.target = QStringLiteral("≤ 2x");
+    l.met = yesNo(ours.median <= 2 * floor.median);
+    r.lines << l;
+    r.notes << QStringLiteral("Project statement: the read alone %1, the PDF of the rows read %2 (%3 of the "
+                              "floor); the PDF is %4 KiB, the floor's %5 KiB.")
+                   .arg(ms(read), ms(pdfOnly), ratioText(pdfOnly.median / floor.median),
+                        thousands(QFileInfo(ourPath).size() / 1024),
+                        thousands(QFileInfo(floorPath).size() / 1024));
+}
+
 void stepExportMemory(RunState &r)
 {
 #ifdef Q_OS_LINUX
@@ -1353,6 +1401,7 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
     if (r.wanted("export")) stepWindowExport(r);
     if (r.wanted("export")) stepExportMemory(r);
     if (r.wanted("pdf")) stepPdf(r);
+    if (r.wanted("statement")) stepStatement(r);
     if (r.wanted("writes")) stepWrites(r);
     if (r.wanted("memory")) stepLedgerMemory(r);
     if (r.wanted("backup")) stepBackup(r, admin);

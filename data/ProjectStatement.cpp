@@ -3,6 +3,9 @@
 #include "Connection.h"
 #include "Errors.h"
 
+#include <QCollator>
+
+#include <algorithm>
 #include <limits>
 
 namespace ProjectStatements {
@@ -147,6 +150,14 @@ std::optional<ProjectStatement> read(Connection &connection, const ProjectStatem
             payments += t.payments;
             s.byCategory.append(t);
         }
+        // In Thai dictionary order, whatever the server's collation; those without a category last.
+        QCollator thai{QLocale(QLocale::Thai, QLocale::Thailand)};
+        std::stable_sort(
+            s.byCategory.begin(), s.byCategory.end(),
+            [&thai](const ProjectStatement::CategoryTotal &a, const ProjectStatement::CategoryTotal &b) {
+                if (a.category.isEmpty() != b.category.isEmpty()) return b.category.isEmpty();
+                return thai.compare(a.category, b.category) < 0;
+            });
         qint64 listed = 0;
         for (const ProjectStatement::Entry &e : std::as_const(s.entries))
             listed += e.kind == ProjectStatement::Kind::Payment ? 1 : 0;

@@ -52,7 +52,7 @@ struct ProjectStatement
     QVector<Entry> entries;
     MoneyTotal received;
     MoneyTotal paid;
-    QVector<CategoryTotal> byCategory;
+    QVector<CategoryTotal> byCategory; // in Thai dictionary order, those without a category last
 
     MoneyTotal balance() const { return broughtForward + received - paid; }
 };
@@ -66,7 +66,8 @@ extern const QString SqlBroughtForward;
 // The receipts and payments of the range (:d1 to :d2), in date order, receipts of a day before
 // its payments, then in the order recorded.
 extern const QString SqlEntries;
-// The range's payments summed by category, in the category's name order, those without last.
+// The range's payments summed by category (read sorts them in Thai dictionary order, those
+// without a category, or whose category is gone, last).
 extern const QString SqlCategories;
 
 // The project, or nothing when it is not (or no longer) in the database. Throws DbError.

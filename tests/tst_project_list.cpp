@@ -437,10 +437,11 @@ private Q_SLOTS:
     void entries()
     {
         TProjectForm f(*m_module);
-        const QStringList names{"MnAddProject", "MnEditProject", "MnDeleteProject",  "MnExport", "MnPrint",
-                                "MnPdf",        "MnChart",       "MnClosedProjects", "MnClose"};
-        const QStringList captions{"เพิ่มโครงการ",  "แก้ไขโครงการ", "ลบโครงการ",     "ส่งออกExcel", "พิมพ์",
-                                   "บันทึกเป็น PDF", "กราฟ",        "โครงการที่ปิดแล้ว", "ปิด"};
+        const QStringList names{"MnAddProject",     "MnEditProject", "MnDeleteProject", "MnExport",
+                                "MnPrint",          "MnPdf",         "MnStatement",     "MnChart",
+                                "MnClosedProjects", "MnClose"};
+        const QStringList captions{"เพิ่มโครงการ",  "แก้ไขโครงการ",   "ลบโครงการ", "ส่งออกExcel",    "พิมพ์",
+                                   "บันทึกเป็น PDF", "รายงานโครงการ", "กราฟ",      "โครงการที่ปิดแล้ว", "ปิด"};
         QCOMPARE(f.entries().size(), names.size());
         for (int i = 0; i < names.size(); ++i) {
             QToolButton *b = f.entries()[i];
@@ -461,7 +462,7 @@ private Q_SLOTS:
         grid(*f)->view()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), grid(*f)->view());
         for (const char *name : {"MnAddProject", "MnEditProject", "MnDeleteProject", "MnExport", "MnPrint",
-                                 "MnPdf", "MnChart", "MnClosedProjects", "MnClose"}) {
+                                 "MnPdf", "MnStatement", "MnChart", "MnClosedProjects", "MnClose"}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), entry(*f, name));
         }

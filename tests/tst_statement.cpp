@@ -8,6 +8,7 @@
 #include "ProjectStatement.h"
 #include "ProjectU.h"
 #include "ReceiveU.h"
+#include "StatementPrint.h"
 #include "TestDb.h"
 #include "core/DBModule.h"
 
@@ -353,10 +354,14 @@ private Q_SLOTS:
             m_db, QStringLiteral(
                       "select c.category, sum(py.pay_value), count(*) from payments py left join category "
                       "c on c.cate_id = py.category where py.project_id = %1 and py.pay_date between "
-                      "'%2' and '%3' group by c.category order by c.category is null, c.category")
+                      "'%2' and '%3' group by c.category")
                       .arg(m_project)
                       .arg(isoOf(from), isoOf(to)));
-        QCOMPARE(categories, expected);
+        // The order is checked by hand below.
+        categories.sort();
+        QStringList sorted = expected;
+        sorted.sort();
+        QCOMPARE(categories, sorted);
     }
 
     // March in full: the figures as a person checks them.
@@ -373,9 +378,15 @@ private Q_SLOTS:
         QCOMPARE(s.paid.toDecimalString(), QStringLiteral("361.3515"));
         QCOMPARE(s.balance().toDecimalString(), QStringLiteral("188.1985"));
         QCOMPARE(s.byCategory.size(), 3);
+        // Thai dictionary order: ค่าแรง (under ร) before ค่าวัสดุ, which the characters' codes reverse.
+        QCOMPARE(s.byCategory[0].category, QStringLiteral("ค่าแรง"));
+        QCOMPARE(s.byCategory[1].category, QStringLiteral("ค่าวัสดุ"));
         QCOMPARE(s.byCategory[2].category, QString());
         QCOMPARE(s.byCategory[2].paid.toDecimalString(), QStringLiteral("350.2400"));
         QCOMPARE(s.byCategory[2].payments, 2);
+        // A statement reads down an A4 page.
+        QCOMPARE(ReportPrint::pageLayout(StatementPrint::report(s, std::nullopt)).orientation(),
+                 QPageLayout::Portrait);
     }
 
     // Sums past what one amount holds stay exact.

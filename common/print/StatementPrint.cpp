@@ -74,11 +74,11 @@ QList<ReportColumn> columns()
 {
     const Qt::Alignment left = Qt::AlignLeft;
     const Qt::Alignment right = Qt::AlignRight;
-    // In the grid's pixels: the table fits a portrait page.
+    // In the grid's pixels (700 in all): the table fits a portrait page.
     return {{QStringLiteral("วันที่"), -1, 70, left},     {QStringLiteral("รับ/จ่าย"), -1, 40, left},
-            {QStringLiteral("รายการ"), -1, 160, left}, {QStringLiteral("จ่ายให้"), -1, 105, left},
+            {QStringLiteral("รายการ"), -1, 158, left}, {QStringLiteral("จ่ายให้"), -1, 104, left},
             {QStringLiteral("หมวดหมู่"), -1, 80, left},  {QStringLiteral("รับ"), -1, 82, right},
-            {QStringLiteral("จ่าย"), -1, 82, right},    {QStringLiteral("คงเหลือ"), -1, 86, right}};
+            {QStringLiteral("จ่าย"), -1, 82, right},    {QStringLiteral("คงเหลือ"), -1, 84, right}};
 }
 
 } // namespace
