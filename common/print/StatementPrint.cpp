@@ -74,11 +74,17 @@ QList<ReportColumn> columns()
 {
     const Qt::Alignment left = Qt::AlignLeft;
     const Qt::Alignment right = Qt::AlignRight;
-    // In the grid's pixels (700 in all): the table fits a portrait page.
-    return {{QStringLiteral("วันที่"), -1, 70, left},     {QStringLiteral("รับ/จ่าย"), -1, 40, left},
-            {QStringLiteral("รายการ"), -1, 158, left}, {QStringLiteral("จ่ายให้"), -1, 104, left},
-            {QStringLiteral("หมวดหมู่"), -1, 80, left},  {QStringLiteral("รับ"), -1, 82, right},
-            {QStringLiteral("จ่าย"), -1, 82, right},    {QStringLiteral("คงเหลือ"), -1, 84, right}};
+    using Kind = ReportColumn::Kind;
+    // In the grid's pixels (700 in all): the table fits a portrait page. Dates and amounts are
+    // printed whole; the texts wrap between words.
+    return {{QStringLiteral("วันที่"), -1, 70, left, Kind::Figure},
+            {QStringLiteral("รับ/จ่าย"), -1, 40, left},
+            {QStringLiteral("รายการ"), -1, 158, left},
+            {QStringLiteral("จ่ายให้"), -1, 104, left},
+            {QStringLiteral("หมวดหมู่"), -1, 80, left},
+            {QStringLiteral("รับ"), -1, 82, right, Kind::Figure},
+            {QStringLiteral("จ่าย"), -1, 82, right, Kind::Figure},
+            {QStringLiteral("คงเหลือ"), -1, 84, right, Kind::Figure}};
 }
 
 } // namespace
