@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -406,6 +407,17 @@ void TListForm::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
+bool TListForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_previewPainting || !m_previewPainting) return QDialog::eventFilter(watched, event);
+    const bool escape =
+        event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+    if (event->type() != QEvent::Close && !escape) return QDialog::eventFilter(watched, event);
+    cancelRead();
+    event->ignore();
+    return true;
+}
+
 void TListForm::setGridKind(Grid::Kind kind)
 {
     m_grid->setKind(kind);
@@ -681,8 +693,16 @@ Report TListForm::report() const
 void TListForm::printShown()
 {
     const Report shown = report();
+    // The page's orientation follows from every row's texts measured: thousands take a while.
+    QPageLayout pageLayout;
+    const bool measured = runOffThread([&](const std::function<bool(const QString &)> &progress) {
+        if (!progress(QStringLiteral("กำลังจัดหน้าพิมพ์\u2026"))) return false;
+        pageLayout = ReportPrint::pageLayout(shown);
+        return progress(QStringLiteral("กำลังจัดหน้าพิมพ์\u2026"));
+    });
+    if (!measured) return;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(ReportPrint::pageLayout(shown));
+    printer.setPageLayout(pageLayout);
     printer.setDocName(shown.title);
     // With no printer installed the preview's print button saves a PDF through Qt's own save
     // dialog, which starts at the printer's file name: the same folder and name as "บันทึกเป็น PDF".
@@ -692,9 +712,49 @@ void TListForm::printShown()
     preview.setWindowTitle(QStringLiteral("พิมพ์ - %1").arg(shown.title));
     // Pages read better in a preview as large as the list.
     preview.resize(size());
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [&shown](QPrinter *target) { ReportPrint::paint(shown, *target); });
+    bool stopped = false;
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter *target) {
+        if (stopped) return;
+        if (paintOffThread(preview, shown, *target)) return;
+        // Cancelled: the preview goes, rather than show some of the pages.
+        stopped = true;
+        QMetaObject::invokeMethod(&preview, &QDialog::reject, Qt::QueuedConnection);
+    });
     preview.exec();
+}
+
+bool TListForm::paintOffThread(QDialog &preview, const Report &shown, QPrinter &target)
+{
+    // Qt's preview asks for every page at once; they are drawn on a thread of their own (a
+    // printer may be painted from any thread) while the window and the preview go on answering.
+    // Once the preview shows, it covers the list: the progress line moves into it, and what it
+    // offers is held until the pages are in.
+    const bool inPreview = preview.isVisible();
+    const int at = m_containerLayout->indexOf(m_progress);
+    QList<QWidget *> held;
+    if (inPreview) {
+        if (preview.layout()) preview.layout()->addWidget(m_progress);
+        for (QWidget *w : preview.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w == m_progress || !w->isEnabled()) continue;
+            w->setEnabled(false);
+            held << w;
+        }
+    }
+    m_previewPainting = &preview;
+    preview.installEventFilter(this);
+    const auto restore = qScopeGuard([&] {
+        preview.removeEventFilter(this);
+        m_previewPainting = nullptr;
+        for (QWidget *w : std::as_const(held))
+            w->setEnabled(true);
+        if (inPreview) m_containerLayout->insertWidget(at, m_progress);
+    });
+    return runOffThread([&shown, &target](const std::function<bool(const QString &)> &progress) {
+        return ReportPrint::paint(shown, target, nullptr, [&progress](int drawn, int pages) {
+                   return progress(
+                       QStringLiteral("กำลังจัดหน้าพิมพ์ หน้า %1 / %2\u2026").arg(drawn + 1).arg(pages));
+               }) > 0;
+    });
 }
 
 bool TListForm::savePdfShown()

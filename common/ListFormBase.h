@@ -14,6 +14,7 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMainWindow;
+class QPrinter;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -171,6 +172,8 @@ protected:
     void takeBackKeyboard();
     void done(int result) override;
     void closeEvent(QCloseEvent *event) override;
+    // A print preview whose pages are being drawn: its close box and Escape cancel the drawing.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 public:
     // Escape during a read cancels it; otherwise the window closes as a dialog does.
@@ -191,6 +194,9 @@ private:
     // user cancelled. Returns work's answer; an exception it threw is thrown here. work must
     // touch no widget and not the session.
     bool runOffThread(const std::function<bool(const std::function<bool(const QString &)> &)> &work);
+    // Draws a report on the print preview's printer off the window's thread, with the progress
+    // line (in the preview once it shows); false when the user cancelled.
+    bool paintOffThread(QDialog &preview, const Report &shown, QPrinter &target);
     void closeIfAsked();
 
     QMainWindow *m_main;
@@ -212,6 +218,7 @@ private:
     QStringList m_deleteNaming;
     bool m_shown = false;
     QWidget *m_progress = nullptr;
+    QDialog *m_previewPainting = nullptr;
     QLabel *m_progressLabel = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QLabel *m_banner = nullptr;

@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -409,6 +411,89 @@ private Q_SLOTS:
             QFile pdf(path);
             QVERIFY(pdf.open(QIODevice::ReadOnly));
             QVERIFY(pdf.read(5) == "%PDF-");
+        }
+        ledger.close();
+    }
+
+    // The print preview of a long list: its pages are drawn off the window's thread, first with
+    // the progress line under the list, then, when the preview draws them again (here for the
+    // other orientation), with the line in the preview, its tools held meanwhile. A cancel
+    // closes the preview; the line goes back under the list.
+    void aPrintPreviewKeepsTheWindowAlive_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("shown and drawn again") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void aPrintPreviewKeepsTheWindowAlive()
+    {
+        QFETCH(bool, cancel);
+        TReceiveForm ledger(*m_module);
+        ledger.receive_project_id = m_pdfProject;
+        ledger.openProjectHeader();
+        ledger.show();
+        QCOMPARE(ledger.dataset()->rowCount(), PdfRows);
+        QStringList underList, inPreview;
+        int pages = 0, pagesAgain = 0;
+        bool toolsHeld = false, turned = false, closed = false;
+        QPrintPreviewDialog *seen = nullptr;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, &ledger, [&] {
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            if (preview) seen = preview;
+            QWidget *line = ledger.progressLine();
+            if (line->isVisible()) {
+                (line->window() == &ledger ? underList : inPreview) << ledger.progressLabel()->text();
+                if (preview && line->window() == preview)
+                    toolsHeld = !preview->findChild<QPrintPreviewWidget *>()->isEnabled();
+                if (cancel) ledger.cancelButton()->click();
+                return;
+            }
+            if (cancel || !preview || !preview->isVisible() || ledger.isBusy() || closed) return;
+            auto *pagesShown = preview->findChild<QPrintPreviewWidget *>();
+            if (!turned) {
+                pages = pagesShown->pageCount();
+                turned = true;
+                // From a timer of its own, so this one goes on watching while the pages are drawn.
+                QTimer::singleShot(0, pagesShown, [pagesShown] {
+                    if (pagesShown->orientation() == QPageLayout::Landscape)
+                        pagesShown->setPortraitOrientation();
+                    else
+                        pagesShown->setLandscapeOrientation();
+                });
+            } else if (!inPreview.isEmpty()) {
+                pagesAgain = pagesShown->pageCount();
+                closed = true;
+                preview->reject();
+            }
+        });
+        watch.start();
+        Heartbeat beat;
+        Msg::Recorder recorder;
+        ledger.ActPrintExecute();
+        const qint64 worst = beat.worstGapMs();
+        watch.stop();
+        QVERIFY2(worst <= StallLimitMs, qPrintable(QStringLiteral("the window stalled %1 ms").arg(worst)));
+        QVERIFY(recorder.shown().isEmpty());
+        QVERIFY(!underList.isEmpty());
+        QVERIFY2(underList.constLast().startsWith(QStringLiteral("กำลังจัดหน้าพิมพ์")),
+                 qPrintable(underList.constLast()));
+        QVERIFY(!qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget()));
+        QCOMPARE(ledger.progressLine()->window(), &ledger);
+        QVERIFY(ledger.progressLine()->isHidden());
+        QVERIFY(!ledger.isBusy());
+        QVERIFY(ledger.action(TListForm::ActionKind::Add)->isEnabled());
+        if (cancel) {
+            // Cancelled while the pages were drawn: the preview never stayed.
+            QVERIFY(inPreview.isEmpty());
+        } else {
+            QVERIFY(seen);
+            QVERIFY2(inPreview.constLast().startsWith(QStringLiteral("กำลังจัดหน้าพิมพ์ หน้า ")),
+                     qPrintable(inPreview.constLast()));
+            QVERIFY(toolsHeld);
+            QVERIFY2(pages > 100, qPrintable(QString::number(pages)));
+            QVERIFY2(pagesAgain > 50 && pagesAgain != pages, qPrintable(QString::number(pagesAgain)));
         }
         ledger.close();
     }
