@@ -108,3 +108,78 @@ db_sample() {
   printf "create user 'apps'@'127.0.0.1' identified by '%s'; grant select, insert, update, delete on tamsaron.* to 'apps'@'127.0.0.1';" \
     "$2" | "${root[@]}"
 }
+
+# The screenshot scripts' private world: a MariaDB with the sample data, the program's settings
+# for it, and an X server with a window manager.
+#
+# shots_begin NAME: a temporary folder $TMP, the socket $SOCK and port $PORT of a server not yet
+# started, and an exit trap that stops the server and every process in $pids and removes $TMP.
+shots_begin() {
+  TMP="$(mktemp -d "/tmp/tamsaron-$1.XXXXXX")"
+  SOCK="$TMP/mysqld.sock"
+  PORT="$(free_port)"
+  pids=()
+  trap shots_end EXIT
+  db_init "$TMP/data"
+}
+
+shots_end() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  db_stop "$TMP/data" "$SOCK"
+  rm -rf "$TMP"
+}
+
+# shots_server [OPTION...]: the server started with any further options, the sample data, and
+# the settings the program reads through XDG_CONFIG_HOME="$TMP/config"; its password ($password)
+# in an option file of its own.
+shots_server() {
+  db_start "$TMP/data" "$SOCK" "$PORT" "$@"
+  password="$(random_password)"
+  db_sample "$SOCK" "$password"
+  (umask 077 && printf '[client]\npassword=%s\n' "$password" >"$TMP/client.cnf")
+  mkdir -p "$TMP/config/Tamsaron"
+  printf '[connection]\nserver=127.0.0.1\nport=%s\ndatabase=tamsaron\nusername=apps\noption_file=%s\n' \
+    "$PORT" "$TMP/client.cnf" >"$TMP/config/Tamsaron/tamsaron.ini"
+}
+
+# shots_display NUMBER: Xvfb at 1366x768 on :NUMBER with openbox, as DISPLAY, under a Thai locale.
+shots_display() {
+  Xvfb ":$1" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$1"
+  sleep 1
+  openbox >/dev/null 2>&1 &
+  pids+=($!)
+  sleep 1
+  export LANG=th_TH.UTF-8
+}
+
+# window TITLE: the id of the program's visible window with exactly that title, waiting for it.
+# Titles are compared here: xdotool's own pattern matching misses Thai text.
+window() {
+  local i w
+  for i in $(seq 1 300); do
+    for w in $(xdotool search --onlyvisible --class tamsaron 2>/dev/null || true); do
+      [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && { printf '%s' "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+  echo "no window '$1' came up" >&2
+  return 1
+}
+
+# key WINDOW KEYS...: keys typed into the window, as the keyboard would.
+key() { xdotool windowactivate --sync "$1" 2>/dev/null || true; xdotool key --delay 60 "${@:2}"; sleep 0.4; }
+
+# tile_ledger LAUNCHER TITLE: the ledger window TITLE of the launcher's tile after the focused
+# one, for the first project the chooser lists (focused in its rows, chosen by Enter); its id.
+# When a window does not come, a picture of the screen goes to $OUT/failed.png.
+tile_ledger() {
+  local chooser
+  xdotool windowactivate --sync "$1" 2>/dev/null || true
+  key "$1" Tab Return
+  chooser="$(window "ค้นหาโครงการ")" && key "$chooser" Return && window "$2" && return 0
+  import -window root "$OUT/failed.png"
+  return 1
+}

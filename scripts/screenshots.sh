@@ -17,19 +17,7 @@ OUT="$ROOT/docs/images"
 build "$BUILD" >/dev/null
 PROGRAM="$BUILD/app/tamsaron"
 
-TMP="$(mktemp -d /tmp/tamsaron-shots.XXXXXX)"
-SOCK="$TMP/mysqld.sock"
-PORT="$(free_port)"
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  db_stop "$TMP/data" "$SOCK"
-  rm -rf "$TMP"
-}
-trap cleanup EXIT
-
-db_init "$TMP/data"
+shots_begin shots
 # A server speaking TLS, as the office's does, so the pictures show an encrypted session.
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tamsaron screenshots CA" \
   -keyout "$TMP/ca.key" -out "$TMP/ca.pem" 2>/dev/null
@@ -37,43 +25,15 @@ openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout "$TMP/server.k
 printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >"$TMP/server.ext"
 openssl x509 -req -in "$TMP/server.csr" -CA "$TMP/ca.pem" -CAkey "$TMP/ca.key" -CAcreateserial -days 2 \
   -extfile "$TMP/server.ext" -out "$TMP/server.pem" 2>/dev/null
-db_start "$TMP/data" "$SOCK" "$PORT" --ssl-ca="$TMP/ca.pem" --ssl-cert="$TMP/server.pem" --ssl-key="$TMP/server.key"
-password="$(random_password)"
-db_sample "$SOCK" "$password"
-(umask 077 && printf '[client]\npassword=%s\n' "$password" >"$TMP/client.cnf")
-mkdir -p "$TMP/config/Tamsaron" "$TMP/first"
-printf '[connection]\nserver=127.0.0.1\nport=%s\ndatabase=tamsaron\nusername=apps\noption_file=%s\n' \
-  "$PORT" "$TMP/client.cnf" >"$TMP/config/Tamsaron/tamsaron.ini"
+shots_server --ssl-ca="$TMP/ca.pem" --ssl-cert="$TMP/server.pem" --ssl-key="$TMP/server.key"
+mkdir -p "$TMP/first"
+shots_display "$NUM"
 
-Xvfb ":$NUM" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=":$NUM"
-sleep 1
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-export LANG=th_TH.UTF-8
-
-# window TITLE: the id of the program's visible window with exactly that title, waiting for it.
-# Titles are compared here: xdotool's own pattern matching misses Thai text.
-window() {
-  local i w
-  for i in $(seq 1 300); do
-    for w in $(xdotool search --onlyvisible --class tamsaron 2>/dev/null || true); do
-      [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && { printf '%s' "$w"; return 0; }
-    done
-    sleep 0.1
-  done
-  echo "no window '$1' came up" >&2
-  return 1
-}
 shot() { # shot WINDOW_ID NAME MAXWIDTH: the window, scaled down, in few colours
   sleep 0.8
   import -frame -window "$1" -resize "$3x>" -colors 128 "PNG8:$OUT/$2.png"
   echo "$OUT/$2.png"
 }
-# key WINDOW KEYS...: keys typed into the window, as the keyboard would
-key() { xdotool windowactivate --sync "$1" 2>/dev/null || true; xdotool key --delay 60 "${@:2}"; sleep 0.4; }
 
 mkdir -p "$OUT"
 
@@ -125,12 +85,7 @@ shot "$edit" project-dialog 700
 key "$edit" Escape
 key "$list" Escape
 sleep 0.5
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-key "$main" Tab Return
-chooser="$(window "ค้นหาโครงการ")" || { import -window root "$OUT/failed.png"; exit 1; }
-# the first project, focused in the rows, chosen by Enter
-key "$chooser" Return
-ledger="$(window "รายละเอียดการับเงิน")" || { import -window root "$OUT/failed.png"; exit 1; }
+ledger="$(tile_ledger "$main" "รายละเอียดการับเงิน")" || exit 1
 shot "$ledger" receipt-ledger 900
 # The last 60 days (Ctrl+D), sorted by the amount, largest first, every row selected (Ctrl+A).
 key "$ledger" ctrl+d
@@ -155,11 +110,7 @@ key "$ledger" Escape
 key "$ledger" Escape
 # The payment ledger of the first project: category, payment type and requisition number.
 sleep 0.5
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-key "$main" Tab Return
-chooser="$(window "ค้นหาโครงการ")" || { import -window root "$OUT/failed.png"; exit 1; }
-key "$chooser" Return
-payments="$(window "รายละเอียดการจ่ายเงิน")" || { import -window root "$OUT/failed.png"; exit 1; }
+payments="$(tile_ledger "$main" "รายละเอียดการจ่ายเงิน")" || exit 1
 # Maximised, and scrolled to the last columns (End in the rows).
 wmctrl -i -r "$payments" -b add,maximized_vert,maximized_horz
 sleep 1
