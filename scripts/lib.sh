@@ -13,7 +13,7 @@ PACKAGES=(cmake g++ make clang clang-format qt6-base-dev qt6-base-private-dev qt
 # smoke test under Wine needs on top. Neither list is part of ./test.
 WINDOWS_PACKAGES=(ninja-build dpkg-dev xz-utils g++-mingw-w64-x86-64-posix mingw-w64-tools
                   binutils-mingw-w64-x86-64 wine wine64 nsis)
-WINDOWS_SMOKE_PACKAGES=(wine wine64 xvfb openbox xdotool imagemagick locales)
+WINDOWS_SMOKE_PACKAGES=(wine wine64 xvfb openbox xdotool xclip imagemagick locales)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

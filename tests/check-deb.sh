@@ -14,6 +14,7 @@ deb="$out/tamsaron_${version}_amd64.deb"
 
 contents="$(dpkg-deb --contents "$deb" | awk '{print $6}')"
 expect=(./usr/bin/tamsaron ./usr/share/applications/tamsaron.desktop ./usr/share/tamsaron/schema.sql
+        ./usr/share/tamsaron/upgrade/001-company.sql
         ./usr/share/doc/tamsaron/copyright ./usr/share/doc/tamsaron/Tamsaron.txt ./usr/share/doc/tamsaron/Qt.txt
         ./usr/share/doc/tamsaron/MariaDB-Connector-C.txt)
 for n in 16 22 24 32 48 64 128 256; do expect+=("./usr/share/icons/hicolor/${n}x${n}/apps/tamsaron.png"); done

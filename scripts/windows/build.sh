@@ -153,6 +153,9 @@ stage() {
   rm -rf "$STAGE"
   mkdir -p "$STAGE/platforms" "$STAGE/styles"
   cp "$WIN_BUILD/app/tamsaron.exe" "$ROOT/data/schema.sql" "$STAGE/"
+  # Beside the schema, as the program names them: the statements that bring an older database
+  # up to it (the company table).
+  cp -r "$ROOT/data/upgrade" "$STAGE/"
   cp "$PREFIX/plugins/platforms/qwindows.dll" "$STAGE/platforms/"
   cp "$PREFIX/plugins/styles/qwindowsvistastyle.dll" "$STAGE/styles/"
   local queue seen="" f name dll

@@ -3,7 +3,8 @@
 # prefix under a private Xvfb display, starts a private MariaDB on a loopback port with the
 # sample data, writes the program's settings into the prefix's %APPDATA%, starts the installed
 # tamsaron.exe in Thai (LANG=th_TH.UTF-8), drives its windows from outside by their titles with
-# xdotool, and checks that the launcher, the project list and an export work. Screenshots and
+# xdotool, and checks that the launcher, the project list and an export work, and that a
+# database without the company table is pointed to the installed upgrade file. Screenshots and
 # logs go to build-windows/smoke/ (TAMSARON_SMOKE_OUT). It stops everything it started.
 #   TAMSARON_SMOKE_DISPLAY  the X display to use (default :14)
 #   TAMSARON_SMOKE_KEEP=1   keep the Wine prefix and the database for a look afterwards
@@ -108,6 +109,12 @@ for f in Tamsaron.txt Qt.txt Qt-third-party.txt LGPL-3.0-only.txt GPL-3.0-only.t
   [ -s "$PF/licenses/$f" ] || missing="$missing $f"
 done
 if [ -z "$missing" ]; then pass "licences in C:\\Program Files\\Tamsaron\\licenses"; else fail "licences missing:$missing"; fi
+# Beside the schema, the statements that bring an older database up to it, as the program names them.
+if [ -s "$PF/schema.sql" ] && cmp -s "$PF/upgrade/001-company.sql" "$ROOT/data/upgrade/001-company.sql"; then
+  pass "schema.sql and upgrade\\001-company.sql in C:\\Program Files\\Tamsaron"
+else
+  fail "no schema.sql or upgrade\\001-company.sql (as in data/upgrade/) in $PF"
+fi
 UNINSTKEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamsaron'
 apps="$(wine reg query "$UNINSTKEY" 2>/dev/null | tr -d '\r')"
 echo "$apps" | sed -n 's/^ *\(DisplayName\|DisplayVersion\|Publisher\|EstimatedSize\|DisplayIcon\|NoModify\|NoRepair\) /       \1 /p'
@@ -256,6 +263,36 @@ step "closing"
 press "$LIST" Escape
 sleep 1
 stop_program "$MAIN" || true
+
+step "a database without the company table: the note names the installed upgrade file"
+admin tamsaron -e 'drop table company'
+start_program
+if MAIN="$(wait_window "ระบบงาน Tamsaron" 60)"; then
+  # Past the tiles and the backup and restore buttons to "ข้อมูลบริษัท": a warning instead of
+  # the dialog.
+  sleep 1; press "$MAIN" Tab Tab Tab Tab Tab Tab space
+  sleep 2; shot 7-company-table-missing
+  BOX="$(xdotool getactivewindow)"
+  # A Windows message box copies its title and text with Ctrl+C; Wine hands them to X's clipboard.
+  press "$BOX" ctrl+c; sleep 1
+  note="$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)"
+  want='C:\Program Files\Tamsaron\upgrade\001-company.sql'
+  if [ "$BOX" != "$MAIN" ] && grep -qF "$want" <<<"$note"; then
+    pass "the warning names $want:"; grep -F "$want" <<<"$note" | sed 's/^/       /'
+  else
+    fail "the warning does not name $want: '${note//$'\n'/ }'"
+  fi
+  press "$BOX" Return; sleep 1
+  stop_program "$MAIN" || true
+else
+  fail "no launcher"
+fi
+if [ -f "$PF/upgrade/001-company.sql" ] && admin tamsaron <"$PF/upgrade/001-company.sql" &&
+   [ "$(admin -N -e "select count(*) from information_schema.columns where table_schema = 'tamsaron' and table_name = 'company'")" = 5 ]; then
+  pass "the installed upgrade file adds the company table again"
+else
+  fail "the installed upgrade file did not add the company table"
+fi
 
 step "started in the program's own folder: the export starts in Documents"
 mkdir -p "$DOCS_U"; rm -f "$DOCS_U/first.xls"
