@@ -13,10 +13,12 @@ Report ledgerReport(const QVector<LedgerRow> &rows)
     report.title = QStringLiteral("รายละเอียดการับเงิน");
     report.headings = {QStringLiteral("เลขที่โครงการ B-0001"), QStringLiteral("โครงการทดสอบ")};
     const QStringList &c = ledgerCaptions();
-    report.columns = {{c[0], -1, 100, Qt::AlignLeft},
-                      {c[1], -1, 108, Qt::AlignLeft},
+    // As the ledger window gives them: the id a key, the date and the amount figures.
+    using Kind = ReportColumn::Kind;
+    report.columns = {{c[0], -1, 100, Qt::AlignLeft, Kind::Key},
+                      {c[1], -1, 108, Qt::AlignLeft, Kind::Figure},
                       {c[2], -1, 426, Qt::AlignLeft},
-                      {c[3], -1, 142, Qt::AlignRight},
+                      {c[3], -1, 142, Qt::AlignRight, Kind::Figure},
                       {c[4], -1, 128, Qt::AlignLeft}};
     Money total;
     report.rows.reserve(rows.size());

@@ -622,6 +622,25 @@ private Q_SLOTS:
         QCOMPARE(ReportPrint::pageLayout(r).orientation(), QPageLayout::Landscape);
     }
 
+    // The text layer holds however many pages: the last page of a PDF of hundreds still reads
+    // as typed.
+    void textLayerOfManyPages()
+    {
+        Report r;
+        r.title = QStringLiteral("แปลงที่ดิน");
+        r.columns = {{QStringLiteral("รายการ"), -1, 200, Qt::AlignLeft}};
+        const int rows = 36000;
+        for (int i = 1; i <= rows; ++i)
+            r.rows.append({QStringLiteral("แปลงที่ %1").arg(i)});
+        const QString path = m_dir.filePath(QStringLiteral("many.pdf"));
+        ReportPrint::savePdf(r, path);
+        const int pages = pdfPages(path);
+        QVERIFY2(pages > 600, qPrintable(QString::number(pages)));
+        const QString last = pdfText(path, pages);
+        QVERIFY2(last.contains(QStringLiteral("แปลงที่ %1\n").arg(rows)), qPrintable(last));
+        QVERIFY(last.contains(QStringLiteral("หน้า %1 / %1").arg(pages)));
+    }
+
     // A file that cannot be written is reported, and nothing is left where it was to go.
     void failedPdfLeavesNoFile()
     {

@@ -157,9 +157,9 @@ QByteArray PdfTextLayer::fix(const QByteArray &pdf, bool *marked) const
     static const QRegularExpression refPattern(QStringLiteral("(\\d+) 0 R"));
     QList<int> contents;
     for (const PdfObject &o : std::as_const(objects)) {
-        const QString text =
-            QString::fromLatin1(pdf.mid(o.begin, std::min<qsizetype>(o.end - o.begin, 4096)));
-        const auto kids = kidsPattern.match(text);
+        // The page tree's list of pages grows with the pages: only its head is looked at first.
+        if (!pdf.mid(o.begin, std::min<qsizetype>(o.end - o.begin, 4096)).contains("/Type /Pages")) continue;
+        const auto kids = kidsPattern.match(QString::fromLatin1(pdf.mid(o.begin, o.end - o.begin)));
         if (!kids.hasMatch()) continue;
         for (auto it = refPattern.globalMatch(kids.captured(1)); it.hasNext();) {
             const int page = it.next().captured(1).toInt();

@@ -67,20 +67,68 @@ QPageLayout a4(QPageLayout::Orientation orientation)
     return QPageLayout(QPageSize(QPageSize::A4), orientation, margins, QPageLayout::Millimeter);
 }
 
+// Text widths for the layout's choices. Measuring every cell with the toolkit costs as much as
+// drawing it, so a width is first estimated from its characters' own advances (a mark above or
+// below takes none), which is within a few hundredths of the shaped width for the lists' Thai and
+// Latin texts, and measured only where the estimate is near enough to decide something.
+class Widths
+{
+public:
+    Widths(const QFont &font, QPaintDevice &device) : m_metrics(font, &device), m_chars(0x1000, -1) {}
+
+    qreal estimate(const QString &text)
+    {
+        qreal w = 0;
+        for (const QChar ch : text) {
+            const char16_t u = ch.unicode();
+            if (u >= m_chars.size()) return exact(text);
+            qreal &advance = m_chars[u];
+            if (advance < 0) advance = m_metrics.horizontalAdvance(ch);
+            w += advance;
+        }
+        return w;
+    }
+    qreal exact(const QString &text)
+    {
+        if (auto it = m_measured.constFind(text); it != m_measured.constEnd()) return *it;
+        const qreal w = m_metrics.horizontalAdvance(text);
+        if (m_measured.size() < 65536) m_measured.insert(text, w);
+        return w;
+    }
+    // The widest of the texts given one by one, each measured only when its estimate comes
+    // near the widest so far.
+    void widest(const QString &text, qreal &widestSoFar)
+    {
+        if (estimate(text) * EstimateMargin >= widestSoFar) widestSoFar = std::max(widestSoFar, exact(text));
+    }
+    static constexpr qreal EstimateMargin = 1.1;
+
+private:
+    QFontMetricsF m_metrics;
+    QVector<qreal> m_chars;
+    QHash<QString, qreal> m_measured;
+};
+
 // The widest piece of a text that may not be broken: its words, as the toolkit's line breaking
 // finds them (Thai words included), each without the spaces after it.
-qreal widestWord(const QString &text, const QFontMetricsF &metrics)
+void widestWord(const QString &text, Widths &widths, qreal &widestSoFar)
 {
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
-    qreal widest = 0;
     qsizetype from = 0;
     for (qsizetype at = breaks.toNextBoundary(); at > 0; at = breaks.toNextBoundary()) {
         qsizetype end = at;
         while (end > from && text[end - 1].isSpace())
             --end;
-        if (end > from) widest = std::max(widest, metrics.horizontalAdvance(text.mid(from, end - from)));
+        if (end > from) widths.widest(text.mid(from, end - from), widestSoFar);
         from = at;
     }
+}
+
+qreal widestWord(const QString &text, const QFont &font, QPaintDevice &device)
+{
+    Widths widths(font, device);
+    qreal widest = 0;
+    widestWord(text, widths, widest);
     return widest;
 }
 
@@ -130,9 +178,9 @@ struct Measures
     // word, the footer's total), and the widest word of the column's own caption (bold).
     QVector<qreal> unbroken;
     QVector<qreal> captionWord;
-    // Per column: the widest text whole, which a text column takes when there is room.
+    // Per column: the widest text whole (estimated), which a text column takes when there is room.
     QVector<qreal> whole;
-    // row * columns + column: a text cell's whole width (figures are not kept).
+    // row * columns + column: a text cell's whole width, estimated (figures are not kept).
     QVector<float> advance;
     qreal toPoints; // points a device pixel
 };
@@ -142,38 +190,31 @@ Measures::Measures(const Report &report, QPaintDevice &device)
     const int n = int(report.columns.size());
     const int rows = int(report.rows.size());
     toPoints = 72.0 / device.logicalDpiX();
-    const QFontMetricsF body(fontOf(BodyPoints), &device);
-    const QFontMetricsF bold(fontOf(BodyPoints, true), &device);
+    Widths body(fontOf(BodyPoints), device);
+    const QFont bold = fontOf(BodyPoints, true);
+    const QFontMetricsF boldMetrics(bold, &device);
     unbroken.fill(0, n);
     captionWord.fill(0, n);
     whole.fill(0, n);
     advance.fill(0, qsizetype(rows) * n);
-    // Long lists repeat their texts (a date, a project's name, a user): each is measured once.
-    QHash<QString, qreal> measured;
-    const auto width = [&](const QString &text) {
-        if (auto it = measured.constFind(text); it != measured.constEnd()) return *it;
-        const qreal w = body.horizontalAdvance(text);
-        if (measured.size() < 65536) measured.insert(text, w);
-        return w;
-    };
     for (int c = 0; c < n; ++c) {
         const bool figure = isFigure(report.columns[c]);
         qreal widest = 0, widestWhole = 0;
         for (int r = 0; r < rows; ++r) {
             const QStringList &texts = report.rows[r];
             if (c >= texts.size() || texts[c].isEmpty()) continue;
-            const qreal w = width(texts[c]);
-            widestWhole = std::max(widestWhole, w);
             if (figure) {
-                widest = std::max(widest, w);
+                body.widest(texts[c], widest);
                 continue;
             }
+            const qreal w = body.estimate(texts[c]);
+            widestWhole = std::max(widestWhole, w);
             advance[qsizetype(r) * n + c] = float(w * toPoints);
-            // A text no wider than the widest word so far cannot hold a wider one.
-            if (w > widest) widest = std::max(widest, widestWord(texts[c], body));
+            // A text well within the widest word so far cannot hold a wider one.
+            if (w * Widths::EstimateMargin >= widest) widestWord(texts[c], body, widest);
         }
         if (c < report.footer.size() && !report.footer[c].isEmpty())
-            widest = std::max(widest, bold.horizontalAdvance(report.footer[c]));
+            widest = std::max(widest, boldMetrics.horizontalAdvance(report.footer[c]));
         unbroken[c] = widest * toPoints;
         whole[c] = std::max(widest, widestWhole) * toPoints;
         // A caption over its column alone must fit it; a band's caption over several columns
@@ -184,7 +225,7 @@ Measures::Measures(const Report &report, QPaintDevice &device)
                                    (c + 1 < n && report.columns[c + 1].band == column.band));
         QString caption = column.caption;
         if (caption.isEmpty() && !spansColumns && column.band >= 0) caption = report.bands.value(column.band);
-        captionWord[c] = widestWord(caption, bold) * toPoints;
+        captionWord[c] = widestWord(caption, bold, device) * toPoints;
     }
 }
 
@@ -253,6 +294,10 @@ public:
     QFont headerFont;
     qreal ascent = 0;
     qreal lineHeight = 0;
+    qreal footerAscent = 0;
+    qreal footerLineHeight = 0;
+    qreal headerAscent = 0;
+    qreal headerLineHeight = 0;
     QList<ColumnPage> pages;
     QVector<int> pageOf;     // per column: the page across a text column is on
     QVector<int> positionOf; // per column: its position on that page
@@ -306,6 +351,9 @@ Layout::Layout(const Report &r, const Measures &measures, QPagedPaintDevice &d) 
     const QFontMetricsF m(cellFont, device);
     ascent = m.ascent();
     lineHeight = m.height();
+    const QFontMetricsF footerMetrics(footerFont, device);
+    footerAscent = footerMetrics.ascent();
+    footerLineHeight = footerMetrics.height();
     sizeHeader();
     sizeRows(measures);
 
@@ -425,9 +473,9 @@ void Layout::sizeRows(const Measures &measures)
         const qreal room = cellRoom(c);
         for (int r = 0; r < rows; ++r) {
             const qsizetype i = qsizetype(r) * n + c;
-            // A text measured well within its room stays on one line; near or past it, the
+            // A text estimated well within its room stays on one line; near or past it, the
             // toolkit's own line breaking decides.
-            if (measures.advance[i] * scale * Slack <= room) continue;
+            if (measures.advance[i] * scale * Widths::EstimateMargin <= room) continue;
             QTextLayout layout(report.rows[r][c], cellFont, device);
             const qreal h = wrap(layout, room, report.columns[c].alignment);
             if (layout.lineCount() < 2) continue;
@@ -435,7 +483,7 @@ void Layout::sizeRows(const Measures &measures)
             rowHeight[r] = std::max(rowHeight[r], h + 2 * vpad);
         }
     }
-    footerHeight = report.footer.isEmpty() ? 0 : QFontMetricsF(footerFont, device).height() + 2 * vpad;
+    footerHeight = report.footer.isEmpty() ? 0 : footerLineHeight + 2 * vpad;
 }
 
 void Layout::sizeHeader()
@@ -474,11 +522,12 @@ void Layout::sizeHeader()
     }
     // One size for the whole header: the largest, up to the body's, at which every caption's
     // words fit their cells.
-    const QFontMetricsF bold(fontOf(BodyPoints, true), device);
+    const QFont bold = fontOf(BodyPoints, true);
     qreal widestRatio = 0; // a caption's widest word at BodyPoints against its room
     for (const ColumnPage &page : std::as_const(pages))
         for (const HeaderCell &cell : page.header)
-            widestRatio = std::max(widestRatio, widestWord(cell.text, bold) * Slack / headerRoom(page, cell));
+            widestRatio =
+                std::max(widestRatio, widestWord(cell.text, bold, *device) * Slack / headerRoom(page, cell));
     headerPoints = bodyPoints;
     while (headerPoints > SmallestPoints && widestRatio * headerPoints / BodyPoints > 1)
         headerPoints -= PointsStep;
@@ -486,6 +535,8 @@ void Layout::sizeHeader()
     headerFont = fontOf(headerPoints, true);
 
     const QFontMetricsF m(headerFont, device);
+    headerAscent = m.ascent();
+    headerLineHeight = m.height();
     const qreal line = m.height() + 2 * vpad;
     headerRow[0] = line;
     headerRow[1] = banded ? line : 0;
@@ -548,9 +599,11 @@ private:
     void drawHeader(const ColumnPage &page, qreal top);
     void drawRow(const ColumnPage &page, qreal top, int row);
     void drawFooter(const ColumnPage &page, qreal top);
-    void drawCell(const QString &text, const QFont &font, const QRectF &cell, Qt::Alignment alignment,
-                  QTextLayout *wrapped);
-    void rules(const ColumnPage &page, qreal top, qreal bottom);
+    // A cell's text: the lines of wrapped, or one line of font whose ascent and height are given.
+    void drawCell(const QString &text, const QFont &font, qreal ascent, qreal height, const QRectF &cell,
+                  Qt::Alignment alignment, QTextLayout *wrapped);
+    // The columns' rules from top to bottom, and a rule under each row at the heights given.
+    void rules(const ColumnPage &page, qreal top, qreal bottom, const QVector<qreal> &rows = {});
     // One line of text with its baseline at y; its left edge at x, its right edge or its centre
     // there with the alignment given.
     void drawLine(const QString &text, const QFont &font, qreal x, qreal baseline,
@@ -602,11 +655,11 @@ void Painter::drawLine(const QString &text, const QFont &font, qreal x, qreal ba
     t.draw(p, it->line, QPointF(x, baseline - it->line.ascent));
 }
 
-void Painter::drawCell(const QString &text, const QFont &font, const QRectF &cell, Qt::Alignment alignment,
-                       QTextLayout *wrapped)
+void Painter::drawCell(const QString &text, const QFont &font, qreal ascent, qreal height, const QRectF &cell,
+                       Qt::Alignment alignment, QTextLayout *wrapped)
 {
     if (text.isEmpty()) return;
-    p.setFont(font);
+    // The glyph runs drawn carry their own font: the painter's is not set.
     const QRectF inner = cell.adjusted(l.hpad, l.vpad, -l.hpad, -l.vpad);
     if (wrapped) {
         qreal h = 0;
@@ -619,13 +672,12 @@ void Painter::drawCell(const QString &text, const QFont &font, const QRectF &cel
         p.restore();
         return;
     }
-    const QFontMetricsF m(font, l.device);
     qreal x = inner.left();
     if (alignment & Qt::AlignRight)
         x = inner.right();
     else if (alignment & Qt::AlignHCenter)
         x = inner.center().x();
-    drawLine(text, font, x, inner.top() + (inner.height() - m.height()) / 2 + m.ascent(),
+    drawLine(text, font, x, inner.top() + (inner.height() - height) / 2 + ascent,
              alignment & Qt::AlignHorizontal_Mask);
 }
 
@@ -662,9 +714,11 @@ void Painter::drawHeader(const ColumnPage &page, qreal top)
         if (cell.wraps) {
             QTextLayout layout(cell.text, l.headerFont, l.device);
             wrap(layout, l.headerRoom(page, cell), cell.alignment);
-            drawCell(cell.text, l.headerFont, rect, cell.alignment | Qt::AlignVCenter, &layout);
+            drawCell(cell.text, l.headerFont, l.headerAscent, l.headerLineHeight, rect,
+                     cell.alignment | Qt::AlignVCenter, &layout);
         } else {
-            drawCell(cell.text, l.headerFont, rect, cell.alignment | Qt::AlignVCenter, nullptr);
+            drawCell(cell.text, l.headerFont, l.headerAscent, l.headerLineHeight, rect,
+                     cell.alignment | Qt::AlignVCenter, nullptr);
         }
     }
 }
@@ -682,14 +736,11 @@ void Painter::drawRow(const ColumnPage &page, qreal top, int row)
         if (l.wraps[qsizetype(row) * n + c]) {
             QTextLayout layout(texts[c], l.cellFont, l.device);
             l.layOut(layout, c);
-            drawCell(texts[c], l.cellFont, cell, a, &layout);
+            drawCell(texts[c], l.cellFont, l.ascent, l.lineHeight, cell, a, &layout);
         } else {
-            drawCell(texts[c], l.cellFont, cell, a | Qt::AlignVCenter, nullptr);
+            drawCell(texts[c], l.cellFont, l.ascent, l.lineHeight, cell, a | Qt::AlignVCenter, nullptr);
         }
     }
-    p.setPen(QPen(Rule, 0));
-    p.drawLine(QPointF(0, top + h), QPointF(page.right(), top + h));
-    p.setPen(Qt::black);
 }
 
 void Painter::drawFooter(const ColumnPage &page, qreal top)
@@ -699,20 +750,27 @@ void Painter::drawFooter(const ColumnPage &page, qreal top)
     for (int i = 0; i < page.columns.size(); ++i) {
         const int c = page.columns[i];
         if (c >= l.report.footer.size()) continue;
-        drawCell(l.report.footer[c], l.footerFont, QRectF(page.left[i], top, page.width[i], l.footerHeight),
-                 Qt::AlignRight | Qt::AlignVCenter, nullptr);
+        drawCell(l.report.footer[c], l.footerFont, l.footerAscent, l.footerLineHeight,
+                 QRectF(page.left[i], top, page.width[i], l.footerHeight), Qt::AlignRight | Qt::AlignVCenter,
+                 nullptr);
     }
     p.setPen(QPen(Rule, 0));
     p.drawRect(band);
     p.setPen(Qt::black);
 }
 
-void Painter::rules(const ColumnPage &page, qreal top, qreal bottom)
+void Painter::rules(const ColumnPage &page, qreal top, qreal bottom, const QVector<qreal> &rows)
 {
-    p.setPen(QPen(Rule, 0));
+    // All in one go: a pen changed for each line would be written into the page for each.
+    QVector<QLineF> lines;
+    lines.reserve(page.left.size() + 1 + rows.size());
     for (const qreal x : page.left)
-        p.drawLine(QPointF(x, top), QPointF(x, bottom));
-    p.drawLine(QPointF(page.right(), top), QPointF(page.right(), bottom));
+        lines << QLineF(x, top, x, bottom);
+    lines << QLineF(page.right(), top, page.right(), bottom);
+    for (const qreal y : rows)
+        lines << QLineF(0, y, page.right(), y);
+    p.setPen(QPen(Rule, 0));
+    p.drawLines(lines);
     p.setPen(Qt::black);
 }
 
@@ -724,11 +782,14 @@ void Painter::page(int number, int pages, int across, int first, int end)
     drawHeader(columns, y);
     y += l.headerHeight;
     const qreal rowsTop = y;
+    QVector<qreal> under;
+    under.reserve(end - first);
     for (int r = first; r < end; ++r) {
         drawRow(columns, y, r);
         y += l.rowHeight[r];
+        under << y;
     }
-    rules(columns, rowsTop, y);
+    rules(columns, rowsTop, y, under);
     if (number >= pages - l.pages.size() && l.footerHeight > 0) {
         drawFooter(columns, y);
         rules(columns, y, y + l.footerHeight);
