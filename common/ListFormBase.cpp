@@ -189,7 +189,9 @@ TListForm::TListForm(QWidget *parent) : QDialog(parent)
     m_reload = new QAction(QStringLiteral("ActRefresh"), this);
     m_reload->setObjectName(QStringLiteral("ActRefresh"));
     m_reload->setShortcut(QKeySequence(Qt::Key_F5));
-    connect(m_reload, &QAction::triggered, this, [this] { guarded(this, [this] { Load_Data(); }); });
+    connect(m_reload, &QAction::triggered, this, [this] {
+        if (!isBusy()) guarded(this, [this] { Load_Data(); });
+    });
     addAction(m_reload);
     auto *find = new QAction(QStringLiteral("ActFind"), this);
     find->setObjectName(QStringLiteral("ActFind"));
@@ -203,6 +205,9 @@ TListForm::TListForm(QWidget *parent) : QDialog(parent)
     // Enter in the rows edits the focused row, as a double-click does.
     Inputs::onEnter(m_grid->view(), [this] { ActEditExecute(); });
     m_grid->setStatusLineVisible(true);
+    // A long sort or search runs as the window's other long steps do, never beside one of them.
+    m_grid->setStepRunner([this](const Grid::StepWork &work) { return runOffThread(work); },
+                          [this] { return m_working; });
 
     connect(m_grid, &Grid::cellDoubleClicked, this, [this] { ActEditExecute(); });
     // The main window inside asks for almost nothing; every list has a size of its own.
@@ -312,6 +317,8 @@ bool TListForm::runOffThread(const std::function<bool(const std::function<bool(c
     m_working = false;
     m_cancelRequested = false;
     closeIfAsked();
+    // A sort or search asked for meanwhile runs now, once the step that started this one returned.
+    QMetaObject::invokeMethod(m_grid, &Grid::runPendingSteps, Qt::QueuedConnection);
     if (failure) std::rethrow_exception(failure);
     return answer;
 }

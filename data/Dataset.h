@@ -96,6 +96,9 @@ public:
     int indexOf(const QString &name) const { return m_index.value(name, -1); }
     const QVariant &value(int row, int column) const { return m_rows[row][column]; }
     const Row &row(int row) const { return m_rows[row]; }
+    // Every row. A copy shares them and stays as it was when the dataset changes afterwards, so a
+    // step on another thread can read it while the dataset goes on.
+    const QVector<Row> &rows() const { return m_rows; }
 
     int currentRow() const { return m_current; }
     void setCurrentRow(int row);

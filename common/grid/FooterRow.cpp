@@ -35,6 +35,7 @@ FooterRow::FooterRow(QTableView *view, GridFilter *filter, TableModel *model, QW
 void FooterRow::setSumColumns(const QVector<int> &columns)
 {
     m_columns = columns;
+    m_summedAll = false;
     invalidate();
 }
 
@@ -52,20 +53,25 @@ void FooterRow::invalidate()
 
 void FooterRow::compute() const
 {
-    // Summing on every step of a long read would add up the list again and again.
-    if (!m_dirty || m_pending) return;
-    m_dirty = false;
-    m_sums = QVector<MoneyTotal>(m_columns.size());
+    if (!m_dirty) return;
     const Dataset *ds = m_model->dataset();
+    const bool all = ds && !m_filter->isFiltering() && m_filter->rowCount() == ds->rowCount();
+    // While a long read goes on, a searched list is summed once at its end; an unsearched one
+    // takes only the rows added since it was last summed.
+    if (m_pending && !all) return;
+    m_dirty = false;
+    int from = 0;
+    if (all && m_summedAll && m_changesSeen == m_model->changesButAppends() && m_summed <= ds->rowCount() &&
+        m_sums.size() == m_columns.size())
+        from = m_summed;
+    else
+        m_sums = QVector<MoneyTotal>(m_columns.size());
+    m_summedAll = false;
     if (!ds || m_columns.isEmpty()) return;
     QVector<int> fields;
     for (int c : m_columns)
         fields.append(m_model->datasetColumn(c));
-    const int shown = m_filter->rowCount();
-    const bool all = !m_filter->isFiltering() && shown == ds->rowCount();
-    for (int r = 0; r < shown; ++r) {
-        const int row = all ? r : m_model->datasetRow(m_filter->mapToSource(m_filter->index(r, 0)).row());
-        if (row < 0 || row >= ds->rowCount()) continue;
+    const auto add = [&](int row) {
         for (int i = 0; i < fields.size(); ++i) {
             if (fields[i] < 0) continue;
             const QVariant &v = ds->value(row, fields[i]);
@@ -74,6 +80,20 @@ void FooterRow::compute() const
             else if (v.metaType() == QMetaType::fromType<MoneyTotal>())
                 m_sums[i] += v.value<MoneyTotal>();
         }
+    };
+    if (all) {
+        // Every row counts, in whatever order the grid shows them.
+        for (int row = from; row < ds->rowCount(); ++row)
+            add(row);
+        m_summed = ds->rowCount();
+        m_summedAll = true;
+        m_changesSeen = m_model->changesButAppends();
+        return;
+    }
+    const int shown = m_filter->rowCount();
+    for (int r = 0; r < shown; ++r) {
+        const int row = m_model->datasetRow(m_filter->mapToSource(m_filter->index(r, 0)).row());
+        if (row >= 0 && row < ds->rowCount()) add(row);
     }
 }
 

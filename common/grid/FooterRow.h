@@ -60,6 +60,11 @@ private:
     QVector<int> m_columns;
     mutable QVector<MoneyTotal> m_sums;
     mutable bool m_dirty = true;
+    // The sums hold every row of the first m_summed, as the model's rows stood after that many of
+    // its changes (a read's later steps only add rows at the end).
+    mutable bool m_summedAll = false;
+    mutable int m_summed = 0;
+    mutable quint64 m_changesSeen = 0;
     bool m_pending = false;
     QString m_note;
 };

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
@@ -137,6 +138,7 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
         fitWidths();
         fitToView();
         placeFrozen();
+        noteShownColumns();
         syncFocus(false);
     });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { --m_busy; });
@@ -184,6 +186,8 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
 
     m_search = new SearchPanel(this);
     m_search->setVisible(false);
+    // Escape during a step goes to the window, which stops it.
+    m_search->setEscapePassesWhen([this] { return isStepping(); });
     connect(m_search, &SearchPanel::searchRequested, this, &Grid::applySearch);
 
     m_footer = new FooterRow(m_view, m_filter, m_model, this);
@@ -395,6 +399,12 @@ void Grid::setDataset(Dataset *dataset)
         });
         connect(m_dataset, &Dataset::readStarted, this, [this] { m_footer->setPending(true); });
         connect(m_dataset, &Dataset::readFinished, this, [this] {
+            // The rows of the read's later steps came at the end; they are sorted in, as one step.
+            if (!m_model->sortKeys().isEmpty() && !m_wantedKeys) {
+                m_wantedKeys = m_model->sortKeys();
+                m_resorting = true;
+            }
+            runPendingSteps();
             m_footer->setPending(false);
             fitWidths();
         });
@@ -599,6 +609,7 @@ bool Grid::restoreLayoutState(const QByteArray &state)
     fitWidths();
     placeFrozen();
     updateStatusLine();
+    noteShownColumns();
     return true;
 }
 
@@ -614,6 +625,7 @@ void Grid::restoreDefaultLayout()
     fitToView();
     placeFrozen();
     updateStatusLine();
+    noteShownColumns();
 }
 
 QMenu *Grid::columnsMenu(QWidget *parent) const
@@ -633,6 +645,7 @@ QMenu *Grid::columnsMenu(QWidget *parent) const
             self->m_header->setSectionHidden(c, !on);
             if (on) self->fitWidths();
             self->updateStatusLine();
+            self->noteShownColumns();
         });
     }
     menu->addSeparator();
@@ -700,7 +713,87 @@ QList<SortKey> Grid::sortKeys() const
 
 void Grid::setSortKeys(const QList<SortKey> &keys)
 {
-    m_model->setSortKeys(keys);
+    m_wantedKeys = keys;
+    m_resorting = false;
+    if (m_step == Step::Sort) m_superseded = true;
+    runPendingSteps();
+}
+
+void Grid::setStepRunner(StepRunner runner, std::function<bool()> held)
+{
+    m_runner = std::move(runner);
+    m_stepsHeld = std::move(held);
+}
+
+void Grid::runPendingSteps()
+{
+    // The step under way goes on to what was asked meanwhile when it ends.
+    if (m_step != Step::None || (m_stepsHeld && m_stepsHeld())) return;
+    while (m_wantedKeys || m_wantedSearch) {
+        bool went = true;
+        if (m_wantedKeys) {
+            const QList<SortKey> keys = *std::exchange(m_wantedKeys, std::nullopt);
+            const bool resorting = std::exchange(m_resorting, false);
+            went = sortNow(keys);
+            // A read's rows half sorted would not be in the order the captions show.
+            if (!went && resorting) {
+                m_model->setSortKeys({});
+                sorted();
+            }
+        } else {
+            went = searchNow(*std::exchange(m_wantedSearch, std::nullopt));
+        }
+        if (went) continue;
+        // Cancelled: the rows stay as they were, and the search box says what they are searched for.
+        m_wantedKeys.reset();
+        m_wantedSearch.reset();
+        m_resorting = false;
+        if (CellSearch::of(m_search->text()).text != m_filter->searchText())
+            m_search->setTextQuietly(m_filter->searchText());
+        break;
+    }
+}
+
+bool Grid::runStep(Step step, int rows, const StepWork &work)
+{
+    m_step = step;
+    m_superseded = false;
+    const auto done = qScopeGuard([this] { m_step = Step::None; });
+    if (!m_runner || rows < StepRowsAtOnce) return work([](const QString &) { return true; });
+    return m_runner(work);
+}
+
+bool Grid::sortNow(const QList<SortKey> &keys)
+{
+    QList<SortKey> valid;
+    for (const SortKey &k : keys)
+        if (k.column >= 0 && k.column < m_model->columnCount()) valid.append(k);
+    if (valid.isEmpty()) {
+        m_model->setSortKeys({});
+        sorted();
+        return true;
+    }
+    RowOrder order = m_model->prepareOrder(valid);
+    const int rows = int(order.rows.size());
+    const QString what = QStringLiteral("กำลังเรียงลำดับ %1 รายการ\u2026").arg(groupedCount(rows));
+    m_sortingKeys = valid;
+    const bool done = runStep(Step::Sort, rows, [&](const StepProgress &progress) {
+        return progress(what) && order.run([&] { return !m_superseded && progress(what); });
+    });
+    // Asked again meanwhile: the newer order is the one to make.
+    if (m_superseded) return true;
+    if (!done) return false;
+    // The rows changed meanwhile: sorted again, unless another order was asked.
+    if (!m_model->finishOrder(std::move(order), valid)) {
+        if (!m_wantedKeys) m_wantedKeys = valid;
+        return true;
+    }
+    sorted();
+    return true;
+}
+
+void Grid::sorted()
+{
     m_header->viewport()->update();
     if (m_frozenHeader) m_frozenHeader->viewport()->update();
     const QModelIndex current = m_view->currentIndex();
@@ -709,7 +802,10 @@ void Grid::setSortKeys(const QList<SortKey> &keys)
 
 void Grid::sortClick(int column, bool addKey)
 {
-    QList<SortKey> keys = m_model->sortKeys();
+    // Clicks while a sort runs go on from the order last asked for, as they would on a short list.
+    QList<SortKey> keys = m_wantedKeys           ? *m_wantedKeys
+                          : m_step == Step::Sort ? m_sortingKeys
+                                                 : m_model->sortKeys();
     const auto it =
         std::find_if(keys.begin(), keys.end(), [column](const SortKey &k) { return k.column == column; });
     if (!addKey) {
@@ -730,11 +826,58 @@ void Grid::sortClick(int column, bool addKey)
 
 void Grid::applySearch(const QString &text)
 {
+    m_wantedSearch = text;
+    if (m_step == Step::Search) m_superseded = true;
+    runPendingSteps();
+}
+
+QVector<int> Grid::shownColumnsVector() const
+{
+    QVector<int> out;
+    for (int c = 0; c < m_header->count(); ++c)
+        if (!m_header->isSectionHidden(c)) out.append(c);
+    return out;
+}
+
+bool Grid::searchNow(const QString &text)
+{
+    const CellSearch search = CellSearch::of(text);
+    const QVector<int> columns = shownColumnsVector();
+    if (search.text == m_filter->searchText() && (columns == m_filter->searchColumns() || search.isEmpty()))
+        return true;
+    SearchPass pass = m_filter->preparePass(search, columns);
+    const int rows = int(pass.rows.size());
+    const bool done = runStep(Step::Search, rows, [&](const StepProgress &progress) {
+        return pass.run([&](int searched) {
+            return !m_superseded && progress(QStringLiteral("กำลังค้นหา %1 จาก %2 รายการ\u2026")
+                                                 .arg(groupedCount(searched), groupedCount(rows)));
+        });
+    });
+    if (m_superseded) return true;
+    if (!done) return false;
+    bool finished;
     {
         QScopedValueRollback<int> busy(m_busy, m_busy + 1);
-        m_filter->setSearchText(text);
+        finished = m_filter->finishPass(std::move(pass));
+    }
+    if (!finished) {
+        if (!m_wantedSearch) m_wantedSearch = text;
+        return true;
     }
     syncFocus(false);
+    return true;
+}
+
+void Grid::noteShownColumns()
+{
+    const QVector<int> columns = shownColumnsVector();
+    if (columns == m_filter->searchColumns()) return;
+    if (!m_filter->isFiltering()) {
+        m_filter->setSearchColumns(columns);
+        return;
+    }
+    if (!m_wantedSearch) m_wantedSearch = m_filter->searchText();
+    runPendingSteps();
 }
 
 void Grid::syncFocus(bool keepViewCurrent)

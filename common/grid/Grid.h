@@ -7,6 +7,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
+#include <functional>
+#include <optional>
+
 class BandedHeader;
 class Dataset;
 class FooterRow;
@@ -135,8 +139,29 @@ public:
     // A count as the list's texts write it, with thousands separators.
     static QString groupedCount(int n);
 
-    // Filters at once, as the search panel does after its pause.
+    // Filters at once, as the search panel does after its pause, searching the shown columns.
     void applySearch(const QString &text);
+
+    // A sort or a search of a long list is a long step: given to a runner that runs it off the
+    // window's thread while the window goes on answering, with a progress line and a cancel (the
+    // list window's). The work reports its progress with a text and hears whether to go on; the
+    // runner answers the work's answer (false: stopped). Without a runner, or for a list shorter
+    // than StepRowsAtOnce, the grid runs the step at once.
+    //
+    // What the user asks while a step runs is kept, the latest of each kind: a click on a caption
+    // or a new search stops a step of its own kind and the grid goes on to what was asked last,
+    // then to the other. A cancel (Escape, "ยกเลิก") leaves the order and the search as they were
+    // and drops what was asked meanwhile. While steps are held (another long step of the window
+    // is under way) what is asked waits until runPendingSteps().
+    using StepProgress = std::function<bool(const QString &)>;
+    using StepWork = std::function<bool(const StepProgress &)>;
+    using StepRunner = std::function<bool(const StepWork &)>;
+    static constexpr int StepRowsAtOnce = 20000;
+    void setStepRunner(StepRunner runner, std::function<bool()> held);
+    StepRunner stepRunner() const { return m_runner; }
+    std::function<bool()> stepsHeld() const { return m_stepsHeld; }
+    bool isStepping() const { return m_step != Step::None; }
+    void runPendingSteps();
 
     TableModel *model() const { return m_model; }
     GridFilter *filter() const { return m_filter; }
@@ -155,6 +180,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    enum class Step { None, Sort, Search };
+    bool runStep(Step step, int rows, const StepWork &work);
+    // False when the user cancelled.
+    bool sortNow(const QList<SortKey> &keys);
+    bool searchNow(const QString &text);
+    void sorted();
+    // The shown columns changed: a search in force looks in them.
+    void noteShownColumns();
+    QVector<int> shownColumnsVector() const;
     void updateRowHeight();
     void applyWidths();
     void fitWidths();
@@ -192,4 +226,12 @@ private:
     bool m_syncing = false;
     bool m_columnsChanged = false; // new columns take their own widths, not the old ones
     int m_announced = -2;
+    StepRunner m_runner;
+    std::function<bool()> m_stepsHeld;
+    Step m_step = Step::None;
+    std::atomic<bool> m_superseded = false; // a newer wish of the running step's kind came
+    std::optional<QList<SortKey>> m_wantedKeys;
+    std::optional<QString> m_wantedSearch;
+    QList<SortKey> m_sortingKeys; // of the sort under way
+    bool m_resorting = false;     // the wanted keys sort in a read's later rows
 };

@@ -7,76 +7,187 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
+
+namespace {
+
+// How many rows a pass reads before it tells how far it is and asks whether to go on.
+constexpr int RowsBetweenReports = 1 << 14;
+
+const TableModel *tableOf(const QAbstractItemModel *model)
+{
+    // The filter only ever stands over its grid's table model.
+    Q_ASSERT(!model || qobject_cast<const TableModel *>(model));
+    return static_cast<const TableModel *>(model);
+}
+
+QVector<std::pair<int, FieldType>> searchedColumns(const TableModel *table, const QVector<int> &columns)
+{
+    QVector<std::pair<int, FieldType>> out;
+    if (!table) return out;
+    const auto add = [&](int c) {
+        const int d = table->datasetColumn(c);
+        if (d >= 0) out.append({d, table->fieldType(c)});
+    };
+    if (columns.isEmpty()) {
+        for (int c = 0; c < table->columnCount(); ++c)
+            add(c);
+    } else {
+        for (const int c : columns)
+            add(c);
+    }
+    return out;
+}
+
+} // namespace
+
+bool SearchPass::rowMatches(const Row &row, const QVector<std::pair<int, FieldType>> &columns,
+                            const CellSearch &search, const CellText &cells)
+{
+    for (const auto &[column, type] : columns)
+        if (column < row.size() && search.matches(cells, row[column], type)) return true;
+    return false;
+}
+
+bool SearchPass::run(const std::function<bool(int done)> &progress)
+{
+    found.assign(rows.size(), 0);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (r % RowsBetweenReports == 0 && !progress(int(r))) {
+            found.clear();
+            return false;
+        }
+        found[r] = rowMatches(rows[r], columns, search, cells) ? 1 : 0;
+    }
+    return true;
+}
 
 GridFilter::GridFilter(QObject *parent) : QSortFilterProxyModel(parent)
 {
     setDynamicSortFilter(true);
 }
 
+void GridFilter::setSourceModel(QAbstractItemModel *model)
+{
+    if (sourceModel()) disconnect(sourceModel(), nullptr, this, nullptr);
+    // The answers of the last pass follow the rows before the proxy asks for them, hence these
+    // connections ahead of the proxy's own.
+    if (model) {
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex &, int first, int last) {
+                    if (m_found.empty()) return;
+                    for (int r = first; r <= last; ++r)
+                        m_removing.push_back(tableOf(sourceModel())->datasetRow(r));
+                });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+            std::sort(m_removing.begin(), m_removing.end(), std::greater<int>());
+            for (const int d : m_removing)
+                if (d >= 0 && size_t(d) < m_found.size()) m_found.erase(m_found.begin() + d);
+            m_removing.clear();
+        });
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &, int first, int last) {
+                    if (m_found.empty()) return;
+                    std::vector<int> added;
+                    for (int r = first; r <= last; ++r)
+                        added.push_back(tableOf(sourceModel())->datasetRow(r));
+                    std::sort(added.begin(), added.end());
+                    for (const int d : added)
+                        if (d >= 0 && size_t(d) <= m_found.size())
+                            m_found.insert(m_found.begin() + d, matches(d) ? 1 : 0);
+                });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &from, const QModelIndex &to) {
+                    for (int r = from.row(); r <= to.row() && !m_found.empty(); ++r) {
+                        const int d = tableOf(sourceModel())->datasetRow(r);
+                        if (d >= 0 && size_t(d) < m_found.size()) m_found[d] = matches(d) ? 1 : 0;
+                    }
+                });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            m_found.clear();
+            m_searched = searchedColumns(tableOf(sourceModel()), m_columns);
+        });
+    }
+    QSortFilterProxyModel::setSourceModel(model);
+    m_found.clear();
+    m_searched = searchedColumns(tableOf(model), m_columns);
+}
+
 void GridFilter::setSearchText(const QString &text)
 {
-    const QString t = text.trimmed().normalized(QString::NormalizationForm_C);
-    if (t == m_text) return;
-    m_text = t;
-    // Amounts and numbers show only digits, separators and a minus: a search with any other
-    // character cannot match them, so they need not be formatted for it.
-    const QLocale locale;
-    m_numeric = !t.isEmpty();
-    for (const QChar c : t) {
-        if (!c.isDigit() && c != QLatin1Char('-') && c != QLatin1Char('.') && c != QLatin1Char(',') &&
-            !locale.groupSeparator().contains(c) && !locale.decimalPoint().contains(c)) {
-            m_numeric = false;
-            break;
-        }
+    const CellSearch search = CellSearch::of(text);
+    if (search.text == m_search.text) return;
+    SearchPass pass = preparePass(search, m_columns);
+    pass.run([](int) { return true; });
+    finishPass(std::move(pass));
+}
+
+void GridFilter::setSearchColumns(const QVector<int> &columns)
+{
+    if (columns == m_columns) return;
+    if (!isFiltering()) {
+        m_columns = columns;
+        m_searched = searchedColumns(tableOf(sourceModel()), m_columns);
+        return;
     }
-    // Digits with at most one decimal point (and a minus) are a number a clerk types for an amount.
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+([.][0-9]*)?$"));
-    QString typed = t;
-    if (locale.decimalPoint() != QLatin1String("."))
-        typed.replace(locale.decimalPoint(), QStringLiteral("."));
-    m_number = number.match(typed).hasMatch();
-    m_value = m_number ? Money::parse(QLatin1StringView(typed.toLatin1())) : std::nullopt;
-    // A shown date is digits and slashes only.
-    m_dateLike = std::all_of(t.cbegin(), t.cend(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('/');
-    });
-    // One layout change for the whole pass: re-filtering row range by row range sends a removal
-    // signal for every run of hidden rows, and the row header does work on the whole list for each.
+    SearchPass pass = preparePass(m_search, columns);
+    pass.run([](int) { return true; });
+    finishPass(std::move(pass));
+}
+
+QVector<int> GridFilter::searchColumns() const
+{
+    return m_columns;
+}
+
+SearchPass GridFilter::preparePass(const CellSearch &search, const QVector<int> &columns) const
+{
+    SearchPass pass;
+    const TableModel *table = tableOf(sourceModel());
+    pass.search = search;
+    pass.gridColumns = columns;
+    pass.columns = searchedColumns(table, columns);
+    if (!table) return pass;
+    pass.generation = table->generation();
+    pass.cells = table->cellText();
+    // An empty search keeps every row and needs no pass.
+    if (!search.isEmpty() && table->dataset()) pass.rows = table->dataset()->rows();
+    return pass;
+}
+
+bool GridFilter::finishPass(SearchPass &&pass)
+{
+    const TableModel *table = tableOf(sourceModel());
+    if (table && pass.generation != table->generation()) return false;
+    apply(std::move(pass.search), std::move(pass.gridColumns), std::move(pass.found));
+    return true;
+}
+
+void GridFilter::apply(CellSearch search, QVector<int> columns, std::vector<std::uint8_t> found)
+{
+    m_search = std::move(search);
+    m_columns = std::move(columns);
+    m_searched = searchedColumns(tableOf(sourceModel()), m_columns);
+    m_found = std::move(found);
     invalidate();
 }
 
-bool GridFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+bool GridFilter::matches(int datasetRow) const
 {
-    if (m_text.isEmpty()) return true;
-    // The filter only ever stands over its grid's table model.
-    Q_ASSERT(qobject_cast<const TableModel *>(sourceModel()));
-    const auto *table = static_cast<const TableModel *>(sourceModel());
-    const int columns = table->columnCount(sourceParent);
-    // Digits, separators and a minus have no case, so a search made only of them matches
-    // exactly the same texts with the quicker exact comparison.
-    const Qt::CaseSensitivity cs = m_numeric ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    for (int c = 0; c < columns; ++c) {
-        switch (table->fieldType(c)) {
-        case FieldType::Money:
-        case FieldType::Integer:
-        case FieldType::BigInt:
-            if (!m_numeric) continue;
-            break;
-        case FieldType::Date:
-            if (!m_dateLike) continue;
-            break;
-        case FieldType::Text:
-            break;
-        }
-        if (table->shownTextContains(sourceRow, c, m_text, cs)) return true;
-        if (m_number && table->fieldType(c) == FieldType::Money &&
-            table->amountMatches(sourceRow, c, m_text, m_value))
-            return true;
-    }
-    return false;
+    const TableModel *table = tableOf(sourceModel());
+    const Dataset *ds = table ? table->dataset() : nullptr;
+    if (!ds || datasetRow < 0 || datasetRow >= ds->rowCount()) return false;
+    return SearchPass::rowMatches(ds->row(datasetRow), m_searched, m_search, table->cellText());
+}
+
+bool GridFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const
+{
+    if (m_search.isEmpty()) return true;
+    const int d = tableOf(sourceModel())->datasetRow(sourceRow);
+    if (d >= 0 && size_t(d) < m_found.size()) return m_found[size_t(d)] != 0;
+    return matches(d);
 }
 
 SearchPanel::SearchPanel(QWidget *parent) : QWidget(parent)
@@ -109,7 +220,8 @@ bool SearchPanel::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_edit &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !m_edit->text().isEmpty()) {
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !m_edit->text().isEmpty() &&
+            !(m_escapePasses && m_escapePasses())) {
             if (event->type() == QEvent::KeyPress) {
                 m_edit->clear();
                 m_timer.stop();
@@ -126,4 +238,10 @@ bool SearchPanel::eventFilter(QObject *watched, QEvent *event)
 QString SearchPanel::text() const
 {
     return m_edit->text();
+}
+
+void SearchPanel::setTextQuietly(const QString &text)
+{
+    m_edit->setText(text);
+    m_timer.stop();
 }

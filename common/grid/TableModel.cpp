@@ -3,18 +3,11 @@
 #include "DateText.h"
 
 #include "Money.h"
-#include "MoneyText.h"
 #include "MoneyTotal.h"
 
-#include <QCollator>
-#include <QCollatorSortKey>
 #include <QDate>
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <limits>
-#include <numeric>
-#include <vector>
 
 TableModel::TableModel(QObject *parent) : QAbstractTableModel(parent)
 {
@@ -24,6 +17,7 @@ TableModel::TableModel(QObject *parent) : QAbstractTableModel(parent)
 void TableModel::setDataset(Dataset *dataset)
 {
     beginResetModel();
+    rowsChanged();
     if (m_dataset) disconnect(m_dataset, nullptr, this, nullptr);
     m_dataset = dataset;
     if (m_dataset) {
@@ -32,6 +26,7 @@ void TableModel::setDataset(Dataset *dataset)
             beginResetModel();
         });
         connect(m_dataset, &Dataset::wasReset, this, [this] {
+            rowsChanged();
             remap();
             // A load keeps the order the user chose.
             m_order.clear();
@@ -45,6 +40,7 @@ void TableModel::setDataset(Dataset *dataset)
             beginRemoveRows({}, m_removing, m_removing);
         });
         connect(m_dataset, &Dataset::rowRemoved, this, [this](int row) {
+            rowsChanged();
             if (!m_order.isEmpty()) {
                 m_order.removeAt(m_removing);
                 for (int &d : m_order)
@@ -60,6 +56,7 @@ void TableModel::setDataset(Dataset *dataset)
             beginInsertRows({}, at, at);
         });
         connect(m_dataset, &Dataset::rowInserted, this, [this](int row) {
+            rowsChanged();
             if (!m_order.isEmpty()) {
                 for (int &d : m_order)
                     if (d >= row) ++d;
@@ -69,12 +66,13 @@ void TableModel::setDataset(Dataset *dataset)
             endInsertRows();
         });
         // The rows of a read's later steps come at the end; a sorted list sorts them in once the
-        // read has ended.
+        // read has ended (the grid does, as a long step of its own).
         connect(m_dataset, &Dataset::rowsAboutToBeAppended, this, [this](int first, int last) {
             const int at = m_order.isEmpty() ? first : int(m_order.size());
             beginInsertRows({}, at, at + last - first);
         });
         connect(m_dataset, &Dataset::rowsAppended, this, [this](int first, int last) {
+            rowsChanged(true);
             if (!m_order.isEmpty()) {
                 for (int d = first; d <= last; ++d)
                     m_order.append(d);
@@ -82,15 +80,14 @@ void TableModel::setDataset(Dataset *dataset)
             }
             endInsertRows();
         });
-        connect(m_dataset, &Dataset::readFinished, this, [this] {
-            if (!m_sortKeys.isEmpty()) applyOrder(sortedOrder(m_sortKeys));
-        });
         connect(m_dataset, &Dataset::rowUpdated, this, [this](int row) {
+            rowsChanged();
             const int at = rowOf(row);
             if (columnCount() > 0 && at >= 0) Q_EMIT dataChanged(index(at, 0), index(at, columnCount() - 1));
         });
         connect(m_dataset, &QObject::destroyed, this, [this] {
             beginResetModel();
+            rowsChanged();
             m_map.clear();
             m_order.clear();
             m_position.clear();
@@ -118,13 +115,18 @@ void TableModel::setBands(const QList<GridBand> &bands)
     if (columnCount() > 0) Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
+void TableModel::rowsChanged(bool appended)
+{
+    ++m_generation;
+    m_columnKeys.clear();
+    if (appended) return;
+    ++m_changes;
+    m_extremes.clear();
+}
+
 void TableModel::remap()
 {
-    m_locale = QLocale();
-    const QString dp = m_locale.decimalPoint();
-    m_decimalPoint = dp.isEmpty() ? QLatin1Char('.') : dp[0];
-    m_groupSeparator = m_locale.groupSeparator();
-    m_dateTexts.clear();
+    m_cells = CellText();
     m_map.clear();
     if (!m_dataset) return;
     if (m_columns.isEmpty()) {
@@ -177,29 +179,7 @@ QVariant TableModel::rawValue(int row, int column) const
 
 QString TableModel::format(const QVariant &raw, FieldType type) const
 {
-    if (raw.isNull()) return QString();
-    switch (type) {
-    case FieldType::Money:
-        if (raw.metaType() == QMetaType::fromType<MoneyTotal>())
-            return raw.value<MoneyTotal>().toDisplayString(m_decimalPoint, m_groupSeparator);
-        return raw.value<Money>().toDisplayString(m_decimalPoint, m_groupSeparator);
-    case FieldType::Date:
-        return dateText(raw.toDate());
-    case FieldType::Integer:
-    case FieldType::BigInt:
-        return QString::number(raw.toLongLong());
-    case FieldType::Text:
-        break;
-    }
-    return raw.toString();
-}
-
-const QString &TableModel::dateText(const QDate &date) const
-{
-    auto it = m_dateTexts.constFind(date.toJulianDay());
-    if (it == m_dateTexts.constEnd())
-        it = m_dateTexts.insert(date.toJulianDay(), DateText::format(date, m_locale));
-    return *it;
+    return m_cells.format(raw, type);
 }
 
 QString TableModel::widestText(int column) const
@@ -207,125 +187,64 @@ QString TableModel::widestText(int column) const
     const int d = datasetColumn(column);
     if (d < 0 || !m_dataset) return QString();
     const FieldType type = fieldType(column);
+    if (type == FieldType::Text) return QString();
     const int rows = m_dataset->rowCount();
-    // Values are read in their stored type; a list of 100,000 rows is scanned in a few
-    // milliseconds this way.
+    // The extremes of the rows seen before still hold; only rows added since are read, so a long
+    // read's steps each look at their own rows once.
+    Extremes &e = m_extremes[d];
+    if (e.rows > rows) e = Extremes();
     const QMetaType moneyType = QMetaType::fromType<Money>();
     const QMetaType totalType = QMetaType::fromType<MoneyTotal>();
     const QMetaType dateType = QMetaType::fromType<QDate>();
-    switch (type) {
-    case FieldType::Money:
-    case FieldType::Integer:
-    case FieldType::BigInt: {
-        // The longest text belongs to the largest or the smallest value.
-        qint64 high = std::numeric_limits<qint64>::min();
-        qint64 low = std::numeric_limits<qint64>::max();
-        // Sums past one amount's range are few; each is measured by its own text.
-        QString widestTotal;
-        for (int r = 0; r < rows; ++r) {
-            const QVariant &v = m_dataset->value(r, d);
-            const QMetaType t = v.metaType();
-            qint64 x;
-            if (t == moneyType)
-                x = static_cast<const Money *>(v.constData())->units();
-            else if (t == totalType) {
-                const QString text = format(v, type);
-                if (text.size() > widestTotal.size()) widestTotal = text;
-                continue;
-            } else if (t.id() == QMetaType::Int)
-                x = *static_cast<const int *>(v.constData());
-            else if (t.id() == QMetaType::LongLong)
-                x = *static_cast<const qlonglong *>(v.constData());
-            else if (v.isNull())
-                continue;
-            else
-                x = v.toLongLong();
-            if (x > high) high = x;
-            if (x < low) low = x;
+    for (int r = e.rows; r < rows; ++r) {
+        const QVariant &v = m_dataset->value(r, d);
+        const QMetaType t = v.metaType();
+        if (v.isNull()) continue;
+        if (type == FieldType::Date) {
+            e.high = qMax(e.high, t == dateType ? static_cast<const QDate *>(v.constData())->toJulianDay()
+                                                : v.toDate().toJulianDay());
+            continue;
         }
-        if (high < low) return widestTotal;
-        const bool money = type == FieldType::Money;
-        const QString a =
-            money ? format(QVariant::fromValue(Money::fromUnits(high)), type) : QString::number(high);
-        const QString b =
-            money ? format(QVariant::fromValue(Money::fromUnits(low)), type) : QString::number(low);
-        const QString &widest = b.size() > a.size() ? b : a;
-        return widestTotal.size() > widest.size() ? widestTotal : widest;
+        qint64 x;
+        if (t == moneyType)
+            x = static_cast<const Money *>(v.constData())->units();
+        else if (t == totalType) {
+            // Sums past one amount's range are few; each is measured by its own text.
+            const QString text = format(v, type);
+            if (text.size() > e.widestTotal.size()) e.widestTotal = text;
+            continue;
+        } else if (t.id() == QMetaType::Int)
+            x = *static_cast<const int *>(v.constData());
+        else if (t.id() == QMetaType::LongLong)
+            x = *static_cast<const qlonglong *>(v.constData());
+        else
+            x = v.toLongLong();
+        e.high = qMax(e.high, x);
+        e.low = qMin(e.low, x);
     }
-    case FieldType::Date: {
+    e.rows = rows;
+    if (type == FieldType::Date) {
         // Day and month of two digits make the longest text; the year's digits are as many for
         // every date kept.
-        qint64 latest = std::numeric_limits<qint64>::min();
-        for (int r = 0; r < rows; ++r) {
-            const QVariant &v = m_dataset->value(r, d);
-            if (v.metaType() == dateType)
-                latest = qMax(latest, static_cast<const QDate *>(v.constData())->toJulianDay());
-            else if (!v.isNull())
-                latest = qMax(latest, v.toDate().toJulianDay());
-        }
-        if (latest == std::numeric_limits<qint64>::min()) return QString();
-        return DateText::format(QDate(QDate::fromJulianDay(latest).year(), 12, 28), m_locale);
+        if (e.high == std::numeric_limits<qint64>::min()) return QString();
+        return DateText::format(QDate(QDate::fromJulianDay(e.high).year(), 12, 28), m_cells.locale());
     }
-    case FieldType::Text:
-        break;
-    }
-    return QString();
+    // The longest text belongs to the largest or the smallest value.
+    if (e.high < e.low) return e.widestTotal;
+    const bool money = type == FieldType::Money;
+    const QString a =
+        money ? format(QVariant::fromValue(Money::fromUnits(e.high)), type) : QString::number(e.high);
+    const QString b =
+        money ? format(QVariant::fromValue(Money::fromUnits(e.low)), type) : QString::number(e.low);
+    const QString &widest = b.size() > a.size() ? b : a;
+    return e.widestTotal.size() > widest.size() ? e.widestTotal : widest;
 }
-
-namespace {
-
-// Writes the digits of value backwards, ending just before end; returns where they start.
-char16_t *digitsBefore(char16_t *end, std::uint64_t value)
-{
-    do {
-        *--end = char16_t(u'0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    return end;
-}
-
-} // namespace
 
 bool TableModel::shownTextContains(int row, int column, QStringView text, Qt::CaseSensitivity cs) const
 {
     const int d = datasetColumn(column);
     if (d < 0 || !m_dataset || row < 0 || row >= m_dataset->rowCount()) return false;
-    const QVariant &raw = m_dataset->value(datasetRow(row), d);
-    if (raw.isNull()) return text.isEmpty();
-    const FieldType type = fieldType(column);
-    const QMetaType t = raw.metaType();
-    // Large enough for any 64-bit amount or number with its separators and sign.
-    char16_t buffer[64];
-    char16_t *const end = buffer + std::size(buffer);
-    switch (type) {
-    case FieldType::Money: {
-        if (t != QMetaType::fromType<Money>() || m_groupSeparator.size() > 1) break;
-        // As the money format writes it, into the buffer.
-        const std::int64_t units = static_cast<const Money *>(raw.constData())->units();
-        const char16_t *p = MoneyText::writeBackwards(end, MoneyText::magnitudeOf(units), units < 0,
-                                                      m_decimalPoint, m_groupSeparator);
-        return QStringView(p, end).contains(text, cs);
-    }
-    case FieldType::Integer:
-    case FieldType::BigInt: {
-        const qint64 v = t.id() == QMetaType::Int        ? *static_cast<const int *>(raw.constData())
-                         : t.id() == QMetaType::LongLong ? *static_cast<const qlonglong *>(raw.constData())
-                                                         : raw.toLongLong();
-        char16_t *p = digitsBefore(end, v < 0 ? std::uint64_t(-(v + 1)) + 1 : std::uint64_t(v));
-        if (v < 0) *--p = u'-';
-        return QStringView(p, end).contains(text, cs);
-    }
-    case FieldType::Date: {
-        const QDate date =
-            t == QMetaType::fromType<QDate>() ? *static_cast<const QDate *>(raw.constData()) : raw.toDate();
-        return dateText(date).contains(text, cs);
-    }
-    case FieldType::Text:
-        if (t.id() == QMetaType::QString)
-            return static_cast<const QString *>(raw.constData())->contains(text, cs);
-        break;
-    }
-    return format(raw, type).contains(text, cs);
+    return m_cells.contains(m_dataset->value(datasetRow(row), d), fieldType(column), text, cs);
 }
 
 int TableModel::datasetRow(int row) const
@@ -350,156 +269,55 @@ void TableModel::setSortKeys(const QList<SortKey> &keys)
     QList<SortKey> valid;
     for (const SortKey &k : keys)
         if (k.column >= 0 && k.column < columnCount()) valid.append(k);
-    m_sortKeys = valid;
-    applyOrder(valid.isEmpty() ? QVector<int>() : sortedOrder(valid));
+    if (valid.isEmpty()) {
+        m_sortKeys.clear();
+        applyOrder({});
+        return;
+    }
+    RowOrder sorted = prepareOrder(valid);
+    sorted.run([] { return true; });
+    finishOrder(std::move(sorted), valid);
 }
 
-const QVariant &TableModel::cell(int datasetRow, int column) const
+RowOrder TableModel::prepareOrder(const QList<SortKey> &keys) const
 {
-    return m_dataset->value(datasetRow, datasetColumn(column));
+    RowOrder sorted;
+    sorted.generation = m_generation;
+    if (!m_dataset) return sorted;
+    sorted.rows = m_dataset->rows();
+    for (const SortKey &k : keys) {
+        const int d = datasetColumn(k.column);
+        if (d < 0) continue;
+        sorted.keys.append({d, fieldType(k.column), k.order, m_columnKeys.value(d)});
+    }
+    return sorted;
+}
+
+void TableModel::keepKeys(const RowOrder &sorted) const
+{
+    if (sorted.generation != m_generation) return;
+    for (const RowOrder::Key &k : sorted.keys)
+        if (k.keys) m_columnKeys.insert(k.column, k.keys);
+}
+
+bool TableModel::finishOrder(RowOrder &&sorted, const QList<SortKey> &keys)
+{
+    if (sorted.generation != m_generation || sorted.order.size() != rowCount()) return false;
+    keepKeys(sorted);
+    QList<SortKey> valid;
+    for (const SortKey &k : keys)
+        if (k.column >= 0 && k.column < columnCount()) valid.append(k);
+    m_sortKeys = valid;
+    applyOrder(valid.isEmpty() ? QVector<int>() : std::move(sorted.order));
+    return true;
 }
 
 QVector<int> TableModel::sortedOrder(const QList<SortKey> &keys) const
 {
-    const int rows = m_dataset ? m_dataset->rowCount() : 0;
-    QVector<int> order(rows);
-    std::iota(order.begin(), order.end(), 0);
-    // Stable sorts from the last key to the first order by the first key, then the next.
-    for (auto k = keys.crbegin(); k != keys.crend(); ++k)
-        if (datasetColumn(k->column) >= 0) sortBy(order, *k);
-    return order;
-}
-
-void TableModel::sortBy(QVector<int> &order, const SortKey &key) const
-{
-    // Each value becomes a 64-bit key in the column's order (a text its rank among the
-    // column's texts), so the sort itself compares integers.
-    struct Item
-    {
-        qint64 key;
-        int row;
-        int place = 0; // among the values, in the order's sequence: ties go by it
-    };
-    std::vector<Item> items;
-    items.reserve(order.size());
-    std::vector<int> empty;
-    const FieldType type = fieldType(key.column);
-    const QMetaType moneyType = QMetaType::fromType<Money>();
-    const QMetaType totalType = QMetaType::fromType<MoneyTotal>();
-    const QMetaType dateType = QMetaType::fromType<QDate>();
-    if (type == FieldType::Text) {
-        // Few texts of a list are distinct (a ledger repeats its payees); each is collated once.
-        QHash<QString, int> ids;
-        QVector<QString> texts;
-        std::vector<int> idOf;
-        idOf.reserve(order.size());
-        for (const int row : std::as_const(order)) {
-            const QVariant &v = cell(row, key.column);
-            const QString text = v.metaType().id() == QMetaType::QString
-                                     ? *static_cast<const QString *>(v.constData())
-                                     : v.toString();
-            if (text.isEmpty()) {
-                idOf.push_back(-1);
-                continue;
-            }
-            auto it = ids.constFind(text);
-            if (it == ids.constEnd()) {
-                it = ids.insert(text, int(texts.size()));
-                texts.append(text);
-            }
-            idOf.push_back(*it);
-        }
-        QCollator collator{QLocale(QLocale::Thai, QLocale::Thailand)};
-        std::vector<QCollatorSortKey> sortKeys;
-        sortKeys.reserve(texts.size());
-        for (const QString &t : std::as_const(texts))
-            sortKeys.push_back(collator.sortKey(t));
-        std::vector<int> byText(texts.size());
-        std::iota(byText.begin(), byText.end(), 0);
-        std::sort(byText.begin(), byText.end(),
-                  [&](int a, int b) { return sortKeys[a].compare(sortKeys[b]) < 0; });
-        // Texts the collator holds equal share a rank, so their rows keep the dataset's order.
-        std::vector<qint64> rank(texts.size());
-        qint64 r = 0;
-        for (size_t i = 0; i < byText.size(); ++i) {
-            if (i > 0 && sortKeys[byText[i - 1]].compare(sortKeys[byText[i]]) != 0) ++r;
-            rank[byText[i]] = r;
-        }
-        for (qsizetype i = 0; i < order.size(); ++i) {
-            if (idOf[i] < 0)
-                empty.push_back(order[i]);
-            else
-                items.push_back({rank[idOf[i]], order[i], 0});
-        }
-    } else {
-        // Sums past one amount's range compare in 128 bits; a list holds few, so they are ranked.
-        std::vector<std::pair<MoneyTotal::Units, size_t>> totals;
-        const int column = datasetColumn(key.column);
-        const qsizetype count = order.size();
-        for (qsizetype i = 0; i < count; ++i) {
-            const int row = order[i];
-            const QVariant &v = m_dataset->value(row, column);
-            const QMetaType t = v.metaType();
-            if (v.isNull()) {
-                empty.push_back(row);
-                continue;
-            }
-            qint64 x = 0;
-            if (t == moneyType)
-                x = static_cast<const Money *>(v.constData())->units();
-            else if (t == dateType)
-                x = static_cast<const QDate *>(v.constData())->toJulianDay();
-            else if (t == totalType) {
-                const MoneyTotal total = *static_cast<const MoneyTotal *>(v.constData());
-                // A total too large to show is larger than any shown.
-                totals.push_back(
-                    {total.isInRange() ? total.units() : std::numeric_limits<MoneyTotal::Units>::max(),
-                     items.size()});
-            } else if (t.id() == QMetaType::Int)
-                x = *static_cast<const int *>(v.constData());
-            else if (t.id() == QMetaType::LongLong)
-                x = *static_cast<const qlonglong *>(v.constData());
-            else if (type == FieldType::Date)
-                x = v.toDate().toJulianDay();
-            else
-                x = v.toLongLong();
-            items.push_back({x, row, 0});
-        }
-        if (!totals.empty()) {
-            // Every value of the column by its 128-bit value, then ranks in that order.
-            std::vector<std::pair<MoneyTotal::Units, size_t>> all;
-            all.reserve(items.size());
-            size_t next = 0;
-            for (size_t i = 0; i < items.size(); ++i) {
-                if (next < totals.size() && totals[next].second == i)
-                    all.push_back({totals[next++].first, i});
-                else
-                    all.push_back({MoneyTotal::Units(items[i].key), i});
-            }
-            std::sort(all.begin(), all.end());
-            qint64 r = 0;
-            for (size_t i = 0; i < all.size(); ++i) {
-                if (i > 0 && all[i - 1].first != all[i].first) ++r;
-                items[all[i].second].key = r;
-            }
-        }
-    }
-    // Ties broken by place make a stable sort, and an unstable sort needs no buffer.
-    for (size_t i = 0; i < items.size(); ++i)
-        items[i].place = int(i);
-    if (key.order == Qt::AscendingOrder)
-        std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
-            return a.key < b.key || (a.key == b.key && a.place < b.place);
-        });
-    else
-        std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
-            return b.key < a.key || (a.key == b.key && a.place < b.place);
-        });
-    qsizetype i = 0;
-    for (const Item &item : items)
-        order[i++] = item.row;
-    for (const int row : empty)
-        order[i++] = row;
+    RowOrder sorted = prepareOrder(keys);
+    sorted.run([] { return true; });
+    keepKeys(sorted);
+    return sorted.order;
 }
 
 void TableModel::setOrder(QVector<int> order)
@@ -541,15 +359,7 @@ bool TableModel::amountMatches(int row, int column, QStringView number, std::opt
 {
     const int d = datasetColumn(column);
     if (d < 0 || !m_dataset || row < 0 || row >= m_dataset->rowCount()) return false;
-    const QVariant &raw = m_dataset->value(datasetRow(row), d);
-    if (raw.metaType() != QMetaType::fromType<Money>()) return false;
-    const std::int64_t units = static_cast<const Money *>(raw.constData())->units();
-    if (value && value->units() == units) return true;
-    char16_t buffer[64];
-    char16_t *const end = buffer + std::size(buffer);
-    const char16_t *p = MoneyText::writeBackwards(end, MoneyText::magnitudeOf(units), units < 0,
-                                                  m_decimalPoint, QStringView());
-    return QStringView(p, end).contains(number);
+    return m_cells.amountMatches(m_dataset->value(datasetRow(row), d), number, value);
 }
 
 QString TableModel::displayText(int row, int column) const

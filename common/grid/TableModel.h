@@ -1,14 +1,17 @@
 #pragma once
 
+#include "CellText.h"
 #include "Dataset.h"
 #include "Money.h"
+#include "RowOrder.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
-#include <QLocale>
 #include <QPointer>
 #include <QStringList>
 #include <QVector>
+#include <limits>
+#include <memory>
 #include <optional>
 
 // A column of a list window's grid.
@@ -47,7 +50,8 @@ struct SortKey
 // in that order, and datasetRow() gives the dataset row behind it. Text sorts as Thai readers
 // expect (QCollator for the Thai locale, whatever the process's locale), amounts, numbers and
 // dates by value; empty values come last in either direction and ties keep the dataset's order.
-// A load keeps the keys and sorts the new rows; a row added later goes to the end.
+// A load keeps the keys and sorts the new rows; a row added later goes to the end. Each column's
+// sort keys are built once and kept until the rows change.
 class TableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -75,13 +79,11 @@ public:
     QVariant rawValue(int row, int column) const;
     QString displayText(int row, int column) const;
     QString format(const QVariant &raw, FieldType type) const;
-    // Whether the cell's shown text (displayText) contains the text. Amounts and numbers are
-    // written into a buffer on the stack and dates come from the cache, so a search over every
-    // row makes no new string per cell.
+    // How cells are shown and searched, in the locale of the last load.
+    const CellText &cellText() const { return m_cells; }
+    // Whether the cell's shown text (displayText) contains the text (CellText::contains).
     bool shownTextContains(int row, int column, QStringView text, Qt::CaseSensitivity cs) const;
-    // Whether a cell's amount matches a number as a clerk types it: its text without group
-    // separators contains the number ("10001" finds 10,001.00, "10001.5" finds 10,001.50), or
-    // its value is the number's value.
+    // Whether a cell's amount matches a number as a clerk types it (CellText::amountMatches).
     bool amountMatches(int row, int column, QStringView number, std::optional<Money> value) const;
     // A shown text of the column at least as wide as any of its values' (for ids, dates and
     // money; empty for text and for a column without values). Found from the typed values
@@ -95,6 +97,15 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     // The dataset rows in the order of the keys, without changing the model: the work of a sort.
     QVector<int> sortedOrder(const QList<SortKey> &keys) const;
+    // A sort by the keys, ready to run on another thread (RowOrder::run), and its end on this
+    // one: the rows put in its order with the keys it was made for. False (and nothing changes)
+    // when the rows changed since it was prepared.
+    RowOrder prepareOrder(const QList<SortKey> &keys) const;
+    bool finishOrder(RowOrder &&sorted, const QList<SortKey> &keys);
+    // Counts every change of the rows (a load, a step of a read, an insert, a delete, an update).
+    quint64 generation() const { return m_generation; }
+    // Counts the changes but a read's later steps, which only add rows at the end.
+    quint64 changesButAppends() const { return m_changes; }
     // The dataset row behind a model row, and back (-1 when out of range).
     int datasetRow(int row) const;
     int rowOf(int datasetRow) const;
@@ -107,26 +118,32 @@ public:
 
 private:
     void remap();
-    // Stable sort of the dataset rows in order by one key; the key's empty values go last.
-    void sortBy(QVector<int> &order, const SortKey &key) const;
+    void rowsChanged(bool appended = false);
+    // The sort's column keys kept for the next sort, while the rows are those they were built from.
+    void keepKeys(const RowOrder &sorted) const;
     // Puts the rows in this order of dataset rows (empty: the dataset's), moving persistent
     // indexes with their rows.
     void applyOrder(QVector<int> order);
     void setOrder(QVector<int> order);
-    const QVariant &cell(int datasetRow, int column) const;
-    // The date as the list shows it, from the cache (good until the next date is added).
-    const QString &dateText(const QDate &date) const;
 
     QPointer<Dataset> m_dataset;
     QList<GridColumn> m_columns;
     QList<GridBand> m_bands;
     QVector<int> m_map; // grid column -> dataset column
     QStringList m_shownFields;
-    QLocale m_locale;
-    QChar m_decimalPoint;
-    QString m_groupSeparator;
-    // A list holds few distinct dates, and the search formats every shown date on each pass.
-    mutable QHash<qint64, QString> m_dateTexts;
+    CellText m_cells;
+    quint64 m_generation = 0;
+    quint64 m_changes = 0;
+    // A column's extremes over its first rows, for widestText.
+    struct Extremes
+    {
+        int rows = 0;
+        qint64 high = std::numeric_limits<qint64>::min();
+        qint64 low = std::numeric_limits<qint64>::max();
+        QString widestTotal;
+    };
+    mutable QHash<int, Extremes> m_extremes;                            // by dataset column
+    mutable QHash<int, std::shared_ptr<const ColumnKeys>> m_columnKeys; // by dataset column
     bool m_resetting = false;
     QList<SortKey> m_sortKeys;
     // Model row -> dataset row and back; both empty while the rows stand in the dataset's order.
