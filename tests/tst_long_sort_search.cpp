@@ -33,7 +33,10 @@ using LedgerFixture::addProject;
 
 namespace {
 
-constexpr int LongRows = 300000;
+// TAMSARON_LONG_ROWS=1000000 runs the same at a million rows.
+const int LongRows = qEnvironmentVariableIntValue("TAMSARON_LONG_ROWS") > 0
+                         ? qEnvironmentVariableIntValue("TAMSARON_LONG_ROWS")
+                         : 300000;
 
 // Receipts of today: amounts repeat (ties keep the list's order), each text is its own, the
 // clerks' names are a few, Thai and Latin.
@@ -268,7 +271,8 @@ private Q_SLOTS:
         QCOMPARE(g->shownRowCount(), expected);
         QVERIFY(!progress.isEmpty());
         QVERIFY2(progress.first().startsWith(QStringLiteral("กำลังค้นหา ")) &&
-                     progress.first().endsWith(QStringLiteral(" จาก 300,000 รายการ\u2026")),
+                     progress.first().endsWith(
+                         QStringLiteral(" จาก %1 รายการ\u2026").arg(Grid::groupedCount(LongRows))),
                  qPrintable(progress.first()));
         QVERIFY(m_ledger->progressLine()->isHidden());
         QVERIFY(m_ledger->action(TListForm::ActionKind::Add)->isEnabled());

@@ -22,7 +22,11 @@ FooterRow::FooterRow(QTableView *view, GridFilter *filter, TableModel *model, QW
 
     connect(m_filter, &QAbstractItemModel::modelReset, this, &FooterRow::invalidate);
     connect(m_filter, &QAbstractItemModel::layoutChanged, this, &FooterRow::invalidate);
-    connect(m_filter, &QAbstractItemModel::rowsInserted, this, &FooterRow::invalidate);
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, [this] {
+        invalidate();
+        // A long read's steps are added up as they come, so that none is added at its end.
+        if (m_pending) compute();
+    });
     connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &FooterRow::invalidate);
     connect(m_filter, &QAbstractItemModel::dataChanged, this, &FooterRow::invalidate);
 

@@ -73,11 +73,17 @@ void TableModel::setDataset(Dataset *dataset)
         });
         connect(m_dataset, &Dataset::rowsAppended, this, [this](int first, int last) {
             rowsChanged(true);
+            // At the end of the order, each in its own place: the map of the rows before stays.
             if (!m_order.isEmpty()) {
-                for (int d = first; d <= last; ++d)
+                for (int d = first; d <= last; ++d) {
+                    m_position.append(int(m_order.size()));
                     m_order.append(d);
-                setOrder(std::move(m_order));
+                }
             }
+            // The columns' extremes take in each step's rows as they come, so that none is read
+            // again at the end.
+            for (auto it = m_extremes.begin(); it != m_extremes.end(); ++it)
+                extendExtremes(it.key(), it.value());
             endInsertRows();
         });
         connect(m_dataset, &Dataset::rowUpdated, this, [this](int row) {
@@ -182,17 +188,15 @@ QString TableModel::format(const QVariant &raw, FieldType type) const
     return m_cells.format(raw, type);
 }
 
-QString TableModel::widestText(int column) const
+void TableModel::extendExtremes(int d, Extremes &e) const
 {
-    const int d = datasetColumn(column);
-    if (d < 0 || !m_dataset) return QString();
-    const FieldType type = fieldType(column);
-    if (type == FieldType::Text) return QString();
-    const int rows = m_dataset->rowCount();
-    // The extremes of the rows seen before still hold; only rows added since are read, so a long
-    // read's steps each look at their own rows once.
-    Extremes &e = m_extremes[d];
-    if (e.rows > rows) e = Extremes();
+    const int rows = m_dataset ? m_dataset->rowCount() : 0;
+    if (e.rows > rows) {
+        const FieldType kept = e.type;
+        e = Extremes();
+        e.type = kept;
+    }
+    const FieldType type = e.type;
     const QMetaType moneyType = QMetaType::fromType<Money>();
     const QMetaType totalType = QMetaType::fromType<MoneyTotal>();
     const QMetaType dateType = QMetaType::fromType<QDate>();
@@ -223,6 +227,18 @@ QString TableModel::widestText(int column) const
         e.low = qMin(e.low, x);
     }
     e.rows = rows;
+}
+
+QString TableModel::widestText(int column) const
+{
+    const int d = datasetColumn(column);
+    if (d < 0 || !m_dataset) return QString();
+    const FieldType type = fieldType(column);
+    if (type == FieldType::Text) return QString();
+    // The extremes of the rows seen before still hold; only rows added since are read.
+    Extremes &e = m_extremes[d];
+    e.type = type;
+    extendExtremes(d, e);
     if (type == FieldType::Date) {
         // Day and month of two digits make the longest text; the year's digits are as many for
         // every date kept.

@@ -138,11 +138,13 @@ private:
     struct Extremes
     {
         int rows = 0;
+        FieldType type = FieldType::Text;
         qint64 high = std::numeric_limits<qint64>::min();
         qint64 low = std::numeric_limits<qint64>::max();
         QString widestTotal;
     };
-    mutable QHash<int, Extremes> m_extremes;                            // by dataset column
+    mutable QHash<int, Extremes> m_extremes; // by dataset column
+    void extendExtremes(int datasetColumn, Extremes &e) const;
     mutable QHash<int, std::shared_ptr<const ColumnKeys>> m_columnKeys; // by dataset column
     bool m_resetting = false;
     QList<SortKey> m_sortKeys;
