@@ -4,6 +4,7 @@
 #include "ConnectionDialog.h"
 #include "DateText.h"
 #include "ErrorReport.h"
+#include "FirstPaint.h"
 #include "Icons.h"
 #include "ListFormBase.h"
 #include "Looks.h"
@@ -95,6 +96,7 @@ int runTamsaron(const std::function<ConnectionConfig()> &settings, CredentialSto
             chosen = again.saved();
         }
     }
+    FirstPaint::watchLauncher(mainForm.get(), [&] { mainForm->BtnProjectClick(); });
     mainForm->showMaximized();
     // The reminder to back up, once the launcher is up; never for a test's own settings.
     if (!settings)

@@ -37,6 +37,7 @@ const QList<OptionDef> &optionDefs()
         {QStringLiteral("mariadb"), Kind::Text},
         {QStringLiteral("ssconvert"), Kind::Text},
         {QStringLiteral("schema"), Kind::Text},
+        {QStringLiteral("program"), Kind::Text},
         {QStringLiteral("ledger-project"), Kind::Int},
         {QStringLiteral("from"), Kind::Text},
         {QStringLiteral("to"), Kind::Text},
@@ -85,7 +86,8 @@ QString usageText()
         "  run    [--quick] [--runs N] [--replace] [--keep] [--seeded] [--only LIST]\n"
         "         create the database, seed it, measure, print the table, drop the database\n"
         "         (--keep leaves it, --seeded measures one a --keep run left; LIST is some of\n"
-        "         overview,ledger,search,sort,export,memory,pdf,writes,backup)\n"
+        "         start,overview,ledger,search,sort,export,memory,pdf,writes,statement,million,\n"
+        "         backup)\n"
         "         windows are timed on a real display: the bench's own Xvfb and openbox when\n"
         "         DISPLAY is unset and they are installed; --platform=offscreen forces Qt's\n"
         "         offscreen platform\n"
@@ -95,8 +97,9 @@ QString usageText()
         "  --host=H (-h)  --port=P (-P)  --socket=PATH (-S)  --user=U (-u)  --database=D (-D)\n"
         "  --option-file=FILE   the password is the [client] group's `password` of FILE\n"
         "\n"
-        "run also takes --mariadb=PATH, --ssconvert=PATH, --schema=FILE, and --screenshots=DIR\n"
-        "for a picture of each measured window as it was measured.\n");
+        "run also takes --mariadb=PATH, --ssconvert=PATH, --schema=FILE, --program=PATH (the\n"
+        "program started for the start-up rows; app/tamsaron of the bench's build unless given)\n"
+        "and --screenshots=DIR for a picture of each measured window as it was measured.\n");
 }
 
 BenchOptions parseOptions(const QStringList &args)
@@ -174,11 +177,11 @@ BenchOptions parseOptions(const QStringList &args)
     text("screenshots", o.screenshots);
     text("platform", o.platform);
     if (values.contains(QStringLiteral("only"))) {
-        static const QStringList known = {QStringLiteral("overview"), QStringLiteral("ledger"),
-                                          QStringLiteral("search"),   QStringLiteral("export"),
-                                          QStringLiteral("memory"),   QStringLiteral("pdf"),
-                                          QStringLiteral("writes"),   QStringLiteral("sort"),
-                                          QStringLiteral("backup"),   QStringLiteral("statement")};
+        static const QStringList known = {
+            QStringLiteral("overview"), QStringLiteral("ledger"),   QStringLiteral("search"),
+            QStringLiteral("export"),   QStringLiteral("memory"),   QStringLiteral("pdf"),
+            QStringLiteral("writes"),   QStringLiteral("sort"),     QStringLiteral("backup"),
+            QStringLiteral("statement"), QStringLiteral("start"),   QStringLiteral("million")};
         o.only = values.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &m : o.only) {
             if (!known.contains(m))
@@ -189,6 +192,7 @@ BenchOptions parseOptions(const QStringList &args)
     text("mariadb", o.mariadbClient);
     text("ssconvert", o.ssconvert);
     text("schema", o.schema);
+    text("program", o.program);
     number("ledger-project", o.ledgerProject);
     text("from", o.from);
     text("to", o.to);

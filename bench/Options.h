@@ -44,6 +44,9 @@ struct BenchOptions
     QString mariadbClient = QStringLiteral("mariadb");
     QString ssconvert = QStringLiteral("ssconvert");
     QString schema; // data/schema.sql unless given
+    // The program's own executable, for the start-up rows; app/tamsaron of the bench's build
+    // unless given.
+    QString program;
 
     // the hidden memory probe and window opener
     QString window; // overview or ledger

@@ -9,6 +9,7 @@
 #include "Scenes.h"
 #include "Seed.h"
 #include "SqlText.h"
+#include "StartBench.h"
 #include "StatementPrint.h"
 #include "WriteBench.h"
 #include "core/DBModule.h"
@@ -28,6 +29,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -123,6 +125,18 @@ Stats measure(int runs, const std::function<void()> &step, const std::function<v
     }
     Stats s = statsOf(times);
     s.stall = stall;
+    return s;
+}
+
+// One timed run without a warm-up, for a step too long to repeat.
+Stats measureOnce(const std::function<void()> &step)
+{
+    Heartbeat::instance().restart();
+    QElapsedTimer t;
+    t.start();
+    step();
+    const double elapsed = t.nsecsElapsed() / 1e6;
+    Stats s{elapsed, elapsed, elapsed, Heartbeat::instance().worstMs()};
     return s;
 }
 
@@ -321,26 +335,21 @@ public:
     // Returns the rows; `touched` keeps the compiler from leaving the reads out.
     int run(const QByteArray &sql)
     {
-        if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0)
-            throw AppError(QStringLiteral("fetch floor: %1").arg(QString::fromUtf8(mysql_error(m_mysql))));
-        MYSQL_RES *res = mysql_use_result(m_mysql);
-        if (!res)
-            throw AppError(QStringLiteral("fetch floor: %1").arg(QString::fromUtf8(mysql_error(m_mysql))));
-        const unsigned fields = mysql_num_fields(res);
-        int rows = 0;
-        while (MYSQL_ROW row = mysql_fetch_row(res)) {
-            const unsigned long *lengths = mysql_fetch_lengths(res);
+        return each(sql, nullptr, [this](MYSQL_ROW row, const unsigned long *lengths, unsigned fields) {
             for (unsigned i = 0; i < fields; ++i)
                 touched += lengths[i] + (row[i] && lengths[i] ? (unsigned char)row[i][0] : 0);
-            ++rows;
-        }
-        const bool failed = mysql_errno(m_mysql) != 0;
-        mysql_free_result(res);
-        if (failed)
-            throw AppError(QStringLiteral("fetch floor: %1").arg(QString::fromUtf8(mysql_error(m_mysql))));
-        return rows;
+        });
     }
     quint64 touched = 0;
+
+    // The same loop, keeping every field's bytes for a bare table to show.
+    void fetch(const QByteArray &sql, FetchedRows &out)
+    {
+        each(sql, &out.names, [&out](MYSQL_ROW row, const unsigned long *lengths, unsigned fields) {
+            for (unsigned i = 0; i < fields; ++i)
+                out.cells << QByteArray(row[i], row[i] ? qsizetype(lengths[i]) : 0);
+        });
+    }
 
     // The receipts the save bench writes, through one insert prepared once and run for each row
     // on this open session: the floor of saving them one by one.
@@ -390,6 +399,32 @@ public:
     }
 
 private:
+    // Runs sql and hands each row to take as it arrives (mysql_use_result); returns the rows.
+    template <class Take> int each(const QByteArray &sql, QStringList *names, Take take)
+    {
+        if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0)
+            throw AppError(QStringLiteral("fetch floor: %1").arg(QString::fromUtf8(mysql_error(m_mysql))));
+        MYSQL_RES *res = mysql_use_result(m_mysql);
+        if (!res)
+            throw AppError(QStringLiteral("fetch floor: %1").arg(QString::fromUtf8(mysql_error(m_mysql))));
+        const unsigned fields = mysql_num_fields(res);
+        if (names) {
+            const MYSQL_FIELD *defs = mysql_fetch_fields(res);
+            for (unsigned i = 0; i < fields; ++i)
+                *names << QString::fromUtf8(defs[i].name);
+        }
+        int rows = 0;
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            take(row, mysql_fetch_lengths(res), fields);
+            ++rows;
+        }
+        const bool failed = mysql_errno(m_mysql) != 0;
+        mysql_free_result(res);
+        if (failed)
+            throw AppError(QStringLiteral("fetch floor: %1").arg(QString::fromUtf8(mysql_error(m_mysql))));
+        return rows;
+    }
+
     MYSQL *m_mysql;
 };
 
@@ -580,10 +615,22 @@ Stats coldOpen(RunState &r, const QString &window, const QDate &from, const QDat
 // A window's opening, warm (in this process, in turn with the peers) and cold (a process each
 // time), against `mariadb --batch --quick` net of its start-up and against the fetch floor; a
 // goal of 0 is none (the figure is published without one).
+struct WindowGoals
+{
+    double client = 0;
+    double fetchFloor = 0;
+    // The line against a bare QTableView window over the floor's rows, of this size; none when
+    // empty.
+    QSize tableSize;
+    double table = 0;
+};
+
 void windowAgainstPeers(RunState &r, const QString &measure, const QString &window, const QByteArray &script,
                         const QByteArray &floorSql, const std::function<WindowOpen()> &open,
-                        double clientGoal, double floorGoal, const QDate &from, const QDate &to)
+                        const WindowGoals &goals, const QDate &from, const QDate &to)
 {
+    const double clientGoal = goals.client;
+    const double floorGoal = goals.fetchFloor;
     int shown = 0;
     auto ours = [&] { shown = open().rows; };
     ours();
@@ -601,6 +648,14 @@ void windowAgainstPeers(RunState &r, const QString &measure, const QString &wind
                        .arg(shown)
                        .arg(floorRows);
     Stats clientNet;
+    const bool withTable = !goals.tableSize.isEmpty();
+    int tableRows = 0;
+    const auto table = [&] {
+        tableRows =
+            openBareTable([&](FetchedRows &rows) { r.floor->fetch(floorSql, rows); }, goals.tableSize).rows;
+    };
+    Stats tableStats;
+    Stats oursStats;
     if (r.haveClient) {
         const int peerRows = clientRows(r.o.mariadbClient, r.clientArgs, script);
         if (peerRows != shown)
@@ -608,9 +663,12 @@ void windowAgainstPeers(RunState &r, const QString &measure, const QString &wind
                            .arg(measure)
                            .arg(shown)
                            .arg(peerRows);
-        const QVector<Stats> s =
-            measureTurns(r.runs, {ours, [&] { runProgram(r.o.mariadbClient, r.clientArgs, script); },
-                                  [&] { r.floor->run(floorSql); }});
+        QList<std::function<void()>> sides{ours, [&] { runProgram(r.o.mariadbClient, r.clientArgs, script); },
+                                           [&] { r.floor->run(floorSql); }};
+        if (withTable) sides << table;
+        const QVector<Stats> s = measureTurns(r.runs, sides);
+        if (withTable) tableStats = s[3];
+        oursStats = s[0];
         clientNet = net(s[1], r.startup);
         setOurs(warm, s[0]);
         warm.peer = QStringLiteral("`mariadb --batch --quick`, same statement, net of its start-up");
@@ -626,7 +684,11 @@ void windowAgainstPeers(RunState &r, const QString &measure, const QString &wind
         floorLine.met = floorGoal > 0 ? yesNo(s[0].median <= floorGoal * s[2].median) : QString();
         r.lines << warm;
     } else {
-        const QVector<Stats> s = measureTurns(r.runs, {ours, [&] { r.floor->run(floorSql); }});
+        QList<std::function<void()>> sides{ours, [&] { r.floor->run(floorSql); }};
+        if (withTable) sides << table;
+        const QVector<Stats> s = measureTurns(r.runs, sides);
+        if (withTable) tableStats = s[2];
+        oursStats = s[0];
         setOurs(floorLine, s[0]);
         floorLine.peerValue = ms(s[1]);
         floorLine.ratio = ratioText(s[0].median / s[1].median);
@@ -634,6 +696,21 @@ void windowAgainstPeers(RunState &r, const QString &measure, const QString &wind
         r.notes << QStringLiteral("%1 not found: the line against it is left out.").arg(r.o.mariadbClient);
     }
     r.lines << floorLine;
+    if (withTable) {
+        Line t = floorLine;
+        t.peer = QStringLiteral("a bare `QTableView` window over the same rows fetched by the floor's loop");
+        t.peerValue = ms(tableStats);
+        t.ratio = ratioText(oursStats.median / tableStats.median);
+        t.target =
+            goals.table > 0 ? QStringLiteral("≤ %1x").arg(goals.table, 0, 'f', 1) : QStringLiteral("–");
+        t.met = goals.table > 0 ? yesNo(oursStats.median <= goals.table * tableStats.median) : QString();
+        if (tableRows != shown)
+            r.notes << QStringLiteral("**%1 shows %2 rows, the bare table %3.**")
+                           .arg(measure)
+                           .arg(shown)
+                           .arg(tableRows);
+        r.lines << t;
+    }
 
     int coldRows = 0;
     const Stats cold = coldOpen(r, window, from, to, &coldRows);
@@ -659,6 +736,68 @@ void stepStartup(RunState &r)
                    .arg(ms(r.startup));
 }
 
+// A new process of the program until its launcher is painted, and until the project list it
+// opens from there is painted with its rows, against a new process of the floor: a plain window
+// with one label in the same font. All three in turn in every round.
+void stepProgramStart(RunState &r)
+{
+    std::fprintf(stderr, "run: start-up\n");
+    const QString program = r.o.program.isEmpty() ? startbench::defaultProgramPath(r.selfPath) : r.o.program;
+    if (!QFileInfo(program).isExecutable()) {
+        r.notes
+            << QStringLiteral("The program %1 was not found: the start-up rows are left out.").arg(program);
+        return;
+    }
+    const startbench::ProgramSettings settings(connectionConfig(r.o, r.database), r.o.optionFile);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.configHome());
+    QProcessEnvironment launcherEnv = env;
+    launcherEnv.insert(QStringLiteral("TAMSARON_FIRST_PAINT"), QStringLiteral("launcher"));
+    QProcessEnvironment projectsEnv = env;
+    projectsEnv.insert(QStringLiteral("TAMSARON_FIRST_PAINT"), QStringLiteral("projects"));
+    QVector<double> floor, launcher, projects;
+    QString said;
+    int listed = 0;
+    // Starts are short and noisy: twice the usual samples.
+    for (int i = 0; i <= 2 * r.runs; ++i) {
+        const double f = startbench::startUntil(
+            r.selfPath, {QString::fromLatin1(startbench::FloorWindowCommand)}, env, "painted floor", &said);
+        const double l = startbench::startUntil(program, {}, launcherEnv, "painted launcher", &said);
+        const double p = startbench::startUntil(program, {}, projectsEnv, "painted projects", &said);
+        listed = said.section(QLatin1Char(' '), 2, 2).toInt();
+        if (i == 0) continue; // the warm-up
+        floor << f;
+        launcher << l;
+        projects << p;
+    }
+    const Stats floorStats = statsOf(floor);
+    const QString peer =
+        QStringLiteral("floor: a new process of a plain Qt window with one label in the same "
+                       "font, to its first paint");
+    Line l;
+    l.measure = QStringLiteral("Start-up: a new process of the program to its launcher painted");
+    l.ours = ms(statsOf(launcher));
+    l.peer = peer;
+    l.peerValue = ms(floorStats);
+    l.ratio = ratioText(statsOf(launcher).median / floorStats.median);
+    l.target = QStringLiteral("≤ 1.3x");
+    l.met = yesNo(statsOf(launcher).median <= 1.3 * floorStats.median);
+    r.lines << l;
+    Line p;
+    p.measure = QStringLiteral("Start-up: a new process of the program to its project list painted (%1 rows "
+                               "of %2 projects)")
+                    .arg(thousands(listed), thousands(r.size.projects));
+    p.ours = ms(statsOf(projects));
+    p.peer = peer;
+    p.peerValue = l.peerValue;
+    p.ratio = ratioText(statsOf(projects).median / floorStats.median);
+    p.target = QStringLiteral("–");
+    r.lines << p;
+    r.notes << QStringLiteral("Start-up: the program logs in to the server before its launcher is shown; the "
+                              "project list is opened as its tile opens it, once the launcher is painted. "
+                              "A start is timed from starting the process until it says it has painted.");
+}
+
 void stepOverview(RunState &r)
 {
     std::fprintf(stderr, "run: project overview\n");
@@ -674,8 +813,8 @@ void stepOverview(RunState &r)
     }
     windowAgainstPeers(
         r, QStringLiteral("Project overview"), QStringLiteral("overview"),
-        (sql + QStringLiteral(";\n")).toUtf8(), sql.toUtf8(), [&] { return openOverview(*r.module); }, 1.5, 0,
-        r.plan.from, r.plan.to);
+        (sql + QStringLiteral(";\n")).toUtf8(), sql.toUtf8(), [&] { return openOverview(*r.module); },
+        WindowGoals{1.5, 0, {}, 0}, r.plan.from, r.plan.to);
 }
 
 void stepLedger(RunState &r, int days)
@@ -696,8 +835,10 @@ void stepLedger(RunState &r, int days)
     windowAgainstPeers(
         r, QStringLiteral("Ledger"), QStringLiteral("ledger"), preparedScript(ledger.statement(), params),
         inlineStatement(ledger.statement(), params),
-        [&] { return openLedger(*r.module, r.plan.ledgerProject, r.plan.from, to); }, whole ? 1.0 : 0,
-        whole ? 2.0 : 0, r.plan.from, to);
+        [&] { return openLedger(*r.module, r.plan.ledgerProject, r.plan.from, to); },
+        whole ? WindowGoals{1.0, 1.5, ledger.window()->size(), 0}
+              : WindowGoals{0, 0, ledger.window()->size(), 1.5},
+        r.plan.from, to);
 }
 
 void stepSearch(RunState &r, int days)
@@ -1177,6 +1318,83 @@ void stepBackup(RunState &r, Connection &admin)
     r.lines << b << l;
 }
 
+// A ledger of 1,000,000 rows in a database of the step's own, as a user meets it: opened,
+// searched, sorted, exported and saved as a PDF through the window, each with its longest stall.
+// There is no goal for the time; the stall's goal holds.
+void stepMillion(RunState &r, Connection &admin)
+{
+    SeedSize size;
+    size.projects = 1; // every receipt is the one ledger's
+    size.receipts = 1000000 / (r.scale * r.scale);
+    size.payments = 0;
+    size.days = 365;
+    size.ledgerReceipts = size.receipts;
+    std::fprintf(stderr, "run: %s rows\n", qPrintable(thousands(size.receipts)));
+    const QString database = r.database + QStringLiteral("_million");
+    createDatabase(admin, database, true);
+    struct Drop
+    {
+        Connection &c;
+        QString name;
+        ~Drop()
+        {
+            c.setDatabase(QString());
+            try {
+                dropDatabase(c, name);
+            } catch (const AppError &) {
+            }
+        }
+    } drop{admin, database};
+    admin.setDatabase(database);
+    loadSchema(admin, defaultSchemaPath());
+    const SeedPlan plan = seedDatabase(admin, size);
+    admin.setDatabase(QString());
+    TDataModule1 module(connectionConfig(r.o, database));
+    QTemporaryDir dir;
+    if (!dir.isValid()) throw AppError(QStringLiteral("cannot make a temporary folder"));
+    const int runs = std::max(1, std::min(r.runs, 3));
+    const QString prefix = QStringLiteral("%1 rows:").arg(thousands(size.receipts));
+    const auto add = [&](const QString &what, const Stats &s) {
+        Line l;
+        l.measure = prefix + QLatin1Char(' ') + what;
+        setOurs(l, s);
+        l.peer = QStringLiteral("–");
+        l.target = QStringLiteral("stall ≤ 100 ms");
+        l.met = yesNo(s.stall <= 100);
+        r.lines << l;
+    };
+    int shown = 0;
+    const Stats open =
+        measure(runs, [&] { shown = openLedger(module, plan.ledgerProject, plan.from, plan.to).rows; });
+    add(QStringLiteral("the ledger (%1 rows), new window to first complete paint").arg(thousands(shown)),
+        open);
+
+    LedgerScene ledger(module, plan.ledgerProject);
+    ledger.load(plan.from, plan.to);
+    const QString word = QStringLiteral("สมชาย");
+    int left = 0;
+    const Stats search = measure(
+        runs, [&] { left = ledger.filter(word); }, [&] { ledger.filter(QString()); });
+    ledger.filter(QString());
+    add(QStringLiteral("search pass after Enter, \"%1\" (%2 rows match)").arg(word, thousands(left)), search);
+    const Stats sort = measure(
+        runs, [&] { ledger.sort(QStringLiteral("receive_value")); }, [&] { ledger.sort(QString()); });
+    ledger.sort(QString());
+    add(QStringLiteral("sort by amount, a click on its caption until the picture is complete"), sort);
+    const QString xls = dir.filePath(QStringLiteral("ledger.xls"));
+    const Stats exported = measure(runs, [&] { ledger.exportTo(xls); });
+    add(QStringLiteral("window export `GridExport` of the loaded ledger"), exported);
+    // Once: the PDF rows before have warmed its code, and one run takes minutes.
+    const QString pdf = dir.filePath(QStringLiteral("ledger.pdf"));
+    const Stats saved = measureOnce([&] { ledger.savePdf(pdf); });
+    add(QStringLiteral("PDF through the ledger window's `report()` (one run)"), saved);
+    r.notes << QStringLiteral(
+                   "%1 rows: the workbook is %2 KiB, the PDF %3 KiB; medians of %4 runs but the PDF's one.")
+                   .arg(thousands(size.receipts), thousands(QFileInfo(xls).size() / 1024),
+                        thousands(QFileInfo(pdf).size() / 1024))
+                   .arg(runs);
+}
+
 void stepLedgerMemory(RunState &r)
 {
 #ifdef Q_OS_LINUX
@@ -1386,8 +1604,11 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
     r.clientArgs = mariadbClientArgs(o, r.database) << QStringLiteral("--batch") << QStringLiteral("--quick");
 
     stepStartup(r);
+    if (r.wanted("start")) stepProgramStart(r);
     if (r.wanted("overview")) stepOverview(r);
     if (r.wanted("ledger")) {
+        // About 1,000, 10,000 and 100,000 rows.
+        stepLedger(r, 4);
         stepLedger(r, 37);
         stepLedger(r, 365);
     }
@@ -1404,6 +1625,7 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
     if (r.wanted("statement")) stepStatement(r);
     if (r.wanted("writes")) stepWrites(r);
     if (r.wanted("memory")) stepLedgerMemory(r);
+    if (r.wanted("million")) stepMillion(r, admin);
     if (r.wanted("backup")) stepBackup(r, admin);
     printReport(r, started, serverVersion, seedSeconds);
     return 0;

@@ -12,6 +12,7 @@
 #include "TableModel.h"
 #include "core/DBModule.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -129,6 +130,58 @@ WindowOpen completed(const QElapsedTimer &t, Form &form, const PaintWatch &watch
 }
 
 } // namespace
+
+namespace {
+
+// The least model a table view can show: each cell the server's bytes as text.
+class BareModel : public QAbstractTableModel
+{
+public:
+    explicit BareModel(FetchedRows rows) : m_rows(std::move(rows)) {}
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() || m_rows.names.isEmpty() ? 0
+                                                          : int(m_rows.cells.size() / m_rows.names.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.names.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole) return {};
+        return QString::fromUtf8(m_rows.cells.at(index.row() * m_rows.names.size() + index.column()));
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole) return {};
+        return orientation == Qt::Horizontal ? QVariant(m_rows.names.value(section)) : QVariant(section + 1);
+    }
+
+private:
+    FetchedRows m_rows;
+};
+
+} // namespace
+
+WindowOpen openBareTable(const std::function<void(FetchedRows &)> &fetch, const QSize &size)
+{
+    PaintWatch watch;
+    QElapsedTimer t;
+    t.start();
+    QTableView view;
+    view.resize(size);
+    FetchedRows rows;
+    fetch(rows);
+    BareModel model(std::move(rows));
+    view.setModel(&model);
+    view.show();
+    settle(&view, watch, 0);
+    WindowOpen w;
+    w.ms = t.nsecsElapsed() / 1e6;
+    w.rows = model.rowCount();
+    return w;
+}
 
 WindowOpen openOverview(TDataModule1 &dataModule)
 {

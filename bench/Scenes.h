@@ -8,8 +8,10 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
+class QSize;
 class QWidget;
 class TDataModule1;
 
@@ -31,6 +33,17 @@ WindowOpen openOverview(TDataModule1 &dataModule);
 // A new receipt ledger, as after the project chooser's OK: built, its project header read, shown
 // (it lists today's receipts), then the range listed as the date range dialog's OK does.
 WindowOpen openLedger(TDataModule1 &dataModule, int projectId, const QDate &from, const QDate &to);
+
+// Rows as the fetch floor's loop takes them from the client library: the server's bytes of
+// every field, row by row, and the columns' names.
+struct FetchedRows
+{
+    QStringList names;
+    QVector<QByteArray> cells; // names.size() a row
+};
+// The floor of a list window: a bare QTableView window of the given size over a model of the
+// rows `fetch` reads, from building it to its first complete picture with its rows.
+WindowOpen openBareTable(const std::function<void(FetchedRows &)> &fetch, const QSize &size);
 
 // The project list window: its statement, fetched into its grid with the footer sums.
 class OverviewScene

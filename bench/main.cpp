@@ -8,6 +8,7 @@
 #include "Options.h"
 #include "Run.h"
 #include "Seed.h"
+#include "StartBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -182,6 +183,8 @@ int main(int argc, char **argv)
         if (o.command == QLatin1String("run")) return runCommand(o, app.applicationFilePath());
         if (o.command == QLatin1String(MemoryProbeCommand)) return memoryProbeCommand(o);
         if (o.command == QLatin1String(OpenWindowCommand)) return openWindowCommand(o);
+        if (o.command == QLatin1String(startbench::FloorWindowCommand))
+            return startbench::floorWindowCommand();
         throw AppError(QStringLiteral("unknown command %1\n\n%2").arg(o.command, usageText()));
     } catch (const AppError &e) {
         std::fprintf(stderr, "tamsaron-bench: %s\n", e.what());
