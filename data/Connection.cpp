@@ -361,6 +361,9 @@ void Connection::open()
         throw errorOf(f, ErrorTable::Stage::Connect);
     }
     m_idleLimitMs = qMax<qint64>(0, waitSeconds * 1000 - IdleMarginMs);
+    const char *server = mysql_get_server_info(mysql);
+    m_insertReturns =
+        server && std::strstr(server, "MariaDB") != nullptr && mysql_get_server_version(mysql) >= 100500;
     m_mysql = mysql;
     m_broken = false;
     m_doubtful = false;
@@ -572,6 +575,18 @@ void Connection::readInSession(QByteArrayView sql, const RawRow &take)
 StatementResult Connection::exec(const QString &sql, const Bindings &bindings, Kind kind)
 {
     return run(sql, bindings, serverTypes, kind);
+}
+
+bool Connection::insertReturnsRow()
+{
+    open();
+    return m_insertReturns;
+}
+
+StatementResult Connection::write(const QString &sql, const Bindings &bindings,
+                                  const ColumnsRead &columnsRead)
+{
+    return run(sql, bindings, columnsRead, Kind::Write);
 }
 
 QVector<Row> Connection::select(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead)

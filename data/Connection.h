@@ -162,6 +162,13 @@ public:
     // Throws DbError, or AppError for a value that cannot be read as its column's type.
     using ColumnsRead = std::function<QVector<FieldType>(const QVector<ResultColumn> &)>;
     QVector<Row> select(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead);
+    // Whether an insert on this server gives back the row it stored in its own answer
+    // (`insert … returning`, MariaDB 10.5 and later), so a save and its read-back are one round
+    // trip. Opens the session first when there is none. Throws DbError.
+    bool insertReturnsRow();
+    // Runs a write that answers rows (an insert … returning), each value read as columnsRead
+    // answers; sent once and never again, as exec's writes are. Throws DbError or AppError.
+    StatementResult write(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead);
     // Runs a read as select does and returns its rows as a stream; a read lost before its first
     // row runs again on a new session. Throws DbError or AppError.
     std::unique_ptr<RowStream> stream(const QString &sql, const Bindings &bindings,
@@ -221,4 +228,5 @@ private:
     QElapsedTimer m_idle;
     qint64 m_idleLimitMs = 0;
     bool m_doubtful = false; // the last statement failed
+    bool m_insertReturns = false;
 };

@@ -579,18 +579,35 @@ void Dataset::insertPending()
     const QString sql =
         QStringLiteral("insert into %1 (%2) values (%3)")
             .arg(quoted(m_table), w.names.join(QStringLiteral(", ")), w.marks.join(QStringLiteral(", ")));
+    const int k = indexOf(m_key);
+    if (k >= 0 && m_connection->insertReturnsRow()) {
+        // The stored row, column defaults and the server's forms of the values included, comes
+        // back in the insert's own answer: one round trip for the save and its read-back.
+        QVector<int> target;
+        const StatementResult stored =
+            m_connection->write(sql + QStringLiteral(" returning *"), w.bindings, storedColumns(target));
+        // The row is in the table now: nothing below may report the save as failed.
+        Row r = m_pending;
+        if (!stored.rows.isEmpty()) takeStored(target, stored.rows.first(), r);
+        appendSaved(r);
+        return;
+    }
     const quint64 id = m_connection->exec(sql, w.bindings, Connection::Kind::Write).outcome.insertId;
     // The row is in the table now: nothing below may report the save as failed.
     Row r = m_pending;
-    const int k = indexOf(m_key);
     if (k >= 0 && id != 0) {
         // Generated keys are whole numbers; the read-back below gives the stored row.
         r[k] = m_columns[k].type == FieldType::BigInt ? QVariant(qlonglong(id)) : QVariant(int(id));
         readBack(r);
     }
+    appendSaved(r);
+}
+
+void Dataset::appendSaved(const Row &row)
+{
     const int at = rowCount();
     Q_EMIT rowAboutToBeInserted(at);
-    m_rows.append(r);
+    m_rows.append(row);
     m_pending.clear();
     Q_EMIT rowInserted(at);
     m_state = State::Browse;
@@ -651,6 +668,30 @@ bool Dataset::rowExists(const QVariant &key) const
     return !rows.isEmpty() && rows.first().value(0).toLongLong() > 0;
 }
 
+Connection::ColumnsRead Dataset::storedColumns(QVector<int> &target) const
+{
+    return [this, &target](const QVector<ResultColumn> &columns) {
+        QVector<FieldType> types;
+        target.clear();
+        for (const ResultColumn &f : columns) {
+            int to = -1;
+            for (int c = 0; c < columnCount() && to < 0; ++c) {
+                if (m_own.value(c) && m_sourceNames[c] == f.name) to = c;
+            }
+            target.append(to);
+            types.append(to >= 0 ? m_columns[to].type : FieldType::Text);
+        }
+        return types;
+    };
+}
+
+void Dataset::takeStored(const QVector<int> &target, const Row &stored, Row &row)
+{
+    for (int f = 0; f < target.size(); ++f) {
+        if (target[f] >= 0) row[target[f]] = stored.value(f);
+    }
+}
+
 void Dataset::readBack(Row &row) const
 {
     // Column defaults (closed_project = 0) and the server's own forms of the values, so the row
@@ -661,23 +702,8 @@ void Dataset::readBack(Row &row) const
         QVector<int> target;
         const QVector<Row> rows = m_connection->select(
             QStringLiteral("select * from %1 where %2 = :key").arg(quoted(m_table), quoted(m_key)),
-            {{QStringLiteral("key"), row[k]}}, [&](const QVector<ResultColumn> &columns) {
-                QVector<FieldType> types;
-                target.clear();
-                for (const ResultColumn &f : columns) {
-                    int to = -1;
-                    for (int c = 0; c < columnCount() && to < 0; ++c) {
-                        if (m_own.value(c) && m_sourceNames[c] == f.name) to = c;
-                    }
-                    target.append(to);
-                    types.append(to >= 0 ? m_columns[to].type : FieldType::Text);
-                }
-                return types;
-            });
-        if (rows.isEmpty()) return;
-        for (int f = 0; f < target.size(); ++f) {
-            if (target[f] >= 0) row[target[f]] = rows.first().value(f);
-        }
+            {{QStringLiteral("key"), row[k]}}, storedColumns(target));
+        if (!rows.isEmpty()) takeStored(target, rows.first(), row);
     } catch (...) {
     }
 }

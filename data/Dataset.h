@@ -161,6 +161,13 @@ private:
     void insertPending();
     void updatePending();
     void readBack(Row &row) const;
+    // How the table's own columns of a result are read: each in its column's type, its place in
+    // a row put in target (-1: not one of the dataset's).
+    Connection::ColumnsRead storedColumns(QVector<int> &target) const;
+    // Puts the table's own values of a stored row into row.
+    static void takeStored(const QVector<int> &target, const Row &stored, Row &row);
+    // Appends a saved new row and makes it the current one.
+    void appendSaved(const Row &row);
     bool rowExists(const QVariant &key) const;
     void setState(State s);
 

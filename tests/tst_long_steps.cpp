@@ -469,9 +469,10 @@ private Q_SLOTS:
         ledger.close();
     }
 
-    // A save after the first runs its statements prepared once: the insert and the read-back of
-    // the stored row, one round trip each, without a ping on a session in use.
-    void aSaveTakesTwoRoundTrips()
+    // A save after the first runs its insert prepared once, the stored row read back in the
+    // insert's own answer (this server takes `insert … returning`): one round trip, without a
+    // ping on a session in use.
+    void aSaveTakesOneRoundTrip()
     {
         TcpProxy proxy(TestDb::port());
         TestDb::createUser(QStringLiteral("trips_user"), QStringLiteral("trips_pw"));
@@ -494,13 +495,14 @@ private Q_SLOTS:
         const int preparesBefore = proxy.commands(0x16);
         for (int i = 1; i <= 5; ++i)
             save(i);
-        QCOMPARE(proxy.commands() - before, 10);
+        QCOMPARE(proxy.commands() - before, 5);
         QCOMPARE(proxy.commands(0x0e) - pingsBefore, 0);
         QCOMPARE(proxy.commands(0x16) - preparesBefore, 0);
         QCOMPARE(ds.rowCount(), 6);
         QCOMPARE(ds.value(5, ds.indexOf(QStringLiteral("category"))).toString(), QStringLiteral("หมวด 5"));
         QVERIFY(ds.value(5, ds.indexOf(QStringLiteral("cate_id"))).toInt() > 0);
-        QVERIFY(c.preparedCount() >= 2);
+        QVERIFY(c.insertReturnsRow());
+        QVERIFY(c.preparedCount() >= 1);
     }
 
     // The server drops an idle session that has a prepared save on it: the next save notices
