@@ -178,10 +178,10 @@ BenchOptions parseOptions(const QStringList &args)
     text("platform", o.platform);
     if (values.contains(QStringLiteral("only"))) {
         static const QStringList known = {
-            QStringLiteral("overview"), QStringLiteral("ledger"),   QStringLiteral("search"),
-            QStringLiteral("export"),   QStringLiteral("memory"),   QStringLiteral("pdf"),
-            QStringLiteral("writes"),   QStringLiteral("sort"),     QStringLiteral("backup"),
-            QStringLiteral("statement"), QStringLiteral("start"),   QStringLiteral("million")};
+            QStringLiteral("overview"),  QStringLiteral("ledger"), QStringLiteral("search"),
+            QStringLiteral("export"),    QStringLiteral("memory"), QStringLiteral("pdf"),
+            QStringLiteral("writes"),    QStringLiteral("sort"),   QStringLiteral("backup"),
+            QStringLiteral("statement"), QStringLiteral("start"),  QStringLiteral("million")};
         o.only = values.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &m : o.only) {
             if (!known.contains(m))

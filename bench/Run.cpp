@@ -814,7 +814,7 @@ void stepOverview(RunState &r)
     windowAgainstPeers(
         r, QStringLiteral("Project overview"), QStringLiteral("overview"),
         (sql + QStringLiteral(";\n")).toUtf8(), sql.toUtf8(), [&] { return openOverview(*r.module); },
-        WindowGoals{1.5, 0, {}, 0}, r.plan.from, r.plan.to);
+        WindowGoals{1.5, 0, overview.window()->size(), 0}, r.plan.from, r.plan.to);
 }
 
 void stepLedger(RunState &r, int days)
