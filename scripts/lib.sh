@@ -145,6 +145,11 @@ shots_server() {
 
 # shots_display NUMBER: Xvfb at 1366x768 on :NUMBER with openbox, as DISPLAY, under a Thai locale.
 shots_display() {
+  # Another X server there would get these keys, and its windows these pictures.
+  if DISPLAY=":$1" xdotool getdisplaygeometry >/dev/null 2>&1; then
+    echo "The display :$1 is in use: give another display number." >&2
+    return 1
+  fi
   Xvfb ":$1" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
   export DISPLAY=":$1"

@@ -66,6 +66,10 @@ export LANG=th_TH.UTF-8 LC_ALL=th_TH.UTF-8 2>/dev/null
 export XMODIFIERS=@im=none
 
 step "display $DISP"
+# Another X server there would get this test's keys, and its windows this test's.
+if DISPLAY="$DISP" xdotool getdisplaygeometry >/dev/null 2>&1; then
+  echo "The display $DISP is in use: choose another with TAMSARON_SMOKE_DISPLAY." >&2; exit 1
+fi
 Xvfb "$DISP" -screen 0 1366x768x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
 XVFB_PID=$!
 for i in $(seq 1 50); do DISPLAY="$DISP" xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
