@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <numeric>
+
 Report ledgerReport(const QVector<LedgerRow> &rows)
 {
     Report report;
@@ -39,7 +41,16 @@ void writeLedgerPdf(const Report &report, const QString &path)
 void writeLedgerPdfFloor(const Report &report, const QString &path)
 {
     QPdfWriter writer(path);
-    writer.setPageLayout(ReportPrint::pageLayout(report));
+    // The page as the report takes it, without measuring its texts as the report's layout does.
+    const qreal pixels = std::accumulate(report.columns.cbegin(), report.columns.cend(), 0.0,
+                                         [](qreal sum, const ReportColumn &c) { return sum + c.width; });
+    const QMarginsF margins(12, 12, 12, 12);
+    const QPageLayout portrait(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins,
+                               QPageLayout::Millimeter);
+    const bool wide = pixels * 0.75 > portrait.paintRect(QPageLayout::Point).width();
+    writer.setPageLayout(
+        wide ? QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, margins, QPageLayout::Millimeter)
+             : portrait);
     QPainter p;
     if (!p.begin(&writer)) throw AppError(QStringLiteral("cannot write %1").arg(path));
     QFont font(QStringLiteral("Tahoma"));

@@ -739,7 +739,11 @@ bool TListForm::paintOffThread(QDialog &preview, const Report &shown, QPrinter &
     const bool inPreview = preview.isVisible();
     const int at = m_containerLayout->indexOf(m_progress);
     QList<QWidget *> held;
+    const QMargins margins = m_progress->contentsMargins();
     if (inPreview) {
+        // The preview's own layout has no margins; the list's container gives the line its own.
+        const int gap = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+        m_progress->setContentsMargins(gap, gap / 2, gap, gap / 2);
         if (preview.layout()) preview.layout()->addWidget(m_progress);
         for (QWidget *w : preview.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
             if (w == m_progress || !w->isEnabled()) continue;
@@ -754,7 +758,10 @@ bool TListForm::paintOffThread(QDialog &preview, const Report &shown, QPrinter &
         m_previewPainting = nullptr;
         for (QWidget *w : std::as_const(held))
             w->setEnabled(true);
-        if (inPreview) m_containerLayout->insertWidget(at, m_progress);
+        if (inPreview) {
+            m_containerLayout->insertWidget(at, m_progress);
+            m_progress->setContentsMargins(margins);
+        }
     });
     return runOffThread([&shown, &target](const std::function<bool(const QString &)> &progress) {
         return ReportPrint::paint(shown, target, nullptr, [&progress](int drawn, int pages) {

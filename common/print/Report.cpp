@@ -9,6 +9,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -25,6 +26,8 @@ constexpr int DefaultColumnPixels = 100;
 constexpr qreal TitlePoints = 14;
 constexpr qreal HeadingPoints = 10;
 constexpr qreal PageNumberPoints = 8;
+// A text no wider than this share of its column's width on screen is kept whole.
+constexpr qreal ShortTextShare = 0.4;
 // The body's sizes tried, from BodyPoints down.
 constexpr qreal PointsStep = 0.5;
 // Room kept beside a measured text: a text shaped in its line may be a little wider than the
@@ -102,8 +105,16 @@ public:
         if (estimate(text) * EstimateMargin >= widestSoFar) widestSoFar = std::max(widestSoFar, exact(text));
     }
     static constexpr qreal EstimateMargin = 1.1;
+    // Whether the text is seen for the first time (long lists repeat theirs).
+    bool firstTime(const QString &text)
+    {
+        if (m_seen.contains(text)) return false;
+        if (m_seen.size() < 65536) m_seen.insert(text);
+        return true;
+    }
 
 private:
+    QSet<QString> m_seen;
     QFontMetricsF m_metrics;
     QVector<qreal> m_chars;
     QHash<QString, qreal> m_measured;
@@ -199,7 +210,11 @@ Measures::Measures(const Report &report, QPaintDevice &device)
     advance.fill(0, qsizetype(rows) * n);
     for (int c = 0; c < n; ++c) {
         const bool figure = isFigure(report.columns[c]);
-        qreal widest = 0, widestWhole = 0;
+        // A text well within its column's share on screen counts whole: its column is never
+        // made narrower than it, so it never wraps and its words need not be looked for
+        // (finding Thai words costs more than measuring them).
+        const qreal shortText = columnPixels(report.columns[c]) * PointsPerPixel / toPoints * ShortTextShare;
+        qreal widest = 0, widestWhole = 0, widestShort = 0;
         for (int r = 0; r < rows; ++r) {
             const QStringList &texts = report.rows[r];
             if (c >= texts.size() || texts[c].isEmpty()) continue;
@@ -210,9 +225,12 @@ Measures::Measures(const Report &report, QPaintDevice &device)
             const qreal w = body.estimate(texts[c]);
             widestWhole = std::max(widestWhole, w);
             advance[qsizetype(r) * n + c] = float(w * toPoints);
-            // A text well within the widest word so far cannot hold a wider one.
-            if (w * Widths::EstimateMargin >= widest) widestWord(texts[c], body, widest);
+            if (w <= shortText)
+                widestShort = std::max(widestShort, w);
+            else if (w * Widths::EstimateMargin >= widest && body.firstTime(texts[c]))
+                widestWord(texts[c], body, widest); // a narrower text cannot hold a wider word
         }
+        widest = std::max(widest, widestShort * Widths::EstimateMargin);
         if (c < report.footer.size() && !report.footer[c].isEmpty())
             widest = std::max(widest, boldMetrics.horizontalAdvance(report.footer[c]));
         unbroken[c] = widest * toPoints;
