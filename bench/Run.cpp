@@ -930,6 +930,8 @@ void stepSort(RunState &r)
         // it. Each click starts from the list's own order; going back is not part of it.
         const auto [order, bare] = measurePair(
             r.runs, [&] { ledger.sortedOrder(c.field); }, peer);
+        const auto [fresh, freshBare] = measurePair(
+            r.runs, [&] { ledger.sortedOrderFromScratch(c.field); }, peer);
         const Stats click = measure(
             r.runs, [&] { ledger.sort(c.field); }, [&] { ledger.sort(QString()); });
         ledger.sort(QString());
@@ -943,6 +945,15 @@ void stepSort(RunState &r)
         l.target = QStringLiteral("≤ 2x");
         l.met = yesNo(order.median <= 2 * bare.median);
         r.lines << l;
+        Line k = l;
+        k.measure =
+            QStringLiteral("Sort the ledger (%1 rows) %2: the first sort by the column, its keys built")
+                .arg(thousands(shown), c.what);
+        k.ours = ms(fresh);
+        k.peerValue = ms(freshBare);
+        k.ratio = ratioText(fresh.median / freshBare.median);
+        k.met = yesNo(fresh.median <= 2 * freshBare.median);
+        r.lines << k;
         Line w;
         w.measure = QStringLiteral(
                         "Sort the ledger (%1 rows) %2: a click on its caption until the picture is complete")
@@ -957,7 +968,9 @@ void stepSort(RunState &r)
     r.notes << QStringLiteral(
         "Sorting by text collates each distinct text of the column once (QCollator sort keys "
         "for the Thai locale) and then sorts the rows by the texts' ranks; the peer compares "
-        "text with text through the same collator.");
+        "text with text through the same collator. A column's keys (amounts, dates and ids by "
+        "value, texts by rank) are built by its first sort and kept until the rows change: the "
+        "first row of each pair is a later sort, the second the first one.");
 
     QString status;
     const Stats select = measure(

@@ -332,6 +332,16 @@ int LedgerScene::sortedOrder(const QString &field) const
     return int(model->sortedOrder({{model->columnOf(field), Qt::AscendingOrder}}).size());
 }
 
+int LedgerScene::sortedOrderFromScratch(const QString &field) const
+{
+    const TableModel *model = d->form.grid()->model();
+    RowOrder sorted = model->prepareOrder({{model->columnOf(field), Qt::AscendingOrder}});
+    for (RowOrder::Key &k : sorted.keys)
+        k.keys.reset();
+    sorted.run([] { return true; });
+    return int(sorted.order.size());
+}
+
 int LedgerScene::firstShownRow() const
 {
     return d->form.grid()->datasetRow(0);

@@ -88,6 +88,8 @@ public:
     int sort(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
     // The sort's own work for a column, without showing it: the order of the rows.
     int sortedOrder(const QString &field) const;
+    // The same with the column's sort keys built afresh, as the first sort by a column builds them.
+    int sortedOrderFromScratch(const QString &field) const;
     // The dataset row shown first.
     int firstShownRow() const;
     // A column's values, row by row, for the peers of the sort.

@@ -20,6 +20,16 @@ namespace {
 
 // How many rows a step reads before it asks whether to go on.
 constexpr int RowsBetweenAsks = 1 << 16;
+constexpr qsizetype PrefetchAhead = 16;
+
+inline void prefetch(const void *p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    Q_UNUSED(p);
+#endif
+}
 
 bool buildText(ColumnKeys &k, const QVector<Row> &rows, int column, const std::function<bool()> &goOn)
 {
@@ -29,6 +39,7 @@ bool buildText(ColumnKeys &k, const QVector<Row> &rows, int column, const std::f
     std::vector<int> idOf(rows.size(), -1);
     for (qsizetype r = 0; r < rows.size(); ++r) {
         if ((r + 1) % RowsBetweenAsks == 0 && !goOn()) return false;
+        if (r + PrefetchAhead < rows.size()) prefetch(rows[r + PrefetchAhead].constData() + column);
         const QVariant &v = rows[r][column];
         const QString text = v.metaType().id() == QMetaType::QString
                                  ? *static_cast<const QString *>(v.constData())
@@ -77,6 +88,9 @@ bool buildValues(ColumnKeys &k, const QVector<Row> &rows, int column, FieldType 
     std::vector<std::pair<MoneyTotal::Units, size_t>> totals;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         if ((r + 1) % RowsBetweenAsks == 0 && !goOn()) return false;
+        // Each row is an allocation of its own: reading the column is mostly waiting for memory,
+        // so the rows ahead are asked for early.
+        if (r + PrefetchAhead < rows.size()) prefetch(rows[r + PrefetchAhead].constData() + column);
         const QVariant &v = rows[r][column];
         const QMetaType t = v.metaType();
         if (v.isNull()) {
