@@ -3,6 +3,7 @@
 #include "GridExport.h"
 #include "LedgerDriver.h"
 #include "LedgerFixture.h"
+#include "MessageRecorder.h"
 #include "PaymentU.h"
 #include "PdfText.h"
 #include "ProjectStatement.h"
@@ -362,6 +363,39 @@ private Q_SLOTS:
         QStringList sorted = expected;
         sorted.sort();
         QCOMPARE(categories, sorted);
+    }
+
+    // A project another clerk deleted after the list was read: the entry says so and shows nothing.
+    void projectGone()
+    {
+        TProjectForm list(*m_module);
+        Msg::Recorder messages;
+        const Driven d = execDriven<TProjectForm>(list, [&](TProjectForm &f) {
+            const auto closing = qScopeGuard([&f] { f.close(); });
+            f.grid()->setFocusedRow(f.QryProject->findKey(m_project));
+            TestDb::exec(m_db, QStringLiteral("delete from projects where project_id = %1").arg(m_project));
+            const ModalStep range =
+                whenModal<TDateSearchForm>([](TDateSearchForm &dialog) { dialog.reject(); });
+            f.findChild<QToolButton *>(QStringLiteral("MnStatement"))->click();
+            QVERIFY(!range.ran());
+        });
+        QVERIFY(d.ran);
+        QCOMPARE(messages.texts(),
+                 QStringList{QStringLiteral("ไม่พบโครงการรหัส %1 ในฐานข้อมูลแล้ว").arg(m_project)});
+    }
+
+    // Without a construction price (0) the percentages are "-", never a division by zero.
+    void noPrice()
+    {
+        TestDb::exec(
+            m_db,
+            QStringLiteral("update projects set project_value = 0 where project_id = %1").arg(m_project));
+        const Report r = StatementPrint::report(readStatement(), std::nullopt);
+        QVERIFY(r.headings.contains(QStringLiteral("ร้อยละของค่าก่อสร้าง: รับ -  จ่าย -  คงเหลือ -")));
+        QVERIFY(r.headings.contains(
+            QStringLiteral("ยอดยกมา 70.05 บาท  รับ 479.50 บาท  จ่าย 361.35 บาท  คงเหลือ 188.20 บาท")));
+        QCOMPARE(r.rows.size(), 1 + 7);
+        QCOMPARE(r.footer.value(5), QStringLiteral("479.50"));
     }
 
     // March in full: the figures as a person checks them.
