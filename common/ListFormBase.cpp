@@ -699,7 +699,12 @@ Report TListForm::report() const
 
 void TListForm::printShown()
 {
-    const Report shown = report();
+    previewReport(report(), pdfFileName());
+}
+
+void TListForm::previewReport(const Report &shown, const QString &pdfName,
+                              const std::function<void(QPrintPreviewDialog &)> &decorate)
+{
     // The page's orientation follows from every row's texts measured: thousands take a while.
     QPageLayout pageLayout;
     const bool measured = runOffThread([&](const std::function<bool(const QString &)> &progress) {
@@ -714,7 +719,7 @@ void TListForm::printShown()
     // With no printer installed the preview's print button saves a PDF through Qt's own save
     // dialog, which starts at the printer's file name: the same folder and name as "บันทึกเป็น PDF".
     if (printer.outputFormat() == QPrinter::PdfFormat)
-        printer.setOutputFileName(QDir(GridExport::startFolder()).filePath(pdfFileName()));
+        printer.setOutputFileName(QDir(GridExport::startFolder()).filePath(pdfName));
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("พิมพ์ - %1").arg(shown.title));
     // Pages read better in a preview as large as the list.
@@ -727,43 +732,50 @@ void TListForm::printShown()
         stopped = true;
         QMetaObject::invokeMethod(&preview, &QDialog::reject, Qt::QueuedConnection);
     });
+    if (decorate) decorate(preview);
     preview.exec();
+}
+
+bool TListForm::runOffThreadIn(QDialog &dialog,
+                               const std::function<bool(const std::function<bool(const QString &)> &)> &work)
+{
+    // A shown dialog covers the list: the progress line moves into it, and what it offers is held
+    // until the work is done.
+    const bool inDialog = dialog.isVisible();
+    const int at = m_containerLayout->indexOf(m_progress);
+    QList<QWidget *> held;
+    const QMargins margins = m_progress->contentsMargins();
+    if (inDialog) {
+        // The preview's own layout has no margins; the list's container gives the line its own.
+        const int gap = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+        m_progress->setContentsMargins(gap, gap / 2, gap, gap / 2);
+        if (dialog.layout()) dialog.layout()->addWidget(m_progress);
+        for (QWidget *w : dialog.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w == m_progress || !w->isEnabled()) continue;
+            w->setEnabled(false);
+            held << w;
+        }
+    }
+    m_previewPainting = &dialog;
+    dialog.installEventFilter(this);
+    const auto restore = qScopeGuard([&] {
+        dialog.removeEventFilter(this);
+        m_previewPainting = nullptr;
+        for (QWidget *w : std::as_const(held))
+            w->setEnabled(true);
+        if (inDialog) {
+            m_containerLayout->insertWidget(at, m_progress);
+            m_progress->setContentsMargins(margins);
+        }
+    });
+    return runOffThread(work);
 }
 
 bool TListForm::paintOffThread(QDialog &preview, const Report &shown, QPrinter &target)
 {
     // Qt's preview asks for every page at once; they are drawn on a thread of their own (a
     // printer may be painted from any thread) while the window and the preview go on answering.
-    // Once the preview shows, it covers the list: the progress line moves into it, and what it
-    // offers is held until the pages are in.
-    const bool inPreview = preview.isVisible();
-    const int at = m_containerLayout->indexOf(m_progress);
-    QList<QWidget *> held;
-    const QMargins margins = m_progress->contentsMargins();
-    if (inPreview) {
-        // The preview's own layout has no margins; the list's container gives the line its own.
-        const int gap = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
-        m_progress->setContentsMargins(gap, gap / 2, gap, gap / 2);
-        if (preview.layout()) preview.layout()->addWidget(m_progress);
-        for (QWidget *w : preview.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (w == m_progress || !w->isEnabled()) continue;
-            w->setEnabled(false);
-            held << w;
-        }
-    }
-    m_previewPainting = &preview;
-    preview.installEventFilter(this);
-    const auto restore = qScopeGuard([&] {
-        preview.removeEventFilter(this);
-        m_previewPainting = nullptr;
-        for (QWidget *w : std::as_const(held))
-            w->setEnabled(true);
-        if (inPreview) {
-            m_containerLayout->insertWidget(at, m_progress);
-            m_progress->setContentsMargins(margins);
-        }
-    });
-    return runOffThread([&shown, &target](const std::function<bool(const QString &)> &progress) {
+    return runOffThreadIn(preview, [&shown, &target](const std::function<bool(const QString &)> &progress) {
         return ReportPrint::paint(shown, target, nullptr, [&progress](int drawn, int pages) {
                    return progress(
                        QStringLiteral("กำลังจัดหน้าพิมพ์ หน้า %1 / %2\u2026").arg(drawn + 1).arg(pages));
@@ -775,14 +787,19 @@ bool TListForm::savePdfShown()
 {
     const QString path = GridExport::askSavePath(this, GridExport::pdfSaveRequest(pdfFileName()));
     if (path.isEmpty()) return false;
+    return saveReportPdf(report(), path);
+}
+
+bool TListForm::saveReportPdf(const Report &shown, const QString &path, QDialog *over)
+{
     // Laying out and drawing thousands of rows takes seconds: it runs off the window's thread,
     // on a copy of the report, and a cancel leaves no file.
-    const Report shown = report();
-    return runOffThread([&shown, &path](const std::function<bool(const QString &)> &progress) {
+    const auto work = [&shown, &path](const std::function<bool(const QString &)> &progress) {
         return ReportPrint::savePdf(shown, path, [&progress](int drawn, int pages) {
             return progress(QStringLiteral("กำลังบันทึก PDF หน้า %1 / %2\u2026").arg(drawn + 1).arg(pages));
         });
-    });
+    };
+    return over ? runOffThreadIn(*over, work) : runOffThread(work);
 }
 
 void TListForm::runEditDialog(TEditForm &dialog)

@@ -14,6 +14,7 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMainWindow;
+class QPrintPreviewDialog;
 class QPrinter;
 class QPushButton;
 class QToolButton;
@@ -111,6 +112,15 @@ public:
     // The report of what the grid shows now.
     Report report() const;
 
+    // A report's print preview, its pages laid out and drawn off the window's thread with the
+    // progress line; decorate adds to it (a document's own actions in its tool bar). pdfName is
+    // proposed when the preview's print button saves a PDF (no printer installed).
+    void previewReport(const Report &shown, const QString &pdfName,
+                       const std::function<void(QPrintPreviewDialog &)> &decorate = {});
+    // Saves a report as a PDF off the window's thread, the progress line under the list or in
+    // over (the preview it was asked from). False when the user cancelled; throws AppError.
+    bool saveReportPdf(const Report &shown, const QString &path, QDialog *over = nullptr);
+
     static constexpr int ShowProgressMs = 300;
     // How often a read lets the window handle its events (paint, input) at least.
     static constexpr int EventsEveryMs = 40;
@@ -194,6 +204,10 @@ private:
     // user cancelled. Returns work's answer; an exception it threw is thrown here. work must
     // touch no widget and not the session.
     bool runOffThread(const std::function<bool(const std::function<bool(const QString &)> &)> &work);
+    // runOffThread with the progress line in the dialog while it shows (a print preview over the
+    // list), what the dialog offers held; its close box and Escape cancel.
+    bool runOffThreadIn(QDialog &dialog,
+                        const std::function<bool(const std::function<bool(const QString &)> &)> &work);
     // Draws a report on the print preview's printer off the window's thread, with the progress
     // line (in the preview once it shows); false when the user cancelled.
     bool paintOffThread(QDialog &preview, const Report &shown, QPrinter &target);

@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QProgressDialog>
 #include <QToolBar>
 
@@ -89,7 +88,7 @@ void run(TListForm &list, TDataModule1 &dataModule, qint32 projectId)
     if (dialog.exec() != QDialog::Accepted) return;
     const auto statement = read(&list, dataModule, *project, dialog.chosenFrom(), dialog.chosenTo());
     if (!statement) return;
-    preview(&list, *statement, Company::read(connection));
+    preview(list, *statement, Company::read(connection));
 }
 
 std::optional<ProjectStatement> read(QWidget *parent, TDataModule1 &dataModule,
@@ -102,41 +101,32 @@ std::optional<ProjectStatement> read(QWidget *parent, TDataModule1 &dataModule,
     });
 }
 
-void preview(QWidget *parent, const ProjectStatement &statement, const std::optional<CompanyDetails> &company)
+void preview(TListForm &list, const ProjectStatement &statement, const std::optional<CompanyDetails> &company)
 {
     const Report shown = StatementPrint::report(statement, company);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(ReportPrint::pageLayout(shown));
-    printer.setDocName(shown.title);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("StatementPreview"));
-    dialog.setWindowTitle(QStringLiteral("%1 - %2").arg(shown.title, statement.project.code));
-    if (parent) dialog.resize(parent->size());
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&shown](QPrinter *target) { ReportPrint::paint(shown, *target); });
-    // Beside the preview's print button: the PDF of our own, with its text as typed, and the workbook.
-    if (auto *bar = dialog.findChild<QToolBar *>()) {
+    list.previewReport(shown, proposed(statement, ".pdf"), [&](QPrintPreviewDialog &dialog) {
+        dialog.setObjectName(QStringLiteral("StatementPreview"));
+        dialog.setWindowTitle(QStringLiteral("%1 - %2").arg(shown.title, statement.project.code));
+        // Beside the preview's print button: the PDF of our own, with its text as typed, and the
+        // workbook.
+        auto *bar = dialog.findChild<QToolBar *>();
+        if (!bar) return;
         QAction *pdf = bar->addAction(Icons::icon(Icon::Pdf), QStringLiteral("บันทึกเป็น PDF"));
         pdf->setObjectName(QStringLiteral("ActStatementPdf"));
-        QObject::connect(pdf, &QAction::triggered, &dialog,
-                         [&] { guarded(&dialog, [&] { savePdf(&dialog, statement, company); }); });
+        QObject::connect(pdf, &QAction::triggered, &dialog, [&] {
+            // Not while the pages are still being drawn.
+            if (list.isBusy()) return;
+            guarded(&dialog, [&] {
+                const QString path =
+                    GridExport::askSavePath(&dialog, GridExport::pdfSaveRequest(proposed(statement, ".pdf")));
+                if (!path.isEmpty()) list.saveReportPdf(shown, path, &dialog);
+            });
+        });
         QAction *xls = bar->addAction(Icons::icon(Icon::Export), QStringLiteral("ส่งออก Excel"));
         xls->setObjectName(QStringLiteral("ActStatementExcel"));
-        QObject::connect(xls, &QAction::triggered, &dialog,
-                         [&] { guarded(&dialog, [&] { saveWorkbook(&dialog, statement); }); });
-    }
-    dialog.exec();
-}
-
-bool savePdf(QWidget *parent, const ProjectStatement &statement, const std::optional<CompanyDetails> &company)
-{
-    const QString path =
-        GridExport::askSavePath(parent, GridExport::pdfSaveRequest(proposed(statement, ".pdf")));
-    if (path.isEmpty()) return false;
-    const Report shown = StatementPrint::report(statement, company);
-    Progress progress(parent);
-    return ReportPrint::savePdf(shown, path, [&progress](int drawn, int pages) {
-        return progress.step(QStringLiteral("กำลังบันทึก PDF หน้า %1 / %2\u2026").arg(drawn + 1).arg(pages));
+        QObject::connect(xls, &QAction::triggered, &dialog, [&] {
+            if (!list.isBusy()) guarded(&dialog, [&] { saveWorkbook(&dialog, statement); });
+        });
     });
 }
 

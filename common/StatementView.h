@@ -32,14 +32,14 @@ std::optional<ProjectStatement> read(QWidget *parent, TDataModule1 &dataModule,
                                      const ProjectStatement::Project &project, const QDate &from,
                                      const QDate &to);
 
-// The statement in the print preview with its PDF and workbook actions.
-void preview(QWidget *parent, const ProjectStatement &statement,
+// The statement in the list's print preview (its pages drawn off the window's thread), with its
+// "บันทึกเป็น PDF" (proposing "รายงานโครงการ-<code>.pdf", saved off the thread with the progress
+// line in the preview) and "ส่งออก Excel".
+void preview(TListForm &list, const ProjectStatement &statement,
              const std::optional<CompanyDetails> &company);
 
-// Ask where to save (proposing "รายงานโครงการ-<code>.pdf" or ".xls") and save; false when the
-// user cancelled. Throws AppError.
-bool savePdf(QWidget *parent, const ProjectStatement &statement,
-             const std::optional<CompanyDetails> &company);
+// Asks where to save the workbook (proposing "รายงานโครงการ-<code>.xls") and saves it; false when
+// the user cancelled. Throws AppError.
 bool saveWorkbook(QWidget *parent, const ProjectStatement &statement);
 
 } // namespace StatementView

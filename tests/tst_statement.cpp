@@ -187,6 +187,8 @@ private Q_SLOTS:
                 QTest::mouseClick(dialog.BtnOk, Qt::LeftButton);
             });
             const ModalStep shown = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog &preview) {
+                // Once its pages are drawn.
+                QTRY_VERIFY(!f.isBusy());
                 previewed = true;
                 preview.findChild<QAction *>(QStringLiteral("ActStatementPdf"))->trigger();
                 preview.findChild<QAction *>(QStringLiteral("ActStatementExcel"))->trigger();
@@ -262,6 +264,7 @@ private Q_SLOTS:
                     QTest::mouseClick(dialog.BtnOk, Qt::LeftButton);
                 });
                 const ModalStep shown = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog &preview) {
+                    QTRY_VERIFY(!f.isBusy());
                     preview.findChild<QAction *>(QStringLiteral("ActStatementExcel"))->trigger();
                     preview.reject();
                 });
