@@ -62,8 +62,6 @@ QAction *addEntry(TListForm &list, TDataModule1 &dataModule, std::function<qint3
 {
     auto *action = new QAction(Icons::icon(Icon::Print), QStringLiteral("ActStatement"), &list);
     action->setObjectName(QStringLiteral("ActStatement"));
-    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    list.addAction(action);
     QObject::connect(action, &QAction::triggered, &list, [&list, &dataModule, projectOf] {
         if (list.isBusy()) return;
         guarded(&list, [&] {

@@ -18,7 +18,7 @@ class TListForm;
 // saved as a PDF ("บันทึกเป็น PDF") or as a workbook ("ส่งออก Excel").
 namespace StatementView {
 
-// The tool panel entry's action ("รายงานโครงการ", Ctrl+R), a child of the list, so it is held
+// The tool panel entry's action ("รายงานโครงการ"), a child of the list, so it is held
 // with the list's other actions while the list reads; it runs the statement of the project
 // projectOf answers (0: none, nothing happens).
 QAction *addEntry(TListForm &list, TDataModule1 &dataModule, std::function<qint32()> projectOf);

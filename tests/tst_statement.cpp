@@ -178,7 +178,7 @@ private Q_SLOTS:
             auto *entry = f.findChild<QToolButton *>(QStringLiteral("MnStatement"));
             QVERIFY(entry);
             QCOMPARE(entry->text(), QStringLiteral("รายงานโครงการ"));
-            QCOMPARE(entry->toolTip(), QStringLiteral("รายงานโครงการ (Ctrl+R)"));
+            QCOMPARE(entry->toolTip(), QStringLiteral("รายงานโครงการ"));
             const ModalStep range = whenModal<TDateSearchForm>([&](TDateSearchForm &dialog) {
                 shownFrom = dialog.DtpFrom->date();
                 shownTo = dialog.DtpTo->date();
