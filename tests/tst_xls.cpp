@@ -206,6 +206,8 @@ private slots:
     void cellStreamFails_data();
     void cellStreamFails();
     void spilledCellsWriteAlike();
+    void aStoppedSaveLeavesNoFile_data();
+    void aStoppedSaveLeavesNoFile();
     void libreOfficeReadsIt();
     void totalsBandsAndFrozenHeader();
     void gnumericReadsIt();
@@ -874,6 +876,67 @@ QString libreOfficeCsv(const QString &soffice, const QTemporaryDir &work, const 
 }
 
 } // namespace
+
+void TestXls::aStoppedSaveLeavesNoFile_data()
+{
+    QTest::addColumn<int>("stopAfterCalls"); // 0: never stopped
+    QTest::newRow("never stopped") << 0;
+    QTest::newRow("stopped at the first call") << 1;
+    QTest::newRow("stopped on the way") << 5;
+}
+
+// A save its progress stops (the user's cancel) fails with wasStopped(), leaves an old file as
+// it was and no temporary file beside it; one not stopped hears of every byte of the rows and
+// writes what a save without progress writes. Room made beforehand for the texts changes nothing.
+void TestXls::aStoppedSaveLeavesNoFile()
+{
+    QFETCH(int, stopAfterCalls);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("stopped.xls"));
+    const QString plain = folder.filePath(QStringLiteral("plain.xls"));
+    QVERIFY(writeBytes(path, "old contents"));
+    const auto fill = [](Workbook &wb, bool expect) {
+        wb.setHeader({QStringLiteral("ลำดับ"), QStringLiteral("รายการ")});
+        if (expect) wb.expectRows(80000);
+        for (int i = 1; i <= 80000; ++i)
+            wb.addRow({Cell::fromNumber(i), Cell::fromText(thaiText(i, 20))});
+    };
+    {
+        Workbook wb;
+        fill(wb, false);
+        QVERIFY2(wb.save(plain), qPrintable(wb.errorString()));
+    }
+    Workbook wb;
+    fill(wb, true);
+    int calls = 0;
+    qint64 lastWritten = 0;
+    qint64 lastTotal = 0;
+    bool inOrder = true;
+    wb.setProgress([&](qint64 written, qint64 total) {
+        ++calls;
+        inOrder = inOrder && written >= lastWritten && written <= total;
+        lastWritten = written;
+        lastTotal = total;
+        return stopAfterCalls == 0 || calls < stopAfterCalls;
+    });
+    const bool saved = wb.save(path);
+    QVERIFY(inOrder);
+    QVERIFY(calls > (stopAfterCalls == 0 ? 5 : stopAfterCalls - 1));
+    if (stopAfterCalls == 0) {
+        QVERIFY2(saved, qPrintable(wb.errorString()));
+        QVERIFY(!wb.wasStopped());
+        QCOMPARE(lastWritten, lastTotal);
+        QCOMPARE(fileBytes(path), fileBytes(plain));
+    } else {
+        QVERIFY(!saved);
+        QVERIFY(wb.wasStopped());
+        QCOMPARE(calls, stopAfterCalls);
+        QCOMPARE(fileBytes(path), QByteArray("old contents"));
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("plain.xls"), QStringLiteral("stopped.xls")}));
+}
 
 void TestXls::libreOfficeReadsIt()
 {

@@ -266,6 +266,10 @@ struct Workbook::Impl
     QString streamError; // once the cell stream failed, every write says why
     QVector<SheetBody> sheets;
     int rowCount = 0;
+    Workbook::Progress progress;
+    qint64 written = 0; // of the cell records, while writing
+    qint64 toWrite = 0;
+    bool stopped = false; // progress said stop
 
     qint64 streamSize() const { return spilled + cells.size(); }
     qint64 sheetEnd(int i) const { return i + 1 < sheets.size() ? sheets.at(i + 1).begin : streamSize(); }
@@ -766,10 +770,18 @@ bool Workbook::Impl::copyCells(QIODevice *device, qint64 from, qint64 to, QStrin
             }
             if (!writeAll(device, chunk.constData(), want, why)) return false;
             at += want;
+            written += want;
+            if (progress && !progress(written, toWrite)) {
+                stopped = true;
+                *why = QStringLiteral("ยกเลิกการบันทึกแล้ว");
+                return false;
+            }
         }
         from = end;
     }
-    return from >= to || writeAll(device, cells.data() + (from - spilled), to - from, why);
+    if (from >= to) return true;
+    written += to - from;
+    return writeAll(device, cells.data() + (from - spilled), to - from, why);
 }
 
 Workbook::Workbook(const QString &sheetName) : d(new Impl)
@@ -821,6 +833,13 @@ void Workbook::addRow(const QVector<Cell> &cells)
 int Workbook::rowCount() const
 {
     return d->rowCount;
+}
+
+void Workbook::expectRows(int rows)
+{
+    if (rows <= 0) return;
+    d->sstIndex.reserve(d->sstIndex.size() + rows);
+    d->sstStrings.reserve(d->sstStrings.size() + rows);
 }
 
 QStringList Workbook::sheetNames(const QString &base, int count)
@@ -903,6 +922,9 @@ bool Workbook::write(QIODevice *device)
         }
         return true;
     };
+    d->written = 0;
+    d->toWrite = d->streamSize();
+    d->stopped = false;
     QString reason;
     bool ok = writeCompoundFile(device, total, stream, &reason);
     // A file device keeps the last bytes in its buffer: only a flush shows whether they fit.
@@ -910,8 +932,18 @@ bool Workbook::write(QIODevice *device)
         ok = file->flush() && file->error() == QFileDevice::NoError;
         if (!ok) reason = file->errorString();
     }
-    if (!ok) d->error = saveFailed(failureOf(device, reason));
+    if (!ok) d->error = d->stopped ? saveFailed(reason) : saveFailed(failureOf(device, reason));
     return ok;
+}
+
+void Workbook::setProgress(Progress progress)
+{
+    d->progress = std::move(progress);
+}
+
+bool Workbook::wasStopped() const
+{
+    return d->stopped;
 }
 
 QString Workbook::errorString() const

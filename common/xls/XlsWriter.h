@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 // Writes Excel 97-2003 workbooks (BIFF8 in an OLE2 compound file). Knows nothing of widgets or
 // databases: the caller hands it a header row and cells of plain types.
 namespace xls {
@@ -95,12 +97,22 @@ public:
     // next write() or save() fails with the reason.
     void addRow(const QVector<Cell> &cells);
     int rowCount() const;
+    // Rows about to come: room for their texts is made at once, so the table of texts does not
+    // grow by doubling on the way (each time a pause as long as the table is large).
+    void expectRows(int rows);
 
     // Writes the whole file to the device; a file device is flushed, so that bytes it still
     // buffered count too. Returns false with errorString() on failure (a full disk is named as
     // such, with the system's reason). A workbook can be written more than once.
     bool write(QIODevice *device);
     QString errorString() const;
+
+    // Called while the rows are written (by write() and save()) with the bytes of them written
+    // and in all; answering false stops the writing, which then fails (wasStopped()). It may be
+    // called on whichever thread writes.
+    using Progress = std::function<bool(qint64 written, qint64 total)>;
+    void setProgress(Progress progress);
+    bool wasStopped() const;
 
     // Writes through QSaveFile: every write, the flush and the sync to the disk are checked
     // before the file appears; an existing file is left untouched when anything fails, and no
