@@ -4,7 +4,9 @@
 #include "Icons.h"
 #include "Inputs.h"
 #include "Looks.h"
+#include "StepProgress.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +39,10 @@ ChooserDialog::ChooserDialog(const QString &caption, const QSize &clientSize, Ba
     m_body = new QVBoxLayout;
     m_body->setContentsMargins(0, 0, 0, 0);
     content->addLayout(m_body, 1);
+    m_step = new StepProgress(this);
+    m_banner = StepProgress::partialBanner(this);
+    content->addWidget(m_step);
+    content->addWidget(m_banner);
 
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -67,13 +73,32 @@ ChooserDialog::ChooserDialog(const QString &caption, const QSize &clientSize, Ba
     content->addLayout(buttons);
     outer->addLayout(content, 1);
 
-    connect(BtnOk, &QPushButton::clicked, this, [this] { guarded(this, [this] { BtnOkClick(); }); });
-    connect(BtnCancel, &QPushButton::clicked, this, [this] { guarded(this, [this] { BtnCancelClick(); }); });
+    connect(BtnOk, &QPushButton::clicked, this, [this] { whenStepOver([this] { BtnOkClick(); }); });
+    connect(BtnCancel, &QPushButton::clicked, this, [this] { whenStepOver([this] { BtnCancelClick(); }); });
 }
 
 void ChooserDialog::BtnCancelClick()
 {
-    reject();
+    QDialog::reject();
+}
+
+void ChooserDialog::whenStepOver(std::function<void()> request)
+{
+    m_step->whenOver(this, [this, request = std::move(request)] { guarded(this, request); });
+}
+
+void ChooserDialog::reject()
+{
+    if (m_step->isRunning()) {
+        m_step->cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+void ChooserDialog::closeEvent(QCloseEvent *event)
+{
+    if (!m_step->holdClose(this, event)) QDialog::closeEvent(event);
 }
 
 void ChooserDialog::showEvent(QShowEvent *event)
@@ -81,7 +106,7 @@ void ChooserDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        guarded(this, [this] { FormShow(); });
+        StepProgress::startWhenShown(this, [this] { guarded(this, [this] { FormShow(); }); });
     }
 }
 

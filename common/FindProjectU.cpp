@@ -9,10 +9,12 @@
 #include "Inputs.h"
 #include "Looks.h"
 #include "SearchPanel.h"
+#include "StepProgress.h"
 #include "TableFacts.h"
 #include "core/DBModule.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -65,22 +67,33 @@ TFindProjectForm::TFindProjectForm(TDataModule1 &dataModule, QWidget *parent)
     // Nothing is totalled here.
     cxGrid1->footer()->hide();
     body()->addWidget(cxGrid1, 1);
+    // The projects come in steps under the progress line, the first screenful at once; the
+    // search filters them as they come.
+    progressLine()->paceReads(QryProject);
+    connect(QryProject, &Dataset::aboutToReset, partialBanner(), &QWidget::hide);
+    connect(QryProject, &Dataset::readFinished, this, [this] {
+        const QString partial = cxGrid1->partialText();
+        partialBanner()->setText(partial);
+        partialBanner()->setVisible(!partial.isEmpty());
+    });
+    // Choosing during the read ends it and then chooses the project focused.
     connect(cxGrid1, &Grid::cellDoubleClicked, this,
-            [this] { guarded(this, [this] { cxGrid1DBTableView1CellDblClick(); }); });
+            [this] { whenStepOver([this] { cxGrid1DBTableView1CellDblClick(); }); });
     // Enter in the rows, or in the search box, chooses the focused project, as a double-click does.
     Inputs::onEnter(cxGrid1->view(), [this] {
-        if (cxGrid1->focusedRow() >= 0) guarded(this, [this] { cxGrid1DBTableView1CellDblClick(); });
+        if (cxGrid1->focusedRow() >= 0) whenStepOver([this] { cxGrid1DBTableView1CellDblClick(); });
     });
     connect(cxGrid1->searchPanel()->edit(), &QLineEdit::returnPressed, this, [this] {
-        if (cxGrid1->focusedRow() >= 0) guarded(this, [this] { cxGrid1DBTableView1CellDblClick(); });
+        if (cxGrid1->focusedRow() >= 0) whenStepOver([this] { cxGrid1DBTableView1CellDblClick(); });
     });
 
     ChkShowAll = new QCheckBox(QStringLiteral("แสดงทั้งหมด"), this);
     ChkShowAll->setObjectName(QStringLiteral("ChkShowAll"));
     body()->addSpacing(6);
     body()->addWidget(ChkShowAll);
+    // Toggled during a read, the read ends and the list is read again as the box now says.
     connect(ChkShowAll, &QCheckBox::toggled, this,
-            [this] { guarded(this, [this] { ChkShowAllPropertiesEditValueChanged(); }); });
+            [this] { whenStepOver([this] { ChkShowAllPropertiesEditValueChanged(); }); });
 
     setTabOrder(cxGrid1->searchPanel()->edit(), cxGrid1->view());
     setTabOrder(cxGrid1->view(), ChkShowAll);

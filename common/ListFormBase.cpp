@@ -13,17 +13,15 @@
 #include "Looks.h"
 #include "Messages.h"
 #include "SearchPanel.h"
+#include "StepProgress.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QDockWidget>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,14 +35,9 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QTableView>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <atomic>
-#include <exception>
-#include <mutex>
 
 namespace {
 constexpr int ToolPanelWidth = 161;
@@ -132,27 +125,14 @@ TListForm::TListForm(QWidget *parent) : QDialog(parent)
     m_containerLayout->addWidget(m_gridCaption);
     m_containerLayout->addWidget(m_grid, 1);
 
-    // Under the rows while they come in: how many are in, and the way to stop.
-    m_progress = new QWidget(m_container);
-    m_progress->setObjectName(QStringLiteral("ReadProgress"));
-    auto *progressRow = new QHBoxLayout(m_progress);
-    progressRow->setContentsMargins(0, 0, 0, 0);
-    m_progressLabel = new QLabel(m_progress);
-    m_progressLabel->setObjectName(QStringLiteral("ReadProgressLabel"));
-    m_cancelButton = new QPushButton(QStringLiteral("ยกเลิก"), m_progress);
-    m_cancelButton->setObjectName(QStringLiteral("BtnCancelRead"));
-    m_cancelButton->setAccessibleName(QStringLiteral("ยกเลิก"));
-    m_cancelButton->setAutoDefault(false);
-    m_progressLabel->setBuddy(m_cancelButton);
-    progressRow->addWidget(m_progressLabel, 1);
-    progressRow->addWidget(m_cancelButton);
-    m_progress->hide();
-    connect(m_cancelButton, &QPushButton::clicked, this, &TListForm::cancelRead);
-    m_banner = new QLabel(m_container);
-    m_banner->setObjectName(QStringLiteral("PartialBanner"));
-    m_banner->setStyleSheet(QStringLiteral("QLabel { color: black; background: #ffe08a; padding: 3px; }"));
-    m_banner->hide();
-    m_containerLayout->addWidget(m_progress);
+    // Under the rows while a long step runs: what it has done, and the way to stop.
+    m_step = new StepProgress(m_container);
+    connect(m_step, &StepProgress::shownChanged, this, &TListForm::setActionsHeld);
+    connect(m_step, &StepProgress::finished, this, &TListForm::closeIfAsked);
+    // A sort or search asked for meanwhile runs once the step that started this one returned.
+    connect(m_step, &StepProgress::finished, m_grid, &Grid::runPendingSteps, Qt::QueuedConnection);
+    m_banner = StepProgress::partialBanner(m_container);
+    m_containerLayout->addWidget(m_step);
     m_containerLayout->addWidget(m_banner);
     m_main->setCentralWidget(m_container);
 
@@ -190,6 +170,7 @@ TListForm::TListForm(QWidget *parent) : QDialog(parent)
     m_reload->setObjectName(QStringLiteral("ActRefresh"));
     m_reload->setShortcut(QKeySequence(Qt::Key_F5));
     connect(m_reload, &QAction::triggered, this, [this] {
+        // A reload under a long step would pull the rows away from under it.
         if (!isBusy()) guarded(this, [this] { Load_Data(); });
     });
     addAction(m_reload);
@@ -207,7 +188,7 @@ TListForm::TListForm(QWidget *parent) : QDialog(parent)
     m_grid->setStatusLineVisible(true);
     // A long sort or search runs as the window's other long steps do, never beside one of them.
     m_grid->setStepRunner([this](const Grid::StepWork &work) { return runOffThread(work); },
-                          [this] { return m_working; });
+                          [this] { return m_step->isRunning() && !isReading(); });
 
     connect(m_grid, &Grid::cellDoubleClicked, this, [this] { ActEditExecute(); });
     // The main window inside asks for almost nothing; every list has a size of its own.
@@ -223,19 +204,17 @@ void TListForm::setClientSize(int width, int height)
 
 void TListForm::setDataset(Dataset *dataset)
 {
-    if (m_dataset) {
-        disconnect(m_dataset, nullptr, this, nullptr);
-        m_dataset->setPacer(nullptr);
-    }
+    if (m_dataset) disconnect(m_dataset, nullptr, this, nullptr);
     m_dataset = dataset;
+    // The read's step ends before the grid hears of it: the sort the grid then runs is no longer
+    // held by the read.
+    m_step->paceReads(dataset);
     m_grid->setDataset(dataset);
     if (!dataset) return;
-    dataset->setPacer([this](int rowsSoFar) { return pace(rowsSoFar); });
     connect(dataset, &Dataset::aboutToReset, this, [this] {
         m_banner->hide();
         m_grid->footer()->setNote(QString());
     });
-    connect(dataset, &Dataset::readStarted, this, &TListForm::onReadStarted);
     connect(dataset, &Dataset::readFinished, this, &TListForm::onReadFinished);
 }
 
@@ -246,12 +225,12 @@ bool TListForm::isReading() const
 
 bool TListForm::isBusy() const
 {
-    return m_working || isReading();
+    return m_step->isRunning() || isReading();
 }
 
 void TListForm::cancelRead()
 {
-    if (isBusy()) m_cancelRequested = true;
+    m_step->cancel();
 }
 
 void TListForm::closeIfAsked()
@@ -262,65 +241,9 @@ void TListForm::closeIfAsked()
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-bool TListForm::runOffThread(const std::function<bool(const std::function<bool(const QString &)> &)> &work)
+bool TListForm::runOffThread(const std::function<bool(const StepProgress::Report &)> &work)
 {
-    m_working = true;
-    m_cancelRequested = false;
-    std::atomic<bool> cancelled = false;
-    std::mutex lock;
-    QString shownText;
-    bool answer = false;
-    std::exception_ptr failure;
-    const auto report = [&](const QString &text) {
-        {
-            const std::lock_guard<std::mutex> hold(lock);
-            shownText = text;
-        }
-        return !cancelled.load();
-    };
-    QEventLoop loop;
-    QThread *thread = QThread::create([&] {
-        try {
-            answer = work(report);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    QTimer tick;
-    QElapsedTimer clock;
-    clock.start();
-    connect(&tick, &QTimer::timeout, this, [&] {
-        if (m_cancelRequested) cancelled = true;
-        if (cancelled || clock.elapsed() < ShowProgressMs) return;
-        {
-            const std::lock_guard<std::mutex> hold(lock);
-            // Until the work has said what it is doing, there is nothing to show.
-            if (shownText.isEmpty()) return;
-            m_progressLabel->setText(shownText);
-        }
-        if (m_progress->isHidden()) {
-            m_progress->show();
-            setActionsHeld(true);
-        }
-    });
-    tick.start(50);
-    thread->start();
-    // The window goes on answering: what the user may start meanwhile is held (isBusy) or is
-    // the cancel, and a close waits for the thread.
-    loop.exec();
-    thread->wait();
-    delete thread;
-    tick.stop();
-    m_progress->hide();
-    setActionsHeld(false);
-    m_working = false;
-    m_cancelRequested = false;
-    closeIfAsked();
-    // A sort or search asked for meanwhile runs now, once the step that started this one returned.
-    QMetaObject::invokeMethod(m_grid, &Grid::runPendingSteps, Qt::QueuedConnection);
-    if (failure) std::rethrow_exception(failure);
-    return answer;
+    return m_step->runOffThread(work);
 }
 
 QString TListForm::partialText() const
@@ -328,44 +251,14 @@ QString TListForm::partialText() const
     return m_grid->partialText();
 }
 
-void TListForm::onReadStarted()
-{
-    m_cancelRequested = false;
-    m_readClock.start();
-    m_sinceEvents.invalidate();
-}
-
-bool TListForm::pace(int rowsSoFar)
-{
-    if (!m_cancelRequested && m_readClock.elapsed() >= ShowProgressMs) {
-        m_progressLabel->setText(
-            QStringLiteral("กำลังอ่านข้อมูล %1 รายการ\u2026").arg(Grid::groupedCount(rowsSoFar)));
-        if (m_progress->isHidden()) {
-            m_progress->show();
-            setActionsHeld(true);
-        }
-    }
-    // The window paints the rows read so far and answers the user; what the user may start
-    // meanwhile is held (setActionsHeld, isReading) or is the cancel. Painting after every step
-    // would cost a real display more than the steps themselves.
-    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < EventsEveryMs) return !m_cancelRequested;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    m_sinceEvents.start();
-    return !m_cancelRequested;
-}
-
 void TListForm::onReadFinished()
 {
-    m_progress->hide();
-    setActionsHeld(false);
-    m_cancelRequested = false;
     const QString partial = partialText();
     m_banner->setText(partial);
     m_banner->setVisible(!partial.isEmpty());
     if (!partial.isEmpty())
         m_grid->footer()->setNote(QStringLiteral("ยอดรวมเฉพาะ %1 รายการที่อ่านได้ก่อนยกเลิก")
                                       .arg(Grid::groupedCount(m_dataset->rowCount())));
-    closeIfAsked();
 }
 
 void TListForm::setActionsHeld(bool held)
@@ -673,7 +566,7 @@ void TListForm::deleteFocused()
 
 void TListForm::exportShown()
 {
-    GridExport::run(this, *m_grid, m_exportName, sheetName());
+    GridExport::run(this, *m_grid, m_exportName, sheetName(), m_step);
 }
 
 QString TListForm::pdfFileName() const
@@ -688,18 +581,35 @@ QString TListForm::sheetName() const
     return file.isEmpty() ? windowTitle() : QFileInfo(file).completeBaseName();
 }
 
-Report TListForm::report() const
+QStringList TListForm::allHeadings() const
 {
     QStringList headings = reportHeadings();
     if (const QString partial = partialText(); !partial.isEmpty())
         headings << Grid::incompleteHeading(partial);
     headings << QStringLiteral("พิมพ์วันที่ %1").arg(DateText::longFormat(QDate::currentDate()));
-    return GridReport::fromGrid(*m_grid, windowTitle(), headings);
+    return headings;
+}
+
+Report TListForm::report() const
+{
+    return GridReport::fromGrid(*m_grid, windowTitle(), allHeadings());
+}
+
+std::optional<Report> TListForm::reportInSteps()
+{
+    return GridReport::fromGrid(*m_grid, windowTitle(), allHeadings(), m_step->pacer([](int done, int all) {
+        return QStringLiteral("กำลังเตรียมรายงาน %1 / %2 รายการ\u2026")
+            .arg(Grid::groupedCount(done), Grid::groupedCount(all));
+    }));
 }
 
 void TListForm::printShown()
 {
-    previewReport(report(), pdfFileName());
+    // The report's texts come from the grid in batches, as a step of their own.
+    m_step->begin();
+    const std::optional<Report> inSteps = reportInSteps();
+    m_step->end();
+    if (inSteps) previewReport(*inSteps, pdfFileName());
 }
 
 void TListForm::previewReport(const Report &shown, const QString &pdfName,
@@ -707,7 +617,7 @@ void TListForm::previewReport(const Report &shown, const QString &pdfName,
 {
     // The page's orientation follows from every row's texts measured: thousands take a while.
     QPageLayout pageLayout;
-    const bool measured = runOffThread([&](const std::function<bool(const QString &)> &progress) {
+    const bool measured = runOffThread([&](const StepProgress::Report &progress) {
         if (!progress(QStringLiteral("กำลังจัดหน้าพิมพ์\u2026"))) return false;
         pageLayout = ReportPrint::pageLayout(shown);
         return progress(QStringLiteral("กำลังจัดหน้าพิมพ์\u2026"));
@@ -736,22 +646,21 @@ void TListForm::previewReport(const Report &shown, const QString &pdfName,
     preview.exec();
 }
 
-bool TListForm::runOffThreadIn(QDialog &dialog,
-                               const std::function<bool(const std::function<bool(const QString &)> &)> &work)
+bool TListForm::runOffThreadIn(QDialog &dialog, const std::function<bool(const StepProgress::Report &)> &work)
 {
     // A shown dialog covers the list: the progress line moves into it, and what it offers is held
     // until the work is done.
     const bool inDialog = dialog.isVisible();
-    const int at = m_containerLayout->indexOf(m_progress);
+    const int at = m_containerLayout->indexOf(m_step);
     QList<QWidget *> held;
-    const QMargins margins = m_progress->contentsMargins();
+    const QMargins margins = m_step->contentsMargins();
     if (inDialog) {
         // The preview's own layout has no margins; the list's container gives the line its own.
         const int gap = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
-        m_progress->setContentsMargins(gap, gap / 2, gap, gap / 2);
-        if (dialog.layout()) dialog.layout()->addWidget(m_progress);
+        m_step->setContentsMargins(gap, gap / 2, gap, gap / 2);
+        if (dialog.layout()) dialog.layout()->addWidget(m_step);
         for (QWidget *w : dialog.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (w == m_progress || !w->isEnabled()) continue;
+            if (w == m_step || !w->isEnabled()) continue;
             w->setEnabled(false);
             held << w;
         }
@@ -764,8 +673,8 @@ bool TListForm::runOffThreadIn(QDialog &dialog,
         for (QWidget *w : std::as_const(held))
             w->setEnabled(true);
         if (inDialog) {
-            m_containerLayout->insertWidget(at, m_progress);
-            m_progress->setContentsMargins(margins);
+            m_containerLayout->insertWidget(at, m_step);
+            m_step->setContentsMargins(margins);
         }
     });
     return runOffThread(work);
@@ -775,7 +684,7 @@ bool TListForm::paintOffThread(QDialog &preview, const Report &shown, QPrinter &
 {
     // Qt's preview asks for every page at once; they are drawn on a thread of their own (a
     // printer may be painted from any thread) while the window and the preview go on answering.
-    return runOffThreadIn(preview, [&shown, &target](const std::function<bool(const QString &)> &progress) {
+    return runOffThreadIn(preview, [&shown, &target](const StepProgress::Report &progress) {
         return ReportPrint::paint(shown, target, nullptr, [&progress](int drawn, int pages) {
                    return progress(
                        QStringLiteral("กำลังจัดหน้าพิมพ์ หน้า %1 / %2\u2026").arg(drawn + 1).arg(pages));
@@ -787,14 +696,19 @@ bool TListForm::savePdfShown()
 {
     const QString path = GridExport::askSavePath(this, GridExport::pdfSaveRequest(pdfFileName()));
     if (path.isEmpty()) return false;
-    return saveReportPdf(report(), path);
+    // The report's texts are taken from the grid in batches; laying them out and drawing them
+    // follows off the window's thread, on the report, which no widget shares.
+    m_step->begin();
+    const auto over = qScopeGuard([this] { m_step->end(); });
+    const std::optional<Report> shown = reportInSteps();
+    return shown && saveReportPdf(*shown, path);
 }
 
 bool TListForm::saveReportPdf(const Report &shown, const QString &path, QDialog *over)
 {
     // Laying out and drawing thousands of rows takes seconds: it runs off the window's thread,
     // on a copy of the report, and a cancel leaves no file.
-    const auto work = [&shown, &path](const std::function<bool(const QString &)> &progress) {
+    const auto work = [&shown, &path](const StepProgress::Report &progress) {
         return ReportPrint::savePdf(shown, path, [&progress](int drawn, int pages) {
             return progress(QStringLiteral("กำลังบันทึก PDF หน้า %1 / %2\u2026").arg(drawn + 1).arg(pages));
         });
@@ -892,14 +806,5 @@ void TListForm::showEvent(QShowEvent *event)
     }
     m_main->resizeDocks({m_dock}, {ToolPanelWidth}, Qt::Horizontal);
     m_grid->view()->setFocus();
-    // On a real display the window is mapped only after this event: the first read waits for
-    // the event loop, so the user sees the window at once and its first rows as they come in.
-    // Qt's offscreen platform maps nothing; there the read runs at once, as before.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
-        guarded(this, [this] { FormShow(); });
-        return;
-    }
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible()) guarded(this, [this] { FormShow(); });
-    });
+    StepProgress::startWhenShown(this, [this] { guarded(this, [this] { FormShow(); }); });
 }

@@ -2,12 +2,14 @@
 
 #include "Grid.h"
 #include "Report.h"
+#include "StepProgress.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class Dataset;
 class QAction;
@@ -121,18 +123,18 @@ public:
     // over (the preview it was asked from). False when the user cancelled; throws AppError.
     bool saveReportPdf(const Report &shown, const QString &path, QDialog *over = nullptr);
 
-    static constexpr int ShowProgressMs = 300;
+    static constexpr int ShowProgressMs = StepProgress::ShowAfterMs;
     // How often a read lets the window handle its events (paint, input) at least.
-    static constexpr int EventsEveryMs = 40;
+    static constexpr int EventsEveryMs = StepProgress::EventsEveryMs;
     // The list's rows are still coming in.
     bool isReading() const;
     // A read or another long step (saving a PDF) is under way: the actions are held.
     bool isBusy() const;
     // Ends the read under way, keeping the rows read so far, or stops the long step.
     void cancelRead();
-    QWidget *progressLine() const { return m_progress; }
-    QLabel *progressLabel() const { return m_progressLabel; }
-    QPushButton *cancelButton() const { return m_cancelButton; }
+    StepProgress *progressLine() const { return m_step; }
+    QLabel *progressLabel() const { return m_step->label(); }
+    QPushButton *cancelButton() const { return m_step->cancelButton(); }
     QLabel *partialBanner() const { return m_banner; }
     // "แสดงเพียง N รายการ เนื่องจากยกเลิกการอ่านข้อมูล" after a cancelled read, else empty.
     QString partialText() const;
@@ -194,24 +196,21 @@ private:
     bool restoreLayout();
     void saveLayout();
     void run(ActionKind kind);
-    bool pace(int rowsSoFar);
-    void onReadStarted();
     void onReadFinished();
     void setActionsHeld(bool held);
-    // Runs work on a thread of its own while the window goes on handling its events, with the
-    // progress line once it has taken ShowProgressMs ("ยกเลิก" stops it). work is given a
-    // callback to report its progress with (a text for the line), which answers false once the
-    // user cancelled. Returns work's answer; an exception it threw is thrown here. work must
-    // touch no widget and not the session.
-    bool runOffThread(const std::function<bool(const std::function<bool(const QString &)> &)> &work);
+    // Runs work on a thread of its own under the progress line (StepProgress::runOffThread).
+    bool runOffThread(const std::function<bool(const StepProgress::Report &)> &work);
     // runOffThread with the progress line in the dialog while it shows (a print preview over the
     // list), what the dialog offers held; its close box and Escape cancel.
-    bool runOffThreadIn(QDialog &dialog,
-                        const std::function<bool(const std::function<bool(const QString &)> &)> &work);
+    bool runOffThreadIn(QDialog &dialog, const std::function<bool(const StepProgress::Report &)> &work);
     // Draws a report on the print preview's printer off the window's thread, with the progress
     // line (in the preview once it shows); false when the user cancelled.
     bool paintOffThread(QDialog &preview, const Report &shown, QPrinter &target);
     void closeIfAsked();
+    // The report's headings: the window's own, the incompleteness, the print date.
+    QStringList allHeadings() const;
+    // report() in batches under the progress line; nothing when the user cancelled.
+    std::optional<Report> reportInSteps();
 
     QMainWindow *m_main;
     QWidget *m_container;
@@ -231,16 +230,10 @@ private:
     QString m_pdfName;
     QStringList m_deleteNaming;
     bool m_shown = false;
-    QWidget *m_progress = nullptr;
+    StepProgress *m_step = nullptr;
     QDialog *m_previewPainting = nullptr;
-    QLabel *m_progressLabel = nullptr;
-    QPushButton *m_cancelButton = nullptr;
     QLabel *m_banner = nullptr;
-    QElapsedTimer m_readClock;
-    QElapsedTimer m_sinceEvents; // since the read last let the window handle its events
-    bool m_cancelRequested = false;
     bool m_closeRequested = false;
-    bool m_working = false;
     bool m_actionsHeld = false;
     QHash<QAction *, bool> m_heldEnabled;
     QHash<QToolButton *, QString> m_heldTips;

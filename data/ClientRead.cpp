@@ -18,6 +18,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
+
 namespace clientread {
 
 namespace {
@@ -342,6 +348,65 @@ void Cursor::abandon()
     m_done = true;
 }
 
+namespace {
+
+// What the client library waits for (MYSQL_WAIT_READ, MYSQL_WAIT_WRITE) that the session's
+// socket has, waiting at most ms; 0 when it has nothing yet.
+int socketReady(MYSQL *mysql, int status, int ms)
+{
+    const auto socket = mysql_get_socket(mysql);
+#ifdef _WIN32
+    WSAPOLLFD p{};
+    p.fd = socket;
+    p.events =
+        short(((status & MYSQL_WAIT_READ) ? POLLRDNORM : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLWRNORM : 0));
+    if (WSAPoll(&p, 1, ms) <= 0) return 0;
+    const bool in = p.revents & (POLLRDNORM | POLLERR | POLLHUP);
+    const bool out = p.revents & POLLWRNORM;
+#else
+    pollfd p{};
+    p.fd = socket;
+    p.events = short(((status & MYSQL_WAIT_READ) ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0));
+    if (::poll(&p, 1, ms) <= 0) return 0;
+    const bool in = p.revents & (POLLIN | POLLERR | POLLHUP);
+    const bool out = p.revents & POLLOUT;
+#endif
+    // An error or a hang-up is for the library to read and report.
+    return (in ? MYSQL_WAIT_READ : 0) | (out ? MYSQL_WAIT_WRITE : 0) |
+           (!in && !out ? (status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE)) : 0);
+}
+
+// Runs one of the client library's non-blocking calls to its end: between its turns, while the
+// socket has nothing for it, waiting is called. The library's own time limit (the read timeout)
+// still holds.
+template <class Start, class Continue>
+int untilDone(MYSQL *mysql, const std::function<void()> &waiting, Start start, Continue resume)
+{
+    constexpr int PollMs = 10;
+    int ret = 0;
+    int status = start(&ret);
+    QElapsedTimer sinceAnswer;
+    sinceAnswer.start();
+    while (status) {
+        const int ready = socketReady(mysql, status, PollMs);
+        if (ready) {
+            status = resume(&ret, ready);
+            sinceAnswer.start();
+            continue;
+        }
+        if ((status & MYSQL_WAIT_TIMEOUT) &&
+            sinceAnswer.elapsed() >= qint64(mysql_get_timeout_value_ms(mysql))) {
+            status = resume(&ret, MYSQL_WAIT_TIMEOUT);
+            sinceAnswer.start();
+            continue;
+        }
+        waiting();
+    }
+    return ret;
+}
+
+} // namespace
+
 bool Cursor::start(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead,
                    Outcome *outcome, Failure *failure)
 {
@@ -354,8 +419,16 @@ bool Cursor::start(const QString &sql, const Bindings &bindings, const ColumnsRe
         // client library's copy of the result would double the memory a long list needs.
         const QByteArray text = sql.toUtf8();
         failure->sent = true;
-        if (mysql_real_query(s.mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
-            return failed(s.mysql, failure);
+        const auto length = static_cast<unsigned long>(text.size());
+        const int sent =
+            !m_waiting ? mysql_real_query(s.mysql, text.constData(), length)
+                       : untilDone(
+                             s.mysql, m_waiting,
+                             [&](int *ret) {
+                                 return mysql_real_query_start(ret, s.mysql, text.constData(), length);
+                             },
+                             [&](int *ret, int ready) { return mysql_real_query_cont(ret, s.mysql, ready); });
+        if (sent != 0) return failed(s.mysql, failure);
         s.result = mysql_use_result(s.mysql);
         if (!s.result) {
             if (mysql_field_count(s.mysql) != 0) return failed(s.mysql, failure);
@@ -398,7 +471,12 @@ bool Cursor::start(const QString &sql, const Bindings &bindings, const ColumnsRe
     if (!s.paramBinds.empty() && mysql_stmt_bind_param(s.stmt, s.paramBinds.data()) != 0)
         return failed(s.stmt, s.mysql, failure);
     failure->sent = true;
-    if (mysql_stmt_execute(s.stmt) != 0) return failed(s.stmt, s.mysql, failure);
+    const int ran =
+        !m_waiting ? mysql_stmt_execute(s.stmt)
+                   : untilDone(
+                         s.mysql, m_waiting, [&](int *ret) { return mysql_stmt_execute_start(ret, s.stmt); },
+                         [&](int *ret, int ready) { return mysql_stmt_execute_cont(ret, s.stmt, ready); });
+    if (ran != 0) return failed(s.stmt, s.mysql, failure);
 
     s.meta = mysql_stmt_result_metadata(s.stmt);
     if (!s.meta) {

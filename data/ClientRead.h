@@ -66,6 +66,10 @@ public:
     Cursor(const Cursor &) = delete;
     Cursor &operator=(const Cursor &) = delete;
 
+    // While the server works on the statement, before its first answer, waiting is called every
+    // few milliseconds instead of the thread blocking in the client library (its caller lets a
+    // window answer meanwhile). Needs a session whose non-blocking mode is on; empty: it blocks.
+    void setWaiting(std::function<void()> waiting) { m_waiting = std::move(waiting); }
     // Runs the statement; columnsRead is given the result's columns (or none) before any row.
     bool start(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead, Outcome *outcome,
                Failure *failure);
@@ -78,6 +82,7 @@ public:
 private:
     struct State;
     std::unique_ptr<State> m_state;
+    std::function<void()> m_waiting;
     bool m_done = false;
 };
 

@@ -331,6 +331,9 @@ void Connection::open()
         p.refusedAtOnce = m_socket.isEmpty() && connecting.elapsed() < RefusedWithinMs;
         throw DbError(ErrorTable::message(f.code, f.message, p, ErrorTable::Stage::Connect), codeOf(f));
     }
+    // Off the window's thread's way: a read can wait for the server's first answer without
+    // blocking (a long sum), the blocking calls working as before.
+    m_canWait = mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr) == 0;
     // Strict mode whatever the server's default: a text too long for its column or a missing
     // required value is refused, never silently cut or replaced. A row or table another session
     // holds is waited for a short while, not for the server's default of minutes.
@@ -431,7 +434,7 @@ int Connection::preparedCount() const
 
 void Connection::requireNoStream() const
 {
-    if (m_stream) throw AppError(streamBusyText());
+    if (m_stream || m_waiting) throw AppError(streamBusyText());
 }
 
 void Connection::answered()
@@ -512,16 +515,21 @@ StatementResult Connection::run(const QString &sql, const Bindings &bindings, co
 }
 
 std::unique_ptr<RowStream> Connection::stream(const QString &sql, const Bindings &bindings,
-                                              const ColumnsRead &columnsRead)
+                                              const ColumnsRead &columnsRead,
+                                              const std::function<void()> &waiting)
 {
     requireNoStream();
     open();
+    // What runs while the server works must not reach the session.
+    const auto notWaiting = qScopeGuard([this] { m_waiting = false; });
+    m_waiting = true;
     for (int attempt = 0;; ++attempt) {
         Failure failure;
         Outcome outcome;
         QElapsedTimer waited;
         waited.start();
         auto cursor = std::make_unique<clientread::Cursor>(m_mysql, m_statements.get());
+        if (m_canWait) cursor->setWaiting(waiting);
         if (cursor->start(sql, bindings, columnsRead, &outcome, &failure)) {
             answered();
             return std::unique_ptr<RowStream>(new RowStream(this, std::move(cursor)));

@@ -170,11 +170,15 @@ public:
     // answers; sent once and never again, as exec's writes are. Throws DbError or AppError.
     StatementResult write(const QString &sql, const Bindings &bindings, const ColumnsRead &columnsRead);
     // Runs a read as select does and returns its rows as a stream; a read lost before its first
-    // row runs again on a new session. Throws DbError or AppError.
+    // row runs again on a new session. Throws DbError or AppError. While the server works on the
+    // statement, before its first row, waiting (when given) is called every few milliseconds and
+    // the thread does not block; the session refuses every other statement meanwhile, as it does
+    // while the stream is open.
     std::unique_ptr<RowStream> stream(const QString &sql, const Bindings &bindings,
-                                      const ColumnsRead &columnsRead);
-    // A stream holds the session.
-    bool isStreaming() const { return m_stream != nullptr; }
+                                      const ColumnsRead &columnsRead,
+                                      const std::function<void()> &waiting = {});
+    // A stream holds the session (or a statement that will be one, the server still at work).
+    bool isStreaming() const { return m_stream != nullptr || m_waiting; }
     // Prepared statements kept on the open session.
     int preparedCount() const;
 
@@ -224,6 +228,8 @@ private:
     bool m_broken = false;
     std::unique_ptr<clientread::StatementCache> m_statements;
     RowStream *m_stream = nullptr;
+    bool m_waiting = false; // a stream's statement is with the server
+    bool m_canWait = false; // the session's non-blocking mode is on
     // Since the server last answered; how long it keeps an idle session (its wait_timeout).
     QElapsedTimer m_idle;
     qint64 m_idleLimitMs = 0;

@@ -308,8 +308,18 @@ void Dataset::readInSteps(const QString &sql, const Connection::ColumnsRead &col
                           const std::function<void()> &pickCurrent, bool *shown, bool *stepped)
 {
     m_lostInSilence = false;
-    std::unique_ptr<RowStream> stream = m_connection->stream(sql, m_params, columnsRead);
+    // The server may work a while before the first row (a sum over many rows): meanwhile the
+    // pacer is asked, as between steps, the read under way.
     m_reading = true;
+    const auto waiting = [this, stepped] {
+        if (!*stepped) {
+            *stepped = true;
+            Q_EMIT readStarted();
+        }
+        // A cancel meanwhile is taken after the first step.
+        m_pacer(0);
+    };
+    std::unique_ptr<RowStream> stream = m_connection->stream(sql, m_params, columnsRead, waiting);
     // A small read ends before any step: small lists are read and shown in one piece.
     constexpr qsizetype chunk = 256;
     QVector<Row> batch;
@@ -336,7 +346,7 @@ void Dataset::readInSteps(const QString &sql, const Connection::ColumnsRead &col
             Q_EMIT wasReset();
             Q_EMIT stateChanged(m_state);
             Q_EMIT currentRowChanged(m_current);
-            if (more) {
+            if (more && !*stepped) {
                 *stepped = true;
                 Q_EMIT readStarted();
             }

@@ -8,8 +8,10 @@
 #include "Looks.h"
 #include "MoneyChart.h"
 #include "MoneyTotal.h"
+#include "StepProgress.h"
 #include "core/DBModule.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QImageWriter>
@@ -63,6 +65,10 @@ TProjectChartForm::TProjectChartForm(TDataModule1 &dataModule, const ProjectChar
     BtnClose->setDefault(true);
     connect(BtnSavePng, &QPushButton::clicked, this, &TProjectChartForm::BtnSavePngClick);
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::close);
+    // Nothing to save until the months are in.
+    BtnSavePng->setEnabled(false);
+    m_step = new StepProgress(this);
+    m_step->paceReads(QryChart);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -70,6 +76,7 @@ TProjectChartForm::TProjectChartForm(TDataModule1 &dataModule, const ProjectChar
     buttons->addWidget(BtnClose);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Chart, 1);
+    layout->addWidget(m_step);
     layout->addLayout(buttons);
     setTabOrder(BtnSavePng, BtnClose);
     resize(960, 600);
@@ -80,6 +87,11 @@ void TProjectChartForm::Load_Data()
     QryChart->setParam(QStringLiteral("p1"), m_project.id);
     QryChart->setParam(QStringLiteral("p2"), m_project.id);
     QryChart->open();
+    // Months left out would draw a wrong balance: a cancelled read shows no chart.
+    if (QryChart->isPartial()) {
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+        return;
+    }
     const int month = QryChart->indexOf(QStringLiteral("month_start"));
     const int received = QryChart->indexOf(QStringLiteral("received"));
     const int paid = QryChart->indexOf(QStringLiteral("paid"));
@@ -114,6 +126,29 @@ void TProjectChartForm::Load_Data()
             .arg(m_project.price.toDisplayString(), totalReceived.toDisplayString(),
                  totalPaid.toDisplayString(), totalBalance.toDisplayString()),
     });
+    BtnSavePng->setEnabled(true);
+}
+
+void TProjectChartForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown || event->spontaneous()) return;
+    m_shown = true;
+    StepProgress::startWhenShown(this, [this] {
+        // A chart that could not be read has said why; there is nothing to show.
+        if (!guarded(this, [this] { Load_Data(); }))
+            QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    });
+}
+
+void TProjectChartForm::reject()
+{
+    if (!m_step->holdClose(this)) QDialog::reject();
+}
+
+void TProjectChartForm::closeEvent(QCloseEvent *event)
+{
+    if (!m_step->holdClose(this, event)) QDialog::closeEvent(event);
 }
 
 void TProjectChartForm::BtnSavePngClick()

@@ -183,8 +183,8 @@ void TProjectForm::ActChartExecute()
         project.price = field("project_value").value<Money>();
         project.start = field("start_date").toDate();
         project.end = field("end_date").toDate();
+        // The chart reads its months once it shows.
         TProjectChartForm chart(m_dataModule, project, this);
-        chart.Load_Data();
         chart.exec();
     });
 }

@@ -1,17 +1,22 @@
 #include "Dataset.h"
 #include "Errors.h"
+#include "FindProjectU.h"
 #include "FooterRow.h"
 #include "Grid.h"
 #include "GridExport.h"
+#include "GridReport.h"
 #include "Heartbeat.h"
 #include "LedgerFixture.h"
 #include "MainU.h"
 #include "MessageRecorder.h"
 #include "Money.h"
+#include "MoneyChart.h"
 #include "MoneyTotal.h"
+#include "ProjectChartU.h"
 #include "ProjectU.h"
 #include "ReceiveU.h"
 #include "SearchPanel.h"
+#include "StepProgress.h"
 #include "TableFacts.h"
 #include "TcpProxy.h"
 #include "TestDb.h"
@@ -19,6 +24,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,6 +42,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 using LedgerFixture::addProject;
@@ -69,6 +77,72 @@ QString totalOf(const Dataset &ds)
 QString grouped(int n)
 {
     return Grid::groupedCount(n);
+}
+
+// Projects for the chooser, every thousandth closed: their codes "Z-000001"..
+constexpr int ChooserProjects = 300000;
+void seedProjects(const QString &db, int rows)
+{
+    TestDb::exec(
+        db, QStringLiteral("insert into projects (project_code, project_name, client_name, project_value, "
+                           "start_date, end_date, management_value, received_value, "
+                           "waiting_receive_value, project_balance, closed_project) select "
+                           "concat('Z-', lpad(seq, 6, '0')), concat('งานที่ ', seq), 'ผู้ว่าจ้าง', 1000, "
+                           "'2024-01-01', '2024-12-31', 150, 0, 0, 1000, seq mod 1000 = 0 "
+                           "from seq_1_to_%1")
+                .arg(rows));
+}
+
+// Watches a long step from the event loop it keeps running: the texts its progress line showed,
+// and, once the line shows a text starting with `at`, acts once.
+class StepWatch
+{
+public:
+    StepWatch(StepProgress *line, const QString &at, std::function<void()> act)
+        : m_line(line), m_at(at), m_act(std::move(act))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start();
+    }
+    const QStringList &texts() const { return m_texts; }
+    bool acted() const { return m_acted; }
+    // Whether any text shown started with prefix.
+    bool saw(const QString &prefix) const
+    {
+        return std::any_of(m_texts.cbegin(), m_texts.cend(),
+                           [&](const QString &t) { return t.startsWith(prefix); });
+    }
+
+private:
+    void look()
+    {
+        if (m_line->isHidden()) return;
+        const QString text = m_line->label()->text();
+        if (m_texts.isEmpty() || m_texts.constLast() != text) m_texts << text;
+        if (!m_acted && !m_at.isEmpty() && text.startsWith(m_at)) {
+            m_acted = true;
+            m_act();
+        }
+    }
+    QTimer m_timer;
+    StepProgress *m_line;
+    QString m_at;
+    std::function<void()> m_act;
+    QStringList m_texts;
+    bool m_acted = false;
+};
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The files in a folder whose names start with a name (a save's temporary files included).
+QStringList filesStartingWith(const QString &folder, const QString &name)
+{
+    return QDir(folder).entryList({name + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
 }
 
 } // namespace
@@ -161,7 +235,8 @@ private Q_SLOTS:
         QTest::newRow("first step, button") << 1 << false;
         QTest::newRow("middle, button") << LedgerRows / 2 << false;
         QTest::newRow("middle, Escape") << LedgerRows / 2 << true;
-        QTest::newRow("near the end, Escape") << LedgerRows - 3000 << true;
+        // Further from the end than a step's rows, so the read is not over when Escape comes.
+        QTest::newRow("near the end, Escape") << LedgerRows - Dataset::StepRows - 1000 << true;
     }
     void cancelKeepsTheRowsRead()
     {
@@ -451,6 +526,389 @@ private Q_SLOTS:
         ledger.close();
     }
 
+    // An export of 300,000 rows: the rows go into the workbook in batches on the window's thread
+    // and the file is written on a thread of its own, so the window answers throughout (in one
+    // piece the same export holds it far longer) and the file is the same. Cancelled or closed
+    // while the rows go in, it leaves no file and an old one as it was, and the window and the
+    // session go on working. (A cancel while the file is written: tst_xls.)
+    void anExportKeepsTheWindowAlive_data()
+    {
+        QTest::addColumn<QString>("stopAt");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("saved") << QString() << false;
+        QTest::newRow("cancelled while the rows go in") << QStringLiteral("กำลังส่งออก ") << false;
+        QTest::newRow("closed while the rows go in") << QStringLiteral("กำลังส่งออก ") << true;
+    }
+    void anExportKeepsTheWindowAlive()
+    {
+        QFETCH(QString, stopAt);
+        QFETCH(bool, close);
+        auto ledger = std::make_unique<TReceiveForm>(*m_module);
+        ledger->receive_project_id = m_big;
+        ledger->openProjectHeader();
+        ledger->show();
+        QCOMPARE(ledger->dataset()->rowCount(), BigLedgerRows);
+        const QString tag =
+            QString::number(QTest::currentDataTag() ? qHash(QString::fromUtf8(QTest::currentDataTag())) : 0);
+        const QString whole = m_files.filePath(QStringLiteral("whole-%1.xls").arg(tag));
+        if (stopAt.isEmpty()) {
+            Heartbeat beat;
+            GridExport::save(*ledger->grid(), whole, ledger->sheetName());
+            const qint64 worst = beat.worstGapMs();
+            QVERIFY2(worst > StallLimitMs, qPrintable(QString::number(worst)));
+        }
+        const QString name = QStringLiteral("export-%1").arg(tag);
+        const QString path = m_files.filePath(name + QStringLiteral(".xls"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the old file");
+        }
+        GridExport::setSaveDialogHook([&](QWidget *, const GridExport::SaveRequest &) { return path; });
+        Msg::Recorder recorder;
+        bool held = false;
+        StepWatch watch(ledger->progressLine(), QString(), [] {});
+        // At the first events the export lets through: its rows are going in.
+        bool acted = false;
+        QTimer act;
+        connect(&act, &QTimer::timeout, &act, [&] {
+            if (stopAt.isEmpty() || acted || !ledger->isBusy()) return;
+            acted = true;
+            held = ledger->isBusy();
+            if (close)
+                QVERIFY(!ledger->close());
+            else
+                ledger->cancelButton()->click();
+        });
+        act.start(5);
+        Heartbeat beat;
+        ledger->ActExportExecute();
+        const qint64 worst = beat.worstGapMs();
+        qInfo("longest stall %lld ms of the thread's time", worst);
+        QVERIFY2(worst <= StallLimitMs, qPrintable(QStringLiteral("the window stalled %1 ms").arg(worst)));
+        QVERIFY(recorder.shown().isEmpty());
+        QVERIFY(!ledger->isBusy());
+        QVERIFY(ledger->progressLine()->isHidden());
+        if (stopAt.isEmpty()) {
+            QVERIFY2(watch.saw(QStringLiteral("กำลังส่งออก ")) || watch.saw(QStringLiteral("กำลังบันทึกไฟล์ ")),
+                     qPrintable(watch.texts().join(u'|')));
+            QVERIFY(contentsOf(path) == contentsOf(whole));
+        } else {
+            QVERIFY(acted);
+            QVERIFY(held);
+            QCOMPARE(contentsOf(path), QByteArray("the old file"));
+        }
+        QCOMPARE(filesStartingWith(m_files.path(), name), QStringList{name + QStringLiteral(".xls")});
+        QCOMPARE(TestDb::firstValue(*m_module, QStringLiteral("select 1")).toInt(), 1);
+        if (close) {
+            QTRY_VERIFY(!ledger->isVisible());
+            return;
+        }
+        QVERIFY(ledger->isVisible());
+        QVERIFY(ledger->action(TListForm::ActionKind::Add)->isEnabled());
+        ledger->close();
+    }
+
+    // The report of 300,000 rows for a PDF or a print takes its texts from the grid in batches
+    // under the window's progress line (in one piece they hold the window too long), and comes
+    // out the same.
+    void aReportIsBuiltInBatches()
+    {
+        TReceiveForm ledger(*m_module);
+        ledger.receive_project_id = m_big;
+        ledger.openProjectHeader();
+        ledger.show();
+        QCOMPARE(ledger.dataset()->rowCount(), BigLedgerRows);
+        Report whole;
+        {
+            Heartbeat beat;
+            whole = ledger.report();
+            const qint64 worst = beat.worstGapMs();
+            QVERIFY2(worst > StallLimitMs, qPrintable(QString::number(worst)));
+        }
+        QCOMPARE(whole.rows.size(), BigLedgerRows);
+        StepProgress *line = ledger.progressLine();
+        StepWatch watch(line, QString(), [] {});
+        Heartbeat beat;
+        line->begin();
+        const std::optional<Report> stepped = GridReport::fromGrid(
+            *ledger.grid(), whole.title, whole.headings,
+            line->pacer([](int done, int all) { return QStringLiteral("%1 / %2").arg(done).arg(all); }));
+        line->end();
+        const qint64 worst = beat.worstGapMs();
+        qInfo("longest stall %lld ms of the thread's time", worst);
+        QVERIFY2(worst <= StallLimitMs, qPrintable(QStringLiteral("the window stalled %1 ms").arg(worst)));
+        QVERIFY(stepped);
+        QCOMPARE(stepped->rows, whole.rows);
+        QCOMPARE(stepped->footer, whole.footer);
+        QCOMPARE(stepped->headings, whole.headings);
+        ledger.close();
+    }
+
+    // A PDF or a print stopped while its report's texts are taken (cancelled, Escape, or the
+    // window closed): no file, no preview, and the window goes on (or closes).
+    void aReportCanBeStoppedWhileItsTextsAreTaken_data()
+    {
+        QTest::addColumn<bool>("print");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("pdf, cancel") << false << QStringLiteral("cancel");
+        QTest::newRow("pdf, Escape") << false << QStringLiteral("escape");
+        QTest::newRow("pdf, closed") << false << QStringLiteral("close");
+        QTest::newRow("print, Escape") << true << QStringLiteral("escape");
+        QTest::newRow("print, closed") << true << QStringLiteral("close");
+    }
+    void aReportCanBeStoppedWhileItsTextsAreTaken()
+    {
+        QFETCH(bool, print);
+        QFETCH(QString, how);
+        auto ledger = std::make_unique<TReceiveForm>(*m_module);
+        ledger->receive_project_id = m_big;
+        ledger->openProjectHeader();
+        ledger->show();
+        QCOMPARE(ledger->dataset()->rowCount(), BigLedgerRows);
+        const QString name = QStringLiteral("stopped-%1-%2").arg(print).arg(how);
+        const QString path = m_files.filePath(name + QStringLiteral(".pdf"));
+        GridExport::setSaveDialogHook([&](QWidget *, const GridExport::SaveRequest &) { return path; });
+        Msg::Recorder recorder;
+        bool previewed = false;
+        bool acted = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &watch, [&] {
+            if (auto *p = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
+                previewed = true;
+                p->reject();
+            }
+            // At the first events the step lets through: its texts are being taken.
+            if (acted || !ledger->isBusy()) return;
+            acted = true;
+            if (how == QLatin1String("close"))
+                QVERIFY(!ledger->close());
+            else if (how == QLatin1String("escape"))
+                QTest::keyClick(ledger->grid()->view(), Qt::Key_Escape);
+            else
+                ledger->cancelButton()->click();
+        });
+        watch.start(5);
+        if (print)
+            ledger->ActPrintExecute();
+        else
+            ledger->ActPdfExecute();
+        QVERIFY(acted);
+        QVERIFY(!previewed);
+        QVERIFY(recorder.shown().isEmpty());
+        QVERIFY(!ledger->isBusy());
+        QCOMPARE(filesStartingWith(m_files.path(), name), QStringList());
+        if (how == QLatin1String("close")) {
+            QTRY_VERIFY(!ledger->isVisible());
+            return;
+        }
+        QVERIFY(ledger->isVisible());
+        QVERIFY(ledger->action(TListForm::ActionKind::Pdf)->isEnabled());
+        ledger->close();
+    }
+
+    // The project chooser reads its 300,000 projects in steps: the first screenful at once, the
+    // rest under the progress line, the window answering throughout (in one piece the same read
+    // holds it far longer).
+    void theChooserReadsInSteps()
+    {
+        TDataModule1 &module = chooserModule();
+        const int running = projectCount(true);
+        TFindProjectForm chooser(module);
+        {
+            Heartbeat beat;
+            chooser.QryProject->setPacer(nullptr);
+            chooser.QryProject->setMacro(QStringLiteral("condition"), Condition::runningProjects());
+            chooser.QryProject->open();
+            QCOMPARE(chooser.QryProject->rowCount(), running);
+            const qint64 worst = beat.worstGapMs();
+            QVERIFY2(worst > StallLimitMs, qPrintable(QString::number(worst)));
+            chooser.progressLine()->paceReads(chooser.QryProject);
+        }
+        int firstShown = -1;
+        connect(chooser.QryProject, &Dataset::rowsAppended, &chooser, [&] {
+            if (firstShown < 0) firstShown = chooser.cxGrid1->shownRowCount();
+        });
+        StepWatch watch(chooser.progressLine(), QString(), [] {});
+        Heartbeat beat;
+        chooser.show();
+        const qint64 worst = beat.worstGapMs();
+        qInfo("longest stall %lld ms of the thread's time", worst);
+        QVERIFY2(worst <= StallLimitMs, qPrintable(QStringLiteral("the window stalled %1 ms").arg(worst)));
+        QVERIFY(firstShown > 0 && firstShown < running);
+        QVERIFY2(watch.saw(QStringLiteral("กำลังอ่านข้อมูล ")), qPrintable(watch.texts().join(u'|')));
+        QCOMPARE(chooser.QryProject->rowCount(), running);
+        QVERIFY(chooser.progressLine()->isHidden());
+        QVERIFY(chooser.partialBanner()->isHidden());
+        QVERIFY(chooser.isVisible());
+        chooser.reject();
+    }
+
+    // What the user does while the chooser's projects come in: choosing (Enter in the rows or in
+    // the search box, "เลือก", a double click) ends the read and chooses the project focused;
+    // Escape ends the read and keeps the projects read, with the banner; "ยกเลิก" and the close
+    // box end it and close; "แสดงทั้งหมด" ends it and reads every project. The session works
+    // after each.
+    void theChooserDuringItsRead_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::newRow("Enter in the rows") << QStringLiteral("enter");
+        QTest::newRow("typed a code, Enter in the search box") << QStringLiteral("search");
+        QTest::newRow("the choose button") << QStringLiteral("ok");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("the cancel button") << QStringLiteral("cancel");
+        QTest::newRow("the close box") << QStringLiteral("close");
+        QTest::newRow("show all") << QStringLiteral("all");
+    }
+    void theChooserDuringItsRead()
+    {
+        QFETCH(QString, act);
+        TDataModule1 &module = chooserModule();
+        const int running = projectCount(true);
+        module.Project_selected = 0;
+        TFindProjectForm chooser(module);
+        bool acted = false;
+        connect(chooser.QryProject, &Dataset::rowsAppended, &chooser, [&] {
+            if (acted) return;
+            acted = true;
+            if (act == QLatin1String("enter")) {
+                QTest::keyClick(chooser.cxGrid1->view(), Qt::Key_Return);
+            } else if (act == QLatin1String("search")) {
+                QLineEdit *edit = chooser.cxGrid1->searchPanel()->edit();
+                edit->setText(QStringLiteral("Z-000005"));
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else if (act == QLatin1String("ok")) {
+                chooser.BtnOk->click();
+            } else if (act == QLatin1String("escape")) {
+                QTest::keyClick(chooser.cxGrid1->view(), Qt::Key_Escape);
+            } else if (act == QLatin1String("cancel")) {
+                chooser.BtnCancel->click();
+            } else if (act == QLatin1String("close")) {
+                QVERIFY(!chooser.close());
+            } else if (act == QLatin1String("all")) {
+                chooser.ChkShowAll->setChecked(true);
+            }
+        });
+        chooser.show();
+        QVERIFY(acted);
+        QTRY_VERIFY(!chooser.progressLine()->isRunning());
+        QCOMPARE(TestDb::firstValue(module, QStringLiteral("select 1")).toInt(), 1);
+        const auto idOf = [&](const QString &code) {
+            return TestDb::scalar(
+                       m_db,
+                       QStringLiteral("select project_id from projects where project_code = '%1'").arg(code))
+                .toInt();
+        };
+        // The first row: the running project of the lowest contract number.
+        const QString first =
+            TestDb::scalar(m_db,
+                           QStringLiteral("select min(project_code) from projects where closed_project = 0"))
+                .toString();
+        if (act == QLatin1String("enter") || act == QLatin1String("ok") || act == QLatin1String("search")) {
+            QTRY_VERIFY(!chooser.isVisible());
+            QCOMPARE(chooser.result(), int(QDialog::Accepted));
+            QCOMPARE(module.Project_selected,
+                     idOf(act == QLatin1String("search") ? QStringLiteral("Z-000005") : first));
+        } else if (act == QLatin1String("cancel") || act == QLatin1String("close")) {
+            QTRY_VERIFY(!chooser.isVisible());
+            QCOMPARE(chooser.result(), int(QDialog::Rejected));
+            QCOMPARE(module.Project_selected, 0);
+        } else if (act == QLatin1String("escape")) {
+            QTest::qWait(50);
+            QVERIFY(chooser.isVisible());
+            const int kept = chooser.QryProject->rowCount();
+            QVERIFY(chooser.QryProject->isPartial());
+            QVERIFY2(kept > 0 && kept < running, qPrintable(QString::number(kept)));
+            QVERIFY(chooser.partialBanner()->isVisible());
+            QCOMPARE(chooser.partialBanner()->text(),
+                     QStringLiteral("แสดงเพียง %1 รายการ เนื่องจากยกเลิกการอ่านข้อมูล").arg(grouped(kept)));
+            // Escape again closes the dialog as ever.
+            QTest::keyClick(chooser.cxGrid1->view(), Qt::Key_Escape);
+            QVERIFY(!chooser.isVisible());
+        } else {
+            QTRY_COMPARE(chooser.QryProject->rowCount(), projectCount(false));
+            QVERIFY(!chooser.QryProject->isPartial());
+            QVERIFY(chooser.partialBanner()->isHidden());
+            QVERIFY(chooser.isVisible());
+            chooser.reject();
+        }
+    }
+
+    // The chart of a project of 300,000 receipts: the server sums them for a while before its
+    // first row. The window's thread does not block meanwhile (in one piece it hears nothing
+    // until the sums are in): its timers run, the session refuses other statements, and a close
+    // then waits for the read and closes the chart. The months come out the same.
+    void theChartWaitsForTheServerWithoutBlocking_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("read") << false;
+        QTest::newRow("closed while the server works") << true;
+    }
+    void theChartWaitsForTheServerWithoutBlocking()
+    {
+        QFETCH(bool, close);
+        ProjectChartHeader project;
+        project.id = m_big;
+        project.code = QStringLiteral("B-01");
+        project.name = QStringLiteral("งานอาคารใหญ่");
+        int ticks = 0;
+        QTimer beat;
+        beat.setInterval(5);
+        QVector<ChartMonth> whole;
+        {
+            TProjectChartForm chart(*m_module, project);
+            chart.QryChart->setPacer(nullptr);
+            connect(&beat, &QTimer::timeout, &chart, [&] { ++ticks; });
+            beat.start();
+            chart.Load_Data();
+            beat.stop();
+            QCOMPARE(ticks, 0);
+            whole = chart.Chart->months();
+            QVERIFY(!whole.isEmpty());
+        }
+        TProjectChartForm chart(*m_module, project);
+        Msg::Recorder recorder;
+        bool refused = false;
+        bool closed = false;
+        ticks = 0;
+        QElapsedTimer wall;
+        qint64 lastTick = 0;
+        qint64 worstWall = 0;
+        wall.start();
+        connect(&beat, &QTimer::timeout, &chart, [&] {
+            ++ticks;
+            worstWall = qMax(worstWall, wall.elapsed() - lastTick);
+            lastTick = wall.elapsed();
+            if (!m_module->UniConnection1->isStreaming()) return;
+            try {
+                TestDb::firstValue(*m_module, QStringLiteral("select 1"));
+            } catch (const AppError &e) {
+                refused = e.message().startsWith(QStringLiteral("กำลังอ่านข้อมูลอยู่"));
+            }
+            if (close && !closed) {
+                closed = true;
+                QVERIFY(!chart.close());
+            }
+        });
+        beat.start();
+        chart.show();
+        beat.stop();
+        qInfo("%d ticks while the chart was read, longest wall gap %lld ms", ticks, worstWall);
+        QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
+        QVERIFY(refused);
+        QVERIFY(recorder.shown().isEmpty());
+        QVERIFY(!m_module->UniConnection1->isStreaming());
+        QCOMPARE(TestDb::firstValue(*m_module, QStringLiteral("select 1")).toInt(), 1);
+        if (close) {
+            QTRY_VERIFY(!chart.isVisible());
+            return;
+        }
+        QCOMPARE(chart.Chart->months().size(), whole.size());
+        QCOMPARE(chart.Chart->months().constLast().balance, whole.constLast().balance);
+        QVERIFY(chart.BtnSavePng->isEnabled());
+        chart.close();
+    }
+
     // A small list is read and shown in one piece: no step, no progress line, no "…".
     void aSmallListShowsNothingOfTheSteps()
     {
@@ -580,7 +1038,26 @@ private Q_SLOTS:
     }
 
 private:
+    // The ledgers' database with the chooser's projects added, once.
+    TDataModule1 &chooserModule()
+    {
+        if (!m_chooserSeeded) {
+            seedProjects(m_db, ChooserProjects);
+            m_chooserSeeded = true;
+        }
+        return *m_module;
+    }
+    int projectCount(bool runningOnly) const
+    {
+        return TestDb::scalar(m_db,
+                              runningOnly
+                                  ? QStringLiteral("select count(*) from projects where closed_project = 0")
+                                  : QStringLiteral("select count(*) from projects"))
+            .toInt();
+    }
+
     QTemporaryDir m_files;
+    bool m_chooserSeeded = false;
     QString m_db;
     qint32 m_big = 0;
     qint32 m_project = 0;

@@ -5,6 +5,7 @@
 #include "Grid.h"
 #include "Money.h"
 #include "MoneyTotal.h"
+#include "ShownRows.h"
 #include "XlsWriter.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -158,9 +160,10 @@ QString askSavePath(QWidget *parent, const SaveRequest &r)
     return path;
 }
 
-void fill(const Grid &grid, xls::Workbook &workbook)
+bool fill(const Grid &grid, xls::Workbook &workbook, const StepPace &pace)
 {
     const TableModel *model = grid.model();
+    // The columns are taken before the first batch: what the user changes meanwhile comes too late.
     const QList<int> columns = grid.shownColumns();
     QStringList header;
     for (int c : columns)
@@ -190,7 +193,8 @@ void fill(const Grid &grid, xls::Workbook &workbook)
         if (const qsizetype at = columns.indexOf(c); at >= 0) totals << int(at);
     }
     workbook.setTotals(totals);
-    const int rows = grid.shownRowCount();
+    QVector<int> rows;
+    if (!shownDatasetRows(grid, &rows, pace)) return false;
     QVector<xls::Cell> cells(columns.size());
     // A list whose read was cancelled says so before its rows.
     if (const QString partial = grid.partialText(); !partial.isEmpty() && !columns.isEmpty()) {
@@ -198,13 +202,19 @@ void fill(const Grid &grid, xls::Workbook &workbook)
         workbook.addRow(cells);
         cells[0] = xls::Cell();
     }
-    for (int r = 0; r < rows; ++r) {
-        // The model row of the shown row: the model answers in its own (sorted) order.
-        const int row = model->rowOf(grid.datasetRow(r));
+    const int count = int(rows.size());
+    workbook.expectRows(count);
+    StepBatch batch;
+    for (int r = 0; r < count; ++r) {
+        // Through the dataset row: the model answers in its own (sorted) order, which a sort
+        // meanwhile may change.
+        const int row = model->rowOf(rows[r]);
         for (qsizetype i = 0; i < columns.size(); ++i)
             cells[i] = cellOf(model->rawValue(row, columns[i]));
         workbook.addRow(cells);
+        if (pace && batch.over(r + 1) && !pace(r + 1, count)) return false;
     }
+    return true;
 }
 
 void save(const Grid &grid, const QString &path, const QString &sheetName)
@@ -216,10 +226,40 @@ void save(const Grid &grid, const QString &path, const QString &sheetName)
             QStringLiteral("%1\n(%2)").arg(workbook.errorString(), QDir::toNativeSeparators(path)));
 }
 
-bool run(QWidget *parent, const Grid &grid, const QString &proposedName, const QString &sheetName)
+bool save(const Grid &grid, const QString &path, const QString &sheetName, StepProgress &progress)
+{
+    progress.begin();
+    const auto over = qScopeGuard([&progress] { progress.end(); });
+    xls::Workbook workbook(sheetName);
+    const StepPace pace = progress.pacer([](int done, int all) {
+        return QStringLiteral("กำลังส่งออก %1 / %2 รายการ\u2026")
+            .arg(Grid::groupedCount(done), Grid::groupedCount(all));
+    });
+    // Stopped here, the rows taken so far go with the workbook (and its temporary file).
+    if (!fill(grid, workbook, pace)) return false;
+    // Writing the file is the workbook's alone: it runs on a thread of its own.
+    QString failure;
+    const bool saved = progress.runOffThread([&](const StepProgress::Report &report) {
+        workbook.setProgress([&report](qint64 written, qint64 total) {
+            const int percent = total > 0 ? int(written * 100 / total) : 100;
+            return report(QStringLiteral("กำลังบันทึกไฟล์ %1%\u2026").arg(percent));
+        });
+        if (workbook.save(path)) return true;
+        failure = workbook.errorString();
+        return false;
+    });
+    if (saved) return true;
+    // A cancel leaves no file, as any failed save does.
+    if (workbook.wasStopped()) return false;
+    throw AppError(QStringLiteral("%1\n(%2)").arg(failure, QDir::toNativeSeparators(path)));
+}
+
+bool run(QWidget *parent, const Grid &grid, const QString &proposedName, const QString &sheetName,
+         StepProgress *progress)
 {
     const QString path = askSavePath(parent, proposedName);
     if (path.isEmpty()) return false;
+    if (progress) return save(grid, path, sheetName, *progress);
     save(grid, path, sheetName);
     return true;
 }

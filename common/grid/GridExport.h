@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StepProgress.h"
+
 #include <QString>
 #include <functional>
 
@@ -47,13 +49,20 @@ QString askSavePath(QWidget *parent, const QString &proposedName);
 // The same for any request; the request's default suffix is appended to a name without one.
 QString askSavePath(QWidget *parent, const SaveRequest &request);
 
-// The grid's header and shown rows, into the workbook.
-void fill(const Grid &grid, xls::Workbook &workbook);
+// The grid's header and shown rows, into the workbook; with a pace in batches, false when pace
+// stopped it (the workbook then holds only some of the rows).
+bool fill(const Grid &grid, xls::Workbook &workbook, const StepPace &pace = {});
 // Writes the grid to the path. Throws AppError with the writer's message when it fails; an
 // existing file is then left as it was.
 // The sheet carries the window's name ("โครงการ", "รายรับ"; numbered when the rows fill several).
 void save(const Grid &grid, const QString &path, const QString &sheetName);
-// The whole export: dialog, then save. Returns false when the user cancelled. Throws AppError.
-bool run(QWidget *parent, const Grid &grid, const QString &proposedName, const QString &sheetName);
+// The same as a long step under the window's progress line: the rows go into the workbook in
+// batches on the window's thread, then the file is written on a thread of its own. False when
+// the user cancelled it; no file is left then and an existing one stays as it was.
+bool save(const Grid &grid, const QString &path, const QString &sheetName, StepProgress &progress);
+// The whole export: dialog, then save (as a long step with a progress line). Returns false when
+// the user cancelled. Throws AppError.
+bool run(QWidget *parent, const Grid &grid, const QString &proposedName, const QString &sheetName,
+         StepProgress *progress = nullptr);
 
 } // namespace GridExport

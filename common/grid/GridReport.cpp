@@ -3,16 +3,24 @@
 #include "BandedHeader.h"
 #include "FooterRow.h"
 #include "Grid.h"
+#include "ShownRows.h"
 
 namespace GridReport {
 
 Report fromGrid(const Grid &grid, const QString &title, const QStringList &headings)
 {
+    return *fromGrid(grid, title, headings, StepPace());
+}
+
+std::optional<Report> fromGrid(const Grid &grid, const QString &title, const QStringList &headings,
+                               const StepPace &pace)
+{
     Report report;
     report.title = title;
     report.headings = headings;
     const TableModel *model = grid.model();
-    // A hidden column is left out of the report as it is out of the grid.
+    // A hidden column is left out of the report as it is out of the grid. The columns and the
+    // footer are taken before the first batch: what the user changes meanwhile comes too late.
     const QList<int> columns = grid.shownColumns();
     const bool banded = grid.kind() == Grid::Kind::Banded;
     if (banded) {
@@ -39,20 +47,25 @@ Report fromGrid(const Grid &grid, const QString &title, const QStringList &headi
             column.kind = ReportColumn::Kind::Figure;
         report.columns.append(column);
     }
-    const int rows = grid.shownRowCount();
-    report.rows.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-        const int row = model->rowOf(grid.datasetRow(r));
+    const FooterRow *footer = grid.footer();
+    if (!footer->sumColumns().isEmpty()) {
+        for (int c : columns)
+            report.footer << footer->text(c);
+    }
+    QVector<int> rows;
+    if (!shownDatasetRows(grid, &rows, pace)) return std::nullopt;
+    const int count = int(rows.size());
+    report.rows.reserve(count);
+    StepBatch batch;
+    for (int r = 0; r < count; ++r) {
+        // Through the dataset row, so a sort meanwhile does not move the rows under the report.
+        const int row = model->rowOf(rows[r]);
         QStringList texts;
         texts.reserve(columns.size());
         for (int c : columns)
             texts << model->displayText(row, c);
         report.rows.append(texts);
-    }
-    const FooterRow *footer = grid.footer();
-    if (!footer->sumColumns().isEmpty()) {
-        for (int c : columns)
-            report.footer << footer->text(c);
+        if (pace && batch.over(r + 1) && !pace(r + 1, count)) return std::nullopt;
     }
     return report;
 }

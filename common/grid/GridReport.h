@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Report.h"
+#include "StepProgress.h"
+
+#include <optional>
 
 class Grid;
 
@@ -10,5 +13,9 @@ namespace GridReport {
 // the shown rows (after the search, in the grid's order) in their shown texts, and the footer's
 // totals as the footer shows them.
 Report fromGrid(const Grid &grid, const QString &title, const QStringList &headings);
+// The same in batches, with pace between them (the rows' texts done and in all): the window
+// answers meanwhile. Nothing when pace stopped it.
+std::optional<Report> fromGrid(const Grid &grid, const QString &title, const QStringList &headings,
+                               const StepPace &pace);
 
 } // namespace GridReport

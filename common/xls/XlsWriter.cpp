@@ -284,6 +284,7 @@ struct Workbook::Impl
     void closeSheet();
     void spillCells();
     bool copyCells(QIODevice *device, qint64 from, qint64 to, QString *why);
+    bool goOn(QString *why);
     QByteArray globals(const QStringList &names, const QVector<qint64> &sheetBytes);
     void sharedStrings(Out &o);
     QByteArray sheetHead(const SheetBody &s);
@@ -751,6 +752,15 @@ void Workbook::Impl::spillCells()
     cells.clear();
 }
 
+// Tells the progress how far the writing is; false (with why) when it says stop.
+bool Workbook::Impl::goOn(QString *why)
+{
+    if (!progress || progress(written, toWrite)) return true;
+    stopped = true;
+    *why = QStringLiteral("ยกเลิกการบันทึกแล้ว");
+    return false;
+}
+
 // Copies bytes [from, to) of the cell stream to the device.
 bool Workbook::Impl::copyCells(QIODevice *device, qint64 from, qint64 to, QString *why)
 {
@@ -771,17 +781,15 @@ bool Workbook::Impl::copyCells(QIODevice *device, qint64 from, qint64 to, QStrin
             if (!writeAll(device, chunk.constData(), want, why)) return false;
             at += want;
             written += want;
-            if (progress && !progress(written, toWrite)) {
-                stopped = true;
-                *why = QStringLiteral("ยกเลิกการบันทึกแล้ว");
-                return false;
-            }
+            if (!goOn(why)) return false;
         }
         from = end;
     }
-    if (from >= to) return true;
-    written += to - from;
-    return writeAll(device, cells.data() + (from - spilled), to - from, why);
+    if (from < to) {
+        if (!writeAll(device, cells.data() + (from - spilled), to - from, why)) return false;
+        written += to - from;
+    }
+    return goOn(why);
 }
 
 Workbook::Workbook(const QString &sheetName) : d(new Impl)
