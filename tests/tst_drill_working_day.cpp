@@ -34,6 +34,7 @@ namespace {
 constexpr int kSaves = 10000;
 constexpr int kLedgerRows = 100000;
 constexpr int kCycles = 200;
+constexpr int kWarmCycles = 5;
 
 #ifdef Q_OS_LINUX
 // The process's resident memory in kB, from the kernel's status of this process. Windows closed
@@ -114,7 +115,10 @@ private Q_SLOTS:
     }
 
     // A ledger of a hundred thousand rows opened and closed: memory after the last opening is
-    // within 5 % of memory after the first, and every row is listed each time.
+    // within 5 % of memory after the first few, and every row is listed each time. The first
+    // openings fill what the program and Qt keep once per process (fonts, icons, the prepared
+    // statements), so the measure starts after them; a row or a window kept per opening still
+    // shows many times over across the openings that follow.
     void largeLedgerOpenedAndClosed()
     {
         const qint32 project = addProject(m_db, QStringLiteral("D-02"), QStringLiteral("ถนนสายหลัก"));
@@ -140,7 +144,7 @@ private Q_SLOTS:
             if (QTest::currentTestFailed()) return;
             if (listed != kLedgerRows) ++wrongCounts;
 #ifdef Q_OS_LINUX
-            if (cycle == 1) afterFirst = residentKb();
+            if (cycle == kWarmCycles) afterFirst = residentKb();
             if (cycle == kCycles) afterLast = residentKb();
 #endif
         }
@@ -148,11 +152,11 @@ private Q_SLOTS:
         DrillLog::record("working day ledger", 0, rows, qAbs(rows - kLedgerRows));
         QCOMPARE(wrongCounts, 0);
 #ifdef Q_OS_LINUX
-        qInfo("resident memory after the first opening %lld kB, after the last %lld kB", afterFirst,
+        qInfo("resident memory after opening %d %lld kB, after the last %lld kB", kWarmCycles, afterFirst,
               afterLast);
         QVERIFY(afterFirst > 0 && afterLast > 0);
         QVERIFY2(qAbs(afterLast - afterFirst) * 100 <= afterFirst * 5,
-                 qPrintable(QStringLiteral("%1 kB after the first, %2 kB after the last")
+                 qPrintable(QStringLiteral("%1 kB after the first openings, %2 kB after the last")
                                 .arg(afterFirst)
                                 .arg(afterLast)));
 #else
