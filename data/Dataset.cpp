@@ -6,8 +6,10 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QThreadPool>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -229,6 +231,24 @@ QVector<FieldType> Dataset::columnTypes() const
     return types;
 }
 
+Dataset::~Dataset()
+{
+    releaseRows();
+}
+
+void Dataset::releaseRows()
+{
+    // Freeing a million rows' cells takes the better part of a second. The rows are ours alone
+    // (their texts' shares are counted atomically), so a worker can free them.
+    constexpr qsizetype freedHere = 20000;
+    if (m_rows.size() < freedHere) {
+        m_rows.clear();
+        return;
+    }
+    QThreadPool::globalInstance()->start(
+        [rows = std::exchange(m_rows, QVector<Row>())]() mutable { rows.clear(); });
+}
+
 void Dataset::load(bool keepCurrent)
 {
     // The rows are being filled in under the caller: a second read would pull them away.
@@ -237,7 +257,7 @@ void Dataset::load(bool keepCurrent)
     const int oldRow = keepCurrent ? m_current : -1;
     const State oldState = m_state;
     Q_EMIT aboutToReset();
-    m_rows.clear();
+    releaseRows();
     m_current = -1;
     m_pending.clear();
     m_editRow = -1;
@@ -269,7 +289,7 @@ void Dataset::load(bool keepCurrent)
                     if (attempt > 0 || !e.isConnectionLost() || m_lostInSilence) throw;
                     if (shown) Q_EMIT aboutToReset();
                     shown = false;
-                    m_rows.clear();
+                    releaseRows();
                     m_current = -1;
                 }
             }
@@ -278,7 +298,7 @@ void Dataset::load(bool keepCurrent)
     } catch (...) {
         // No rows; still usable for a new record when the columns are known.
         if (shown) Q_EMIT aboutToReset();
-        m_rows.clear();
+        releaseRows();
         m_current = -1;
         m_reading = false;
         m_state = m_columns.isEmpty() ? State::Inactive : State::Browse;
@@ -383,7 +403,7 @@ void Dataset::openEmpty()
 {
     if (m_table.isEmpty()) throw AppError(QStringLiteral("เปิดชุดข้อมูลไม่ได้: ไม่รู้จักตารางของคำสั่ง"));
     Q_EMIT aboutToReset();
-    m_rows.clear();
+    releaseRows();
     m_current = -1;
     m_pending.clear();
     m_editRow = -1;
@@ -406,7 +426,7 @@ void Dataset::openEmpty()
 void Dataset::close()
 {
     Q_EMIT aboutToReset();
-    m_rows.clear();
+    releaseRows();
     m_columns.clear();
     m_index.clear();
     m_current = -1;

@@ -48,6 +48,7 @@ public:
     enum class State { Inactive, Browse, Insert, Edit };
 
     explicit Dataset(Connection *connection, QObject *parent = nullptr);
+    ~Dataset() override;
 
     void setSql(const QString &sql);
     QString sql() const { return m_sql; }
@@ -143,6 +144,8 @@ Q_SIGNALS:
     void fieldChanged(const QString &name);
 
 private:
+    // Lets go of every row; a long list's on a worker thread, so that the window never waits for it.
+    void releaseRows();
     void requireActive() const;
     void load(bool keepCurrent);
     void readInSteps(const QString &sql, const Connection::ColumnsRead &columnsRead,
