@@ -1,6 +1,9 @@
 #include "Icons.h"
 
 #include <QGuiApplication>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
 
 // The pictures live in the library's resources; a static library has to ask for them.
 static void initPictures()
@@ -16,7 +19,7 @@ struct Picture
 {
     const char *file; // under :/pictures, without the size
     int side;         // drawn for this side at a pixel ratio of 1
-    QList<int> sizes; // the sides there are files for
+    QList<int> sizes; // the sides there are files for, smallest first
 };
 
 const Picture &picture(Icon which)
@@ -58,15 +61,77 @@ QPixmap banner(const char *file, const QSize &size)
     return pm;
 }
 
+// A picture whose files are read when a size is first drawn, and then only the file for that
+// size. Qt's own engine reads and decodes every file it is given as it is given it, which for
+// the launcher's tiles and the window's picture was most of a start's drawing before its first
+// paint. Each size is drawn by Qt's engine over that one file, so the pick of the file, the
+// scaling and the disabled look are Qt's own: the file chosen is the smallest whose area covers
+// the size asked for, else the largest, as Qt chooses among files of one picture.
+class PictureEngine : public QIconEngine
+{
+public:
+    explicit PictureEngine(const Picture &picture) : m_picture(picture) {}
+
+    QIconEngine *clone() const override { return new PictureEngine(*this); }
+    QString key() const override { return QStringLiteral("TamsaronPicture"); }
+    bool isNull() override { return m_picture.sizes.isEmpty(); }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        QList<QSize> sizes;
+        if (mode != QIcon::Normal || state != QIcon::Off) return sizes; // the files are of these
+        for (int side : m_picture.sizes)
+            sizes << QSize(side, side);
+        return sizes;
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return fileFor(size).actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return fileFor(size).pixmap(size, 1.0, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal) override
+    {
+        return pixmap(size, mode, state); // size is in device pixels already
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPaintDevice *device = painter->device();
+        const qreal dpr = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        fileFor(rect.size() * dpr).paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+private:
+    QIcon &fileFor(const QSize &size)
+    {
+        const qint64 wanted = qint64(size.width()) * size.height();
+        int side = m_picture.sizes.last();
+        for (int s : m_picture.sizes) {
+            if (qint64(s) * s >= wanted) {
+                side = s;
+                break;
+            }
+        }
+        auto it = m_files.find(side);
+        if (it == m_files.end()) {
+            QIcon one;
+            one.addFile(path(m_picture.file, side), QSize(side, side));
+            it = m_files.insert(side, one);
+        }
+        return *it;
+    }
+
+    const Picture &m_picture;
+    QHash<int, QIcon> m_files; // by side, each read when first drawn
+};
+
 } // namespace
 
 QIcon icon(Icon which)
 {
-    const Picture &p = picture(which);
-    QIcon result;
-    for (int size : p.sizes)
-        result.addFile(path(p.file, size), QSize(size, size));
-    return result;
+    return QIcon(new PictureEngine(picture(which)));
 }
 
 int side(Icon which)
