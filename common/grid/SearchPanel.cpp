@@ -199,7 +199,12 @@ SearchPanel::SearchPanel(QWidget *parent) : QWidget(parent)
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("SearchText"));
     m_edit->setPlaceholderText(QStringLiteral("พิมพ์ข้อความที่ต้องการค้นหา"));
-    m_edit->setClearButtonEnabled(true);
+    // The clear button shows only while there is text. It is made with the first text: asking
+    // the style for its picture looks the name up in the icon theme, thousands of file checks on
+    // Linux, which every list window paid before its first paint.
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!text.isEmpty() && !m_edit->isClearButtonEnabled()) m_edit->setClearButtonEnabled(true);
+    });
     m_label->setBuddy(m_edit);
     layout->addWidget(m_label);
     layout->addWidget(m_edit, 1);
