@@ -20,7 +20,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPrintPreviewDialog>
-#include <QPrinter>
+#include <QScopeGuard>
 #include <QToolBar>
 
 const QString TLedgerForm::ProjectSql = QStringLiteral("select * from projects where project_id = :pidx");
@@ -103,6 +103,11 @@ TLedgerForm::TLedgerForm(TDataModule1 &dataModule, const LedgerSetup &setup, QWi
 
 QList<Voucher> TLedgerForm::vouchers() const
 {
+    return readVouchers({}).value_or(QList<Voucher>());
+}
+
+std::optional<QList<Voucher>> TLedgerForm::readVouchers(const StepPace &pace) const
+{
     QVector<int> rows = grid()->selectedRows();
     if (rows.isEmpty() && grid()->focusedRow() >= 0) rows = {grid()->focusedRow()};
     QList<Voucher> out;
@@ -110,7 +115,10 @@ QList<Voucher> TLedgerForm::vouchers() const
     Connection &connection = *m_dataModule.UniConnection1;
     const std::optional<CompanyDetails> company = Company::read(connection);
     const int key = m_list->indexOf(m_list->columns().isEmpty() ? QString() : m_list->columns().first().name);
+    out.reserve(rows.size());
     for (const int row : std::as_const(rows)) {
+        // Each voucher is a statement of its own: between two of them the window answers.
+        if (pace && !pace(int(out.size()), int(rows.size()))) return std::nullopt;
         Voucher v = m_setup.readVoucher(connection, m_list->value(row, key).toInt());
         v.company = company;
         out.append(v);
@@ -135,34 +143,43 @@ QString voucherText(const Row &row, int column)
 
 void TLedgerForm::printVouchers()
 {
-    const QList<Voucher> shown = vouchers();
-    if (shown.isEmpty()) return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(VoucherPrint::pageLayout());
-    printer.setDocName(shown.first().title);
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(QStringLiteral("%1 - %2").arg(m_setup.voucherCaption, shown.first().number));
-    preview.resize(size());
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [&shown](QPrinter *target) { VoucherPrint::paint(shown, *target); });
-    // Saved as a PDF of our own, with its text as typed, beside the preview's print button.
-    if (auto *bar = preview.findChild<QToolBar *>()) {
+    if (isBusy()) return;
+    std::optional<QList<Voucher>> shown;
+    {
+        // The rows are read as a step of their own, before the pages are laid out.
+        StepProgress *line = progressLine();
+        line->begin();
+        const auto read = qScopeGuard([line] { line->end(); });
+        shown = readVouchers(line->pacer([](int done, int all) {
+            return QStringLiteral("กำลังอ่านข้อมูล %1 / %2 รายการ\u2026")
+                .arg(Grid::groupedCount(done), Grid::groupedCount(all));
+        }));
+    }
+    if (!shown || shown->isEmpty()) return;
+    const QString name = QStringLiteral("%1-%2.pdf").arg(m_setup.voucherFileName, shown->first().number);
+    const Printout printout = VoucherPrint::printout(*shown);
+    previewPrintout(printout, name, [&](QPrintPreviewDialog &preview) {
+        preview.setWindowTitle(QStringLiteral("%1 - %2").arg(m_setup.voucherCaption, shown->first().number));
+        // Saved as a PDF of our own, with its text as typed, beside the preview's print button.
+        auto *bar = preview.findChild<QToolBar *>();
+        if (!bar) return;
         QAction *pdf = bar->addAction(action(ActionKind::Pdf)->icon(), QStringLiteral("บันทึกเป็น PDF"));
         pdf->setObjectName(QStringLiteral("ActVoucherPdf"));
-        connect(pdf, &QAction::triggered, &preview,
-                [&] { guarded(&preview, [&] { saveVoucherPdf(shown); }); });
-    }
-    preview.exec();
+        connect(pdf, &QAction::triggered, &preview, [&] {
+            // Not while the pages are still being drawn.
+            if (!isBusy()) guarded(&preview, [&] { saveVoucherPdf(*shown, &preview); });
+        });
+    });
 }
 
-bool TLedgerForm::saveVoucherPdf(const QList<Voucher> &vouchers)
+bool TLedgerForm::saveVoucherPdf(const QList<Voucher> &vouchers, QDialog *over)
 {
     if (vouchers.isEmpty()) return false;
     const QString name = QStringLiteral("%1-%2.pdf").arg(m_setup.voucherFileName, vouchers.first().number);
-    const QString path = GridExport::askSavePath(this, GridExport::pdfSaveRequest(name));
+    const QString path =
+        GridExport::askSavePath(over ? static_cast<QWidget *>(over) : this, GridExport::pdfSaveRequest(name));
     if (path.isEmpty()) return false;
-    VoucherPrint::savePdf(vouchers, path);
-    return true;
+    return savePrintoutPdf(VoucherPrint::printout(vouchers), path, over);
 }
 
 void TLedgerForm::openProjectHeader()

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DbMemo;
 class DbTextEdit;
@@ -75,10 +76,13 @@ public:
     // the company's heading when the database has one. Throws.
     QList<Voucher> vouchers() const;
     // The vouchers in a print preview, from which they print or, through its "บันทึกเป็น PDF",
-    // are saved as a PDF. Nothing happens without a row.
+    // are saved as a PDF. They are read under the progress line ("ยกเลิก" stops it), and laid
+    // out and drawn off the window's thread as a list's report is. Nothing happens without a row.
     void printVouchers();
-    // Asks where to save them ("<name>-<id>.pdf") and saves; false when cancelled or without a row.
-    bool saveVoucherPdf(const QList<Voucher> &vouchers);
+    // Asks where to save them ("<name>-<id>.pdf") and saves them off the window's thread, the
+    // progress line under the list or in over (the preview); false when cancelled or without a
+    // row.
+    bool saveVoucherPdf(const QList<Voucher> &vouchers, QDialog *over = nullptr);
 
 protected:
     TLedgerForm(TDataModule1 &dataModule, const LedgerSetup &setup, QWidget *parent);
@@ -90,6 +94,9 @@ protected:
     QStringList reportHeadings() const override;
 
 private:
+    // vouchers(), paced between two rows; nothing when pace stopped it.
+    std::optional<QList<Voucher>> readVouchers(const StepPace &pace) const;
+
     TDataModule1 &m_dataModule;
     LedgerSetup m_setup;
     Dataset *m_list = nullptr;

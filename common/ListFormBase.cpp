@@ -609,17 +609,17 @@ void TListForm::printShown()
     m_step->begin();
     const std::optional<Report> inSteps = reportInSteps();
     m_step->end();
-    if (inSteps) previewReport(*inSteps, pdfFileName());
+    if (inSteps) previewPrintout(ReportPrint::printout(*inSteps), pdfFileName());
 }
 
-void TListForm::previewReport(const Report &shown, const QString &pdfName,
-                              const std::function<void(QPrintPreviewDialog &)> &decorate)
+void TListForm::previewPrintout(const Printout &shown, const QString &pdfName,
+                                const std::function<void(QPrintPreviewDialog &)> &decorate)
 {
-    // The page's orientation follows from every row's texts measured: thousands take a while.
+    // A report's orientation follows from every row's texts measured: thousands take a while.
     QPageLayout pageLayout;
     const bool measured = runOffThread([&](const StepProgress::Report &progress) {
         if (!progress(QStringLiteral("กำลังจัดหน้าพิมพ์\u2026"))) return false;
-        pageLayout = ReportPrint::pageLayout(shown);
+        pageLayout = shown.pageLayout();
         return progress(QStringLiteral("กำลังจัดหน้าพิมพ์\u2026"));
     });
     if (!measured) return;
@@ -680,15 +680,14 @@ bool TListForm::runOffThreadIn(QDialog &dialog, const std::function<bool(const S
     return runOffThread(work);
 }
 
-bool TListForm::paintOffThread(QDialog &preview, const Report &shown, QPrinter &target)
+bool TListForm::paintOffThread(QDialog &preview, const Printout &shown, QPrinter &target)
 {
     // Qt's preview asks for every page at once; they are drawn on a thread of their own (a
     // printer may be painted from any thread) while the window and the preview go on answering.
     return runOffThreadIn(preview, [&shown, &target](const StepProgress::Report &progress) {
-        return ReportPrint::paint(shown, target, nullptr, [&progress](int drawn, int pages) {
-                   return progress(
-                       QStringLiteral("กำลังจัดหน้าพิมพ์ หน้า %1 / %2\u2026").arg(drawn + 1).arg(pages));
-               }) > 0;
+        return shown.paint(target, nullptr, [&progress](int drawn, int pages) {
+            return progress(QStringLiteral("กำลังจัดหน้าพิมพ์ หน้า %1 / %2\u2026").arg(drawn + 1).arg(pages));
+        }) > 0;
     });
 }
 
@@ -701,15 +700,15 @@ bool TListForm::savePdfShown()
     m_step->begin();
     const auto over = qScopeGuard([this] { m_step->end(); });
     const std::optional<Report> shown = reportInSteps();
-    return shown && saveReportPdf(*shown, path);
+    return shown && savePrintoutPdf(ReportPrint::printout(*shown), path);
 }
 
-bool TListForm::saveReportPdf(const Report &shown, const QString &path, QDialog *over)
+bool TListForm::savePrintoutPdf(const Printout &shown, const QString &path, QDialog *over)
 {
     // Laying out and drawing thousands of rows takes seconds: it runs off the window's thread,
-    // on a copy of the report, and a cancel leaves no file.
+    // on the printout's own copy of what it prints, and a cancel leaves no file.
     const auto work = [&shown, &path](const StepProgress::Report &progress) {
-        return ReportPrint::savePdf(shown, path, [&progress](int drawn, int pages) {
+        return shown.savePdf(path, [&progress](int drawn, int pages) {
             return progress(QStringLiteral("กำลังบันทึก PDF หน้า %1 / %2\u2026").arg(drawn + 1).arg(pages));
         });
     };

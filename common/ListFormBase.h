@@ -114,14 +114,15 @@ public:
     // The report of what the grid shows now.
     Report report() const;
 
-    // A report's print preview, its pages laid out and drawn off the window's thread with the
-    // progress line; decorate adds to it (a document's own actions in its tool bar). pdfName is
-    // proposed when the preview's print button saves a PDF (no printer installed).
-    void previewReport(const Report &shown, const QString &pdfName,
-                       const std::function<void(QPrintPreviewDialog &)> &decorate = {});
-    // Saves a report as a PDF off the window's thread, the progress line under the list or in
+    // A printout's print preview (a list's report, a statement, vouchers), its pages laid out and
+    // drawn off the window's thread with the progress line; decorate adds to it (a document's own
+    // actions in its tool bar). pdfName is proposed when the preview's print button saves a PDF
+    // (no printer installed).
+    void previewPrintout(const Printout &shown, const QString &pdfName,
+                         const std::function<void(QPrintPreviewDialog &)> &decorate = {});
+    // Saves a printout as a PDF off the window's thread, the progress line under the list or in
     // over (the preview it was asked from). False when the user cancelled; throws AppError.
-    bool saveReportPdf(const Report &shown, const QString &path, QDialog *over = nullptr);
+    bool savePrintoutPdf(const Printout &shown, const QString &path, QDialog *over = nullptr);
 
     static constexpr int ShowProgressMs = StepProgress::ShowAfterMs;
     // How often a read lets the window handle its events (paint, input) at least.
@@ -203,9 +204,9 @@ private:
     // runOffThread with the progress line in the dialog while it shows (a print preview over the
     // list), what the dialog offers held; its close box and Escape cancel.
     bool runOffThreadIn(QDialog &dialog, const std::function<bool(const StepProgress::Report &)> &work);
-    // Draws a report on the print preview's printer off the window's thread, with the progress
+    // Draws a printout on the print preview's printer off the window's thread, with the progress
     // line (in the preview once it shows); false when the user cancelled.
-    bool paintOffThread(QDialog &preview, const Report &shown, QPrinter &target);
+    bool paintOffThread(QDialog &preview, const Printout &shown, QPrinter &target);
     void closeIfAsked();
     // The report's headings: the window's own, the incompleteness, the print date.
     QStringList allHeadings() const;

@@ -102,7 +102,8 @@ std::optional<ProjectStatement> read(QWidget *parent, TDataModule1 &dataModule,
 void preview(TListForm &list, const ProjectStatement &statement, const std::optional<CompanyDetails> &company)
 {
     const Report shown = StatementPrint::report(statement, company);
-    list.previewReport(shown, proposed(statement, ".pdf"), [&](QPrintPreviewDialog &dialog) {
+    const Printout printout = ReportPrint::printout(shown);
+    list.previewPrintout(printout, proposed(statement, ".pdf"), [&](QPrintPreviewDialog &dialog) {
         dialog.setObjectName(QStringLiteral("StatementPreview"));
         dialog.setWindowTitle(QStringLiteral("%1 - %2").arg(shown.title, statement.project.code));
         // Beside the preview's print button: the PDF of our own, with its text as typed, and the
@@ -117,7 +118,7 @@ void preview(TListForm &list, const ProjectStatement &statement, const std::opti
             guarded(&dialog, [&] {
                 const QString path =
                     GridExport::askSavePath(&dialog, GridExport::pdfSaveRequest(proposed(statement, ".pdf")));
-                if (!path.isEmpty()) list.saveReportPdf(shown, path, &dialog);
+                if (!path.isEmpty()) list.savePrintoutPdf(printout, path, &dialog);
             });
         });
         QAction *xls = bar->addAction(Icons::icon(Icon::Export), QStringLiteral("ส่งออก Excel"));

@@ -12,7 +12,6 @@
 #include "core/DBModule.h"
 
 #include <QAction>
-#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,20 +20,6 @@
 
 using namespace LedgerFixture;
 using namespace LedgerDriver;
-
-namespace {
-
-int pdfPages(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    p.waitForFinished(60000);
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("Pages:"))) return line.mid(6).trimmed().toInt();
-    return 0;
-}
-
-} // namespace
 
 // Vouchers of payments and receipts, read back from their PDFs by pdftotext: the company's
 // heading, the number, the Thai date, who was paid or paid, the amount in figures and in words

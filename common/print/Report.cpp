@@ -1,6 +1,5 @@
 #include "Report.h"
 
-#include "Errors.h"
 #include "PdfTextLayer.h"
 
 #include <QBuffer>
@@ -926,23 +925,28 @@ int paint(const Report &report, QPagedPaintDevice &device, PdfTextLayer *text, c
 
 bool savePdf(const Report &report, const QString &path, const PageProgress &progress)
 {
-    bool stopped = false;
-    const PageProgress watched = [&](int drawn, int pages) {
-        stopped = progress && !progress(drawn, pages);
-        return !stopped;
-    };
+    // Measured once, for the orientation and the pages alike.
     const Measures measures = measuresOf(report);
-    try {
-        PdfTextLayer::savePdf(path, report.title, a4(orientationFor(report, measures)),
-                              [&](QPagedPaintDevice &device, PdfTextLayer &text) {
-                                  return paintPages(report, measures, device, &text, watched);
-                              });
-    } catch (const AppError &) {
-        // Stopped by the user: the atomic save has left no file.
-        if (stopped) return false;
-        throw;
-    }
-    return true;
+    return PrintoutPdf::save(
+        path, report.title, a4(orientationFor(report, measures)),
+        [&](QPagedPaintDevice &device, PdfTextLayer *text, const PageProgress &watched) {
+            return paintPages(report, measures, device, text, watched);
+        },
+        progress);
+}
+
+Printout printout(const Report &report)
+{
+    Printout out;
+    out.title = report.title;
+    out.pageLayout = [report] { return pageLayout(report); };
+    out.paint = [report](QPagedPaintDevice &device, PdfTextLayer *text, const PageProgress &progress) {
+        return paint(report, device, text, progress);
+    };
+    out.savePdf = [report](const QString &path, const PageProgress &progress) {
+        return savePdf(report, path, progress);
+    };
+    return out;
 }
 
 } // namespace ReportPrint

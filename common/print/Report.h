@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Printout.h"
+
 #include <functional>
 
 #include <QPageLayout>
@@ -79,7 +81,7 @@ QVector<int> pageStarts(const Report &report, QPagedPaintDevice &device);
 //
 // progress, when given, is called before each page with the pages drawn and the pages in all;
 // answering false stops the drawing there, and paint then returns 0.
-using PageProgress = std::function<bool(int pagesDrawn, int pages)>;
+using PageProgress = ::PageProgress;
 int paint(const Report &report, QPagedPaintDevice &device, PdfTextLayer *text = nullptr,
           const PageProgress &progress = {});
 
@@ -88,5 +90,8 @@ int paint(const Report &report, QPagedPaintDevice &device, PdfTextLayer *text = 
 // file stays as it was. Stopped by progress, it leaves no file and returns false. Needs no
 // widget: it may run on a thread of its own.
 bool savePdf(const Report &report, const QString &path, const PageProgress &progress = {});
+
+// The report for the print preview: its layout, pages and PDF as above, on a copy of it.
+Printout printout(const Report &report);
 
 } // namespace ReportPrint

@@ -188,26 +188,45 @@ QString amountWords(const MoneyTotal &amount)
     return QStringLiteral("(%1)").arg(bahtText(amount));
 }
 
-int paint(const QList<Voucher> &vouchers, QPagedPaintDevice &device, PdfTextLayer *text)
+int paint(const QList<Voucher> &vouchers, QPagedPaintDevice &device, PdfTextLayer *text,
+          const PageProgress &progress)
 {
     PdfTextLayer unused;
     QPainter painter;
     if (!painter.begin(&device)) return 0;
     Page page(painter, device, text ? *text : unused);
-    for (qsizetype i = 0; i < vouchers.size(); ++i) {
+    const int pages = int(vouchers.size());
+    for (int i = 0; i < pages; ++i) {
+        if (progress && !progress(i, pages)) return 0;
         if (i > 0 && !device.newPage()) return 0;
         page.draw(vouchers[i]);
     }
-    return painter.end() ? int(vouchers.size()) : 0;
+    return painter.end() ? pages : 0;
 }
 
-void savePdf(const QList<Voucher> &vouchers, const QString &path)
+bool savePdf(const QList<Voucher> &vouchers, const QString &path, const PageProgress &progress)
 {
     const QString title = vouchers.isEmpty() ? QString() : vouchers.first().title;
-    PdfTextLayer::savePdf(path, title, pageLayout(),
-                          [&vouchers](QPagedPaintDevice &device, PdfTextLayer &text) {
-                              return paint(vouchers, device, &text);
-                          });
+    return PrintoutPdf::save(
+        path, title, pageLayout(),
+        [&vouchers](QPagedPaintDevice &device, PdfTextLayer *text, const PageProgress &watched) {
+            return paint(vouchers, device, text, watched);
+        },
+        progress);
+}
+
+Printout printout(const QList<Voucher> &vouchers)
+{
+    Printout out;
+    out.title = vouchers.isEmpty() ? QString() : vouchers.first().title;
+    out.pageLayout = [] { return pageLayout(); };
+    out.paint = [vouchers](QPagedPaintDevice &device, PdfTextLayer *text, const PageProgress &progress) {
+        return paint(vouchers, device, text, progress);
+    };
+    out.savePdf = [vouchers](const QString &path, const PageProgress &progress) {
+        return savePdf(vouchers, path, progress);
+    };
+    return out;
 }
 
 } // namespace VoucherPrint

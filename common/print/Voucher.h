@@ -2,6 +2,7 @@
 
 #include "Company.h"
 #include "MoneyTotal.h"
+#include "Printout.h"
 
 #include <QDate>
 #include <QList>
@@ -52,11 +53,17 @@ QString amountWords(const MoneyTotal &amount);
 
 // Draws the vouchers one a page on a device whose page layout is set (a printer, the print
 // preview's printer, a PDF writer), noting the texts in text when given. Returns the pages drawn,
-// or 0 when the device could not be painted on.
-int paint(const QList<Voucher> &vouchers, QPagedPaintDevice &device, PdfTextLayer *text = nullptr);
+// or 0 when the device could not be painted on. progress, when given, is called before each page;
+// answering false stops the drawing there, and paint then returns 0.
+int paint(const QList<Voucher> &vouchers, QPagedPaintDevice &device, PdfTextLayer *text = nullptr,
+          const PageProgress &progress = {});
 
 // Writes them as a PDF with its fonts embedded and its text as typed. Throws AppError with the
-// reason and the path; an existing file then stays as it was.
-void savePdf(const QList<Voucher> &vouchers, const QString &path);
+// reason and the path; an existing file then stays as it was. Stopped by progress, it leaves no
+// file and returns false. Needs no widget: it may run on a thread of its own.
+bool savePdf(const QList<Voucher> &vouchers, const QString &path, const PageProgress &progress = {});
+
+// The vouchers for the print preview: their layout, pages and PDF as above, on a copy of them.
+Printout printout(const QList<Voucher> &vouchers);
 
 } // namespace VoucherPrint
