@@ -8,48 +8,17 @@
 #include "Icons.h"
 #include "ListFormBase.h"
 #include "StatementPrint.h"
+#include "StepProgress.h"
 #include "core/DBModule.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPrintPreviewDialog>
-#include <QProgressDialog>
+#include <QScopeGuard>
 #include <QToolBar>
 
 namespace StatementView {
 
 namespace {
-
-// Painted and answering while a long step runs on the window's thread; "ยกเลิก" (or Escape)
-// stops the step at its next pause.
-class Progress
-{
-public:
-    explicit Progress(QWidget *parent) : m_dialog(QString(), QStringLiteral("ยกเลิก"), 0, 0, parent)
-    {
-        m_dialog.setWindowTitle(StatementPrint::title());
-        m_dialog.setWindowModality(Qt::WindowModal);
-        m_dialog.setMinimumDuration(TListForm::ShowProgressMs);
-        m_dialog.setAutoReset(false);
-        m_dialog.setAutoClose(false);
-        m_dialog.setValue(0);
-    }
-    // Says where the step is and lets the windows paint, at most every EventsEveryMs.
-    bool step(const QString &text)
-    {
-        if (m_since.isValid() && m_since.elapsed() < TListForm::EventsEveryMs) return !m_dialog.wasCanceled();
-        m_dialog.setLabelText(text);
-        m_dialog.setValue(0);
-        QCoreApplication::processEvents();
-        m_since.start();
-        return !m_dialog.wasCanceled();
-    }
-
-private:
-    QProgressDialog m_dialog;
-    QElapsedTimer m_since;
-};
 
 QString proposed(const ProjectStatement &statement, const char *suffix)
 {
@@ -84,24 +53,35 @@ void run(TListForm &list, TDataModule1 &dataModule, qint32 projectId)
     // A contract that starts after today is shown from its start to its start.
     dialog.useOwnRange(start, std::max(start, today));
     if (dialog.exec() != QDialog::Accepted) return;
-    const auto statement = read(&list, dataModule, *project, dialog.chosenFrom(), dialog.chosenTo());
+    const auto statement = read(list, dataModule, *project, dialog.chosenFrom(), dialog.chosenTo());
     if (!statement) return;
     preview(list, *statement, Company::read(connection));
 }
 
-std::optional<ProjectStatement> read(QWidget *parent, TDataModule1 &dataModule,
+std::optional<ProjectStatement> read(TListForm &list, TDataModule1 &dataModule,
                                      const ProjectStatement::Project &project, const QDate &from,
                                      const QDate &to)
 {
-    Progress progress(parent);
-    return ProjectStatements::read(*dataModule.UniConnection1, project, from, to, [&progress](int rows) {
-        return progress.step(QStringLiteral("กำลังอ่านข้อมูล %1 รายการ\u2026").arg(Grid::groupedCount(rows)));
+    StepProgress *line = list.progressLine();
+    line->begin();
+    const auto over = qScopeGuard([line] { line->end(); });
+    return ProjectStatements::read(*dataModule.UniConnection1, project, from, to, [line](int rows) {
+        return line->pace(
+            [rows] { return QStringLiteral("กำลังอ่านข้อมูล %1 รายการ\u2026").arg(Grid::groupedCount(rows)); });
     });
 }
 
 void preview(TListForm &list, const ProjectStatement &statement, const std::optional<CompanyDetails> &company)
 {
-    const Report shown = StatementPrint::report(statement, company);
+    // Tens of thousands of entries take a while to turn into texts: off the window's thread, on
+    // the statement, which no widget shares.
+    Report shown;
+    const bool made = list.progressLine()->runOffThread([&](const StepProgress::Report &progress) {
+        if (!progress(QStringLiteral("กำลังเตรียมรายงาน\u2026"))) return false;
+        shown = StatementPrint::report(statement, company);
+        return progress(QStringLiteral("กำลังเตรียมรายงาน\u2026"));
+    });
+    if (!made) return;
     const Printout printout = ReportPrint::printout(shown);
     list.previewPrintout(printout, proposed(statement, ".pdf"), [&](QPrintPreviewDialog &dialog) {
         dialog.setObjectName(QStringLiteral("StatementPreview"));

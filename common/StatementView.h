@@ -27,14 +27,15 @@ QAction *addEntry(TListForm &list, TDataModule1 &dataModule, std::function<qint3
 // busy or when the dialog is cancelled; a project gone meanwhile is said so. Throws.
 void run(TListForm &list, TDataModule1 &dataModule, qint32 projectId);
 
-// The statement read with a progress window once it takes a while ("ยกเลิก" stops it: nothing).
-std::optional<ProjectStatement> read(QWidget *parent, TDataModule1 &dataModule,
+// The statement read as a long step of the list, under its progress line ("กำลังอ่านข้อมูล N
+// รายการ…" once it takes a while; "ยกเลิก" or Escape stops it: nothing).
+std::optional<ProjectStatement> read(TListForm &list, TDataModule1 &dataModule,
                                      const ProjectStatement::Project &project, const QDate &from,
                                      const QDate &to);
 
-// The statement in the list's print preview (its pages drawn off the window's thread), with its
-// "บันทึกเป็น PDF" (proposing "รายงานโครงการ-<code>.pdf", saved off the thread with the progress
-// line in the preview) and "ส่งออก Excel".
+// The statement in the list's print preview (its report made and its pages drawn off the window's
+// thread), with its "บันทึกเป็น PDF" (proposing "รายงานโครงการ-<code>.pdf", saved off the thread
+// with the progress line in the preview) and "ส่งออก Excel".
 void preview(TListForm &list, const ProjectStatement &statement,
              const std::optional<CompanyDetails> &company);
 

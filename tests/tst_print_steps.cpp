@@ -1,3 +1,5 @@
+#include "Company.h"
+#include "Errors.h"
 #include "Grid.h"
 #include "GridExport.h"
 #include "Heartbeat.h"
@@ -5,7 +7,10 @@
 #include "MessageRecorder.h"
 #include "PaymentU.h"
 #include "PdfText.h"
+#include "ProjectStatement.h"
 #include "ReceiveU.h"
+#include "StatementPrint.h"
+#include "StatementView.h"
 #include "StepProgress.h"
 #include "TestDb.h"
 #include "Voucher.h"
@@ -37,6 +42,8 @@ namespace {
 constexpr int VoucherRows = 600;
 // So many that reading them takes a while.
 constexpr int ManyVouchers = 10000;
+// A project's statement of this many entries.
+constexpr int StatementRows = 150000;
 
 const QDate Day(2026, 12, 21);
 
@@ -143,8 +150,9 @@ private:
 
 } // namespace
 
-// The print preview's other documents (vouchers) go through the list's long steps: the window answers
-// throughout, "ยกเลิก" and Escape stop them, and what is cancelled leaves nothing behind.
+// The print preview's other documents (vouchers, a project's statement) and the preview's print
+// button go through the list's long steps: the window answers throughout, "ยกเลิก" and Escape
+// stop them, and what is cancelled leaves nothing behind.
 class TestPrintSteps : public QObject
 {
     Q_OBJECT
@@ -154,6 +162,7 @@ class TestPrintSteps : public QObject
     QTemporaryDir m_files;
     qint32 m_vouchers = 0;
     qint32 m_manyVouchers = 0;
+    qint32 m_statement = 0;
 
     // A ledger of the project's rows over Day, shown, every row selected.
     template <class Ledger> std::unique_ptr<Ledger> openLedger(qint32 Ledger::*projectId, qint32 project)
@@ -205,6 +214,13 @@ private Q_SLOTS:
         m_manyVouchers = addProject(m_db, QStringLiteral("V-02"), QStringLiteral("งานหมู่บ้าน"));
         addReceipts(m_manyVouchers, ManyVouchers, day, QStringLiteral("seq"),
                     QStringLiteral("concat('งวดที่ ', seq)"));
+        // Over most of a year.
+        m_statement = addProject(m_db, QStringLiteral("S-01"), QStringLiteral("งานถนนสายใหญ่"));
+        const QString spread = QStringLiteral("'2024-01-01' + interval (seq mod 300) day");
+        addReceipts(m_statement, StatementRows / 2, spread, QStringLiteral("(seq mod 997) + 0.25"),
+                    QStringLiteral("concat('งวดงานที่ ', seq)"));
+        addPayments(m_statement, StatementRows - StatementRows / 2, spread,
+                    QStringLiteral("(seq mod 991) + 0.5"));
         m_module = std::make_unique<TDataModule1>(TestDb::rootConfig(m_db));
     }
     void cleanupTestCase() { m_module.reset(); }
@@ -385,6 +401,88 @@ private Q_SLOTS:
             QCOMPARE(pdfPages(path), VoucherRows);
             QVERIFY(pdfText(path).contains(QStringLiteral("ใบสำคัญจ่าย")));
         }
+        ledger->close();
+    }
+
+    // A project's statement of 150,000 entries: read under the list's progress line between the
+    // window's events, its report made off the window's thread, then laid out and drawn for the
+    // preview; the window answers throughout (the read and the report in one piece hold it far
+    // longer). "ยกเลิก", Escape or the close box stop it at each of those points: no preview,
+    // the session usable, the window going on (or closing).
+    void theStatementKeepsTheWindowAlive_data()
+    {
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("read, Escape") << QStringLiteral("กำลังอ่านข้อมูล ") << QStringLiteral("escape");
+        QTest::newRow("read, closed") << QStringLiteral("กำลังอ่านข้อมูล ") << QStringLiteral("close");
+        QTest::newRow("report, cancel") << QString() << QStringLiteral("cancel");
+        QTest::newRow("pages, cancel") << QStringLiteral("กำลังจัดหน้าพิมพ์ หน้า ") << QStringLiteral("cancel");
+    }
+    void theStatementKeepsTheWindowAlive()
+    {
+        QFETCH(QString, at);
+        QFETCH(QString, how);
+        Connection &connection = *m_module->UniConnection1;
+        const auto project = ProjectStatements::readProject(connection, m_statement);
+        QVERIFY(project);
+        const QDate from(2024, 1, 1), to(2024, 12, 31);
+        if (how == QLatin1String("escape")) {
+            // The fault: the read and the report in one piece on the window's thread.
+            Heartbeat read;
+            const auto whole = ProjectStatements::read(connection, *project, from, to);
+            const qint64 readMs = read.worstGapMs();
+            QVERIFY(whole);
+            QCOMPARE(whole->entries.size(), StatementRows);
+            Heartbeat report;
+            QCOMPARE(StatementPrint::report(*whole, std::nullopt).rows.size(), StatementRows + 1);
+            const qint64 reportMs = report.worstGapMs();
+            qInfo("in one piece: read %lld ms, report %lld ms", readMs, reportMs);
+            QVERIFY2(readMs > FaultMs && reportMs > FaultMs,
+                     qPrintable(QString::number(qMin(readMs, reportMs))));
+        }
+        auto ledger = openLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_vouchers);
+        Msg::Recorder recorder;
+        bool previewWhenStopped = false;
+        bool closeHeld = false;
+        bool read = false;
+        StepWatch watch(*ledger, [&](StepWatch &w) {
+            // The report is made in well under a second: stopped as soon as it is under way.
+            if (at.isEmpty() ? !(read && ledger->isBusy()) : !w.last().startsWith(at)) return false;
+            previewWhenStopped = w.preview() != nullptr;
+            if (how == QLatin1String("close"))
+                closeHeld = !ledger->close();
+            else if (how == QLatin1String("escape"))
+                QTest::keyClick(ledger->grid()->view(), Qt::Key_Escape);
+            else
+                ledger->cancelButton()->click();
+            return true;
+        });
+        Heartbeat beat;
+        const auto statement = StatementView::read(*ledger, *m_module, *project, from, to);
+        read = true;
+        if (statement) StatementView::preview(*ledger, *statement, Company::read(connection));
+        const qint64 worst = beat.worstGapMs();
+        qInfo("longest stall %lld ms of the thread's time", worst);
+        QVERIFY2(worst <= StallLimitMs, qPrintable(QStringLiteral("the window stalled %1 ms").arg(worst)));
+        QVERIFY2(watch.acted(), qPrintable(watch.texts().join(u'|')));
+        QVERIFY(!watch.leftOpen());
+        QVERIFY(recorder.shown().isEmpty());
+        const bool whileRead = at.startsWith(QStringLiteral("กำลังอ่านข้อมูล"));
+        QCOMPARE(bool(statement), !whileRead);
+        if (whileRead) QVERIFY(!previewWhenStopped);
+        QVERIFY(!watch.preview());
+        QVERIFY(!ledger->isBusy());
+        QVERIFY(ledger->progressLine()->isHidden());
+        QVERIFY(!connection.isStreaming());
+        QCOMPARE(TestDb::firstValue(*m_module, QStringLiteral("select 1")).toInt(), 1);
+        if (how == QLatin1String("close")) {
+            // Not at once: the step ended first.
+            QVERIFY(closeHeld);
+            QTRY_VERIFY(!ledger->isVisible());
+            return;
+        }
+        QVERIFY(ledger->isVisible());
+        QVERIFY(ledger->action(TListForm::ActionKind::Add)->isEnabled());
         ledger->close();
     }
 };
