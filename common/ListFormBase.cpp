@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPaintEngine>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -637,6 +638,12 @@ void TListForm::previewPrintout(const Printout &shown, const QString &pdfName,
     bool stopped = false;
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter *target) {
         if (stopped) return;
+        // The preview draws its pages through a picture engine of its own; the print button hands
+        // over the printer itself.
+        if (target->paintEngine() && target->paintEngine()->type() != QPaintEngine::Picture) {
+            guarded(&preview, [&] { printOffThread(preview, shown, *target); });
+            return;
+        }
         if (paintOffThread(preview, shown, *target)) return;
         // Cancelled: the preview goes, rather than show some of the pages.
         stopped = true;
@@ -687,6 +694,33 @@ bool TListForm::paintOffThread(QDialog &preview, const Printout &shown, QPrinter
     return runOffThreadIn(preview, [&shown, &target](const StepProgress::Report &progress) {
         return shown.paint(target, nullptr, [&progress](int drawn, int pages) {
             return progress(QStringLiteral("กำลังจัดหน้าพิมพ์ หน้า %1 / %2\u2026").arg(drawn + 1).arg(pages));
+        }) > 0;
+    });
+}
+
+bool TListForm::printOffThread(QDialog &preview, const Printout &shown, QPrinter &target)
+{
+    // A printer that writes a PDF file (none installed, or "print to file") writes it as
+    // "บันทึกเป็น PDF" does, in the layout chosen in the preview: a cancel or a failure leaves no
+    // file, and an existing one as it was.
+    if (target.outputFormat() == QPrinter::PdfFormat) {
+        const QString path = target.outputFileName();
+        if (path.isEmpty()) return false;
+        const QPageLayout layout = target.pageLayout();
+        return runOffThreadIn(preview, [&](const StepProgress::Report &progress) {
+            return PrintoutPdf::save(
+                path, shown.title, layout, shown.paint, [&progress](int drawn, int pages) {
+                    return progress(
+                        QStringLiteral("กำลังบันทึก PDF หน้า %1 / %2\u2026").arg(drawn + 1).arg(pages));
+                });
+        });
+    }
+    return runOffThreadIn(preview, [&shown, &target](const StepProgress::Report &progress) {
+        return shown.paint(target, nullptr, [&](int drawn, int pages) {
+            if (progress(QStringLiteral("กำลังพิมพ์ หน้า %1 / %2\u2026").arg(drawn + 1).arg(pages))) return true;
+            // Before the painter's end would send the pages drawn so far.
+            target.abort();
+            return false;
         }) > 0;
     });
 }

@@ -117,7 +117,9 @@ public:
     // A printout's print preview (a list's report, a statement, vouchers), its pages laid out and
     // drawn off the window's thread with the progress line; decorate adds to it (a document's own
     // actions in its tool bar). pdfName is proposed when the preview's print button saves a PDF
-    // (no printer installed).
+    // (no printer installed). Its print button prints off the window's thread too: a cancel then
+    // drops the print job where the printer allows it, and a printer that writes a PDF saves it
+    // whole or not at all.
     void previewPrintout(const Printout &shown, const QString &pdfName,
                          const std::function<void(QPrintPreviewDialog &)> &decorate = {});
     // Saves a printout as a PDF off the window's thread, the progress line under the list or in
@@ -207,6 +209,9 @@ private:
     // Draws a printout on the print preview's printer off the window's thread, with the progress
     // line (in the preview once it shows); false when the user cancelled.
     bool paintOffThread(QDialog &preview, const Printout &shown, QPrinter &target);
+    // Prints it from the preview's print button on the printer the user chose, off the window's
+    // thread; false when the user cancelled.
+    bool printOffThread(QDialog &preview, const Printout &shown, QPrinter &target);
     void closeIfAsked();
     // The report's headings: the window's own, the incompleteness, the print date.
     QStringList allHeadings() const;

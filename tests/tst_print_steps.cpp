@@ -404,6 +404,61 @@ private Q_SLOTS:
         ledger->close();
     }
 
+    // The preview's print button on a printer that writes a PDF file (no printer installed, or
+    // "print to file"): the file is written off the window's thread as "บันทึกเป็น PDF" writes
+    // it, in the preview's layout, whole; a cancel while it is written leaves no file and an old
+    // one as it was, and the window goes on. The same for a list's report and for vouchers.
+    void printingToAFile_data()
+    {
+        QTest::addColumn<bool>("vouchers");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("report, printed") << false << false;
+        QTest::newRow("vouchers, printed") << true << false;
+        QTest::newRow("vouchers, cancelled") << true << true;
+    }
+    void printingToAFile()
+    {
+        QFETCH(bool, vouchers);
+        QFETCH(bool, cancel);
+        auto ledger = openLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_vouchers);
+        const QString name = QStringLiteral("printed-%1-%2").arg(vouchers).arg(cancel);
+        const QString path = m_files.filePath(name + QStringLiteral(".pdf"));
+        writeOldFile(path);
+        bool landscape = false;
+        inThePreview(
+            *ledger, cancel,
+            [&](QPrintPreviewDialog &preview) {
+                QPrinter *printer = preview.printer();
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(path);
+                landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
+                // What the print button does once the print dialog is accepted.
+                preview.findChild<QPrintPreviewWidget *>()->print();
+            },
+            [&] {
+                if (vouchers)
+                    ledger->printVouchers();
+                else
+                    ledger->ActPrintExecute();
+            });
+        QCOMPARE(filesStartingWith(m_files.path(), name), QStringList{name + QStringLiteral(".pdf")});
+        if (cancel) {
+            QCOMPARE(contentsOf(path), QByteArray("the old file"));
+        } else {
+            const QString text = pdfText(path);
+            if (vouchers) {
+                QCOMPARE(pdfPages(path), VoucherRows);
+                QVERIFY(text.contains(QStringLiteral("ใบรับเงิน")));
+            } else {
+                QVERIFY(pdfPages(path) > 1);
+                QVERIFY2(text.contains(QStringLiteral("ค่าจ้างงวดที่ %1").arg(VoucherRows)), qPrintable(text));
+                // In the preview's page layout.
+                QCOMPARE(pdfLandscape(path), landscape);
+            }
+        }
+        ledger->close();
+    }
+
     // A project's statement of 150,000 entries: read under the list's progress line between the
     // window's events, its report made off the window's thread, then laid out and drawn for the
     // preview; the window answers throughout (the read and the report in one piece hold it far
