@@ -111,13 +111,13 @@ QVariant dateOf(const char *data, unsigned long length)
     return d.isValid() ? QVariant(d) : QVariant();
 }
 
-// Converts values into their columns' types. Consecutive equal texts of a column share one
-// string, and are decoded once: the joined columns of a ledger repeat on every row.
+// Converts values into their columns' types. Consecutive equal texts or amounts of a column
+// share one value, and are read once: the joined columns of a ledger repeat on every row.
 class Converter
 {
 public:
     explicit Converter(QVector<FieldType> types)
-        : m_types(std::move(types)), m_lastBytes(size_t(m_types.size())), m_lastText(m_types.size()),
+        : m_types(std::move(types)), m_lastBytes(size_t(m_types.size())), m_last(m_types.size()),
           m_hasLast(size_t(m_types.size()), false)
     {
     }
@@ -131,33 +131,40 @@ public:
             return integerOf<int>(data, length);
         case FieldType::BigInt:
             return integerOf<qlonglong>(data, length);
-        case FieldType::Money: {
-            const QLatin1StringView text(data, qsizetype(length));
-            if (const auto m = Money::parse(text)) return QVariant::fromValue(*m);
-            // A sum past what one amount holds is read whole, as a total.
-            if (const auto t = MoneyTotal::parse(text)) return QVariant::fromValue(*t);
-            throw AppError(QStringLiteral("อ่านจำนวนเงิน \"%1\" จากฐานข้อมูลไม่ได้")
-                               .arg(QString::fromUtf8(data, qsizetype(length))));
-        }
         case FieldType::Date:
             return dateOf(data, length);
+        case FieldType::Money:
         case FieldType::Text:
             break;
         }
         const auto c = size_t(column);
         std::string &last = m_lastBytes[c];
         if (m_hasLast[c] && last.size() == length && std::memcmp(last.data(), data, length) == 0)
-            return m_lastText[column];
+            return m_last[column];
+        // Until the new value is read, nothing stands for the column.
+        m_hasLast[c] = false;
+        m_last[column] = type(column) == FieldType::Money
+                             ? amountOf(data, length)
+                             : QVariant(QString::fromUtf8(data, qsizetype(length)));
         last.assign(data, length);
         m_hasLast[c] = true;
-        m_lastText[column] = QString::fromUtf8(data, qsizetype(length));
-        return m_lastText[column];
+        return m_last[column];
     }
 
 private:
+    static QVariant amountOf(const char *data, unsigned long length)
+    {
+        const QLatin1StringView text(data, qsizetype(length));
+        if (const auto m = Money::parse(text)) return QVariant::fromValue(*m);
+        // A sum past what one amount holds is read whole, as a total.
+        if (const auto t = MoneyTotal::parse(text)) return QVariant::fromValue(*t);
+        throw AppError(QStringLiteral("อ่านจำนวนเงิน \"%1\" จากฐานข้อมูลไม่ได้")
+                           .arg(QString::fromUtf8(data, qsizetype(length))));
+    }
+
     QVector<FieldType> m_types;
     std::vector<std::string> m_lastBytes;
-    QVector<QString> m_lastText;
+    QVector<QVariant> m_last;
     std::vector<bool> m_hasLast;
 };
 
@@ -245,6 +252,21 @@ void bindParam(const QVariant &raw, Param &p, MYSQL_BIND &b)
     b.length = &p.length;
 }
 
+// How a column of a prepared statement's result is taken from the client library: integers and
+// dates in their binary form, as the server sends them; everything else, amounts included, as
+// the text the server sent (a DECIMAL travels as its decimal text) or the library makes.
+enum class Taken : unsigned char { AsText, AsInteger, AsBigInt, AsDate };
+
+Taken takenAs(const MYSQL_FIELD &f, FieldType asked)
+{
+    const FieldType has = typeOf(f);
+    const bool integer = has == FieldType::Integer || has == FieldType::BigInt;
+    if (integer && asked == FieldType::Integer) return Taken::AsInteger;
+    if (integer && asked == FieldType::BigInt) return Taken::AsBigInt;
+    if (has == FieldType::Date && asked == FieldType::Date) return Taken::AsDate;
+    return Taken::AsText;
+}
+
 // The room a column's value gets at first; a longer one is fetched again in full.
 unsigned long initialRoom(const MYSQL_FIELD &f)
 {
@@ -304,9 +326,11 @@ struct Cursor::State
     MYSQL_RES *meta = nullptr;
     std::vector<Param> params;
     std::vector<MYSQL_BIND> paramBinds;
-    // Every column arrives as text, which the client library makes from the binary form.
     std::vector<MYSQL_BIND> binds;
-    std::vector<std::vector<char>> room;
+    std::vector<Taken> taken;
+    std::vector<long long> integers;
+    std::vector<MYSQL_TIME> times;
+    std::vector<std::vector<char>> room; // a column taken as text
     std::vector<unsigned long> lengths;
     std::vector<my_bool> nulls, truncated;
 
@@ -493,20 +517,38 @@ bool Cursor::start(const QString &sql, const Bindings &bindings, const ColumnsRe
     const MYSQL_FIELD *fields = mysql_fetch_fields(s.meta);
     s.convert = std::make_unique<Converter>(columnsRead(columnsOf(fields, n)));
     s.binds.resize(n);
+    s.taken.resize(n);
+    s.integers.assign(n, 0);
+    s.times.assign(n, MYSQL_TIME{});
     s.room.resize(n);
     s.lengths.assign(n, 0);
     s.nulls.assign(n, 0);
     s.truncated.assign(n, 0);
     for (unsigned c = 0; c < n; ++c) {
-        s.room[c].resize(initialRoom(fields[c]));
         MYSQL_BIND &b = s.binds[c];
         std::memset(&b, 0, sizeof b);
-        b.buffer_type = MYSQL_TYPE_STRING;
-        b.buffer = s.room[c].data();
-        b.buffer_length = static_cast<unsigned long>(s.room[c].size());
         b.length = &s.lengths[c];
         b.is_null = &s.nulls[c];
         b.error = &s.truncated[c];
+        s.taken[c] = takenAs(fields[c], s.convert->type(int(c)));
+        switch (s.taken[c]) {
+        case Taken::AsInteger:
+        case Taken::AsBigInt:
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &s.integers[c];
+            b.is_unsigned = (fields[c].flags & UNSIGNED_FLAG) != 0;
+            break;
+        case Taken::AsDate:
+            b.buffer_type = MYSQL_TYPE_DATETIME;
+            b.buffer = &s.times[c];
+            break;
+        case Taken::AsText:
+            s.room[c].resize(initialRoom(fields[c]));
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = s.room[c].data();
+            b.buffer_length = static_cast<unsigned long>(s.room[c].size());
+            break;
+        }
     }
     if (n > 0 && mysql_stmt_bind_result(s.stmt, s.binds.data()) != 0) return failed(s.stmt, s.mysql, failure);
     return true;
@@ -553,6 +595,23 @@ bool Cursor::fetch(QVector<Row> *rows, qsizetype maxRows, bool *done, Failure *f
         bool grown = false;
         for (unsigned c = 0; c < n; ++c) {
             if (s.nulls[c]) continue;
+            switch (s.taken[c]) {
+            case Taken::AsInteger:
+                row[int(c)] = int(s.integers[c]);
+                continue;
+            case Taken::AsBigInt:
+                row[int(c)] = qlonglong(s.integers[c]);
+                continue;
+            case Taken::AsDate: {
+                // A zero or impossible date has no value.
+                const MYSQL_TIME &t = s.times[c];
+                const QDate d(int(t.year), int(t.month), int(t.day));
+                if (d.isValid()) row[int(c)] = d;
+                continue;
+            }
+            case Taken::AsText:
+                break;
+            }
             if (s.lengths[c] > s.binds[c].buffer_length) {
                 s.room[c].resize(s.lengths[c] + 1);
                 s.binds[c].buffer = s.room[c].data();

@@ -327,6 +327,79 @@ private Q_SLOTS:
         }
     }
 
+    // A column read as the type a window declares for it, which need not be the server's own:
+    // integers and dates come in their binary form only when read as such, and an amount that
+    // repeats row after row is read again exactly when it changes.
+    void valuesReadAsDeclared_data()
+    {
+        QTest::addColumn<QString>("expr");
+        QTest::addColumn<bool>("bound");
+        QTest::addColumn<int>("readAs");
+        QTest::addColumn<QVariantList>("expected");
+        const auto money = [](const char *text) {
+            return QVariant::fromValue(*Money::parse(QLatin1String(text)));
+        };
+        const QVariant none;
+        for (const bool bound : {true, false}) {
+            const char *how = bound ? "prepared" : "plain";
+            QTest::addRow("INT as text %s", how)
+                << "project_id" << bound << int(FieldType::Text) << QVariantList{"1", "2", "3"};
+            QTest::addRow("DATE as text %s", how)
+                << "if(project_id = 3, null, start_date)" << bound << int(FieldType::Text)
+                << QVariantList{"2024-02-29", "2024-02-29", none};
+            QTest::addRow("INT as BIGINT %s", how)
+                << "-project_id" << bound << int(FieldType::BigInt)
+                << QVariantList{qlonglong(-1), qlonglong(-2), qlonglong(-3)};
+            QTest::addRow("BIGINT as INT %s", how)
+                << "closed_project" << bound << int(FieldType::Integer) << QVariantList{0, -7, 2147483647};
+            QTest::addRow("unsigned as BIGINT %s", how)
+                << "cast(project_id + 4294967293 as unsigned)" << bound << int(FieldType::BigInt)
+                << QVariantList{qlonglong(4294967294LL), qlonglong(4294967295LL), qlonglong(4294967296LL)};
+            QTest::addRow("zero date %s", how)
+                << "if(project_id = 2, date'0000-00-00', end_date)" << bound << int(FieldType::Date)
+                << QVariantList{QDate(2024, 3, 1), none, QDate(2024, 3, 3)};
+            QTest::addRow("repeated amounts %s", how)
+                << "project_value" << bound << int(FieldType::Money)
+                << QVariantList{money("12345678901234.5678"), money("12345678901234.5678"), money("-0.0001")};
+        }
+    }
+    void valuesReadAsDeclared()
+    {
+        QFETCH(QString, expr);
+        QFETCH(bool, bound);
+        QFETCH(int, readAs);
+        QFETCH(QVariantList, expected);
+        TestDb::exec(m_db, QStringLiteral("insert into projects values "
+                                          "(1, 'c', 'ที่นี่', 'x', 12345678901234.5678, '2024-02-29', "
+                                          "'2024-03-01', 0, 0, 0, 0, 0), "
+                                          "(2, 'd', 'ที่นั่น', 'y', 12345678901234.5678, '2024-02-29', "
+                                          "'2024-03-02', 0, 0, 0, 0, -7), "
+                                          "(3, 'e', 'ที่โน่น', 'z', -0.0001, '2024-02-29', "
+                                          "'2024-03-03', 0, 0, 0, 0, 2147483647)"));
+        Connection c;
+        TestDb::configure(c, m_db);
+        Bindings bindings;
+        const QString sql =
+            withOrWithoutValue(QStringLiteral("select %1 as v, project_id from projects").arg(expr), bound,
+                               &bindings) +
+            QStringLiteral(" order by project_id");
+        const QVector<Row> rows = c.select(sql, bindings, [&](const QVector<ResultColumn> &) {
+            return QVector<FieldType>{FieldType(readAs), FieldType::Integer};
+        });
+        QCOMPARE(rows.size(), expected.size());
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const QVariant &v = rows[r][0];
+            QCOMPARE(rows[r][1], QVariant(int(r + 1)));
+            QCOMPARE(v.isNull(), expected[r].isNull());
+            if (expected[r].isNull()) continue;
+            QCOMPARE(v.metaType(), expected[r].metaType());
+            if (expected[r].metaType() == QMetaType::fromType<Money>())
+                QCOMPARE(v.value<Money>().units(), expected[r].value<Money>().units());
+            else
+                QCOMPARE(v, expected[r]);
+        }
+    }
+
     // Values of every form bound by name, a name standing twice, and texts of very different
     // lengths one after another in one column.
     void selectBindsValuesByName()
