@@ -17,10 +17,12 @@
 #include "core/DBModule.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QSettings>
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -37,6 +39,44 @@ ConnectionConfig settingsToFill(CredentialStore &store)
     }
 }
 
+// Every window carries the program's picture. On X11 a window is handed every size of it when it
+// is made (eight files up to 256 x 256, decoded and sent to the server), so the launcher is made
+// without it and takes it as soon as its first picture is drawn; a window shown before the
+// launcher (the first run's connection settings, a failed login) takes it before it shows.
+void showProgramPicture()
+{
+    static bool given = false;
+    if (std::exchange(given, true)) return;
+    QApplication::setWindowIcon(Icons::icon(Icon::Application));
+}
+
+class PictureAfterFirstPaint : public QObject
+{
+public:
+    explicit PictureAfterFirstPaint(QWidget *window) : QObject(window), m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == m_window) {
+            qApp->removeEventFilter(this);
+            // Once the paint's pass is over and its picture is on the screen.
+            QTimer::singleShot(0, this, [this] {
+                showProgramPicture();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
 } // namespace
 
 int runTamsaron(const std::function<ConnectionConfig()> &settings, CredentialStore *store)
@@ -49,9 +89,7 @@ int runTamsaron(const std::function<ConnectionConfig()> &settings, CredentialSto
     NumberLocale::install();
     DateText::useSystemFormat();
     Looks::useFontWithThai();
-    // Every window carries the program's picture; the desktop matches its windows to the
-    // installed tamsaron.desktop entry.
-    QApplication::setWindowIcon(Icons::icon(Icon::Application));
+    // The desktop matches the program's windows to the installed tamsaron.desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("tamsaron"));
 
     SystemCredentialStore systemStore;
@@ -66,8 +104,10 @@ int runTamsaron(const std::function<ConnectionConfig()> &settings, CredentialSto
     // List windows remember their layout in the settings file.
     if (!settings) TListForm::setLayoutSettingsFile(settingsFilePath());
     auto mainForm = std::make_unique<TMainForm>(nullptr, &credentials);
+    new PictureAfterFirstPaint(mainForm.get());
     std::optional<ConnectionConfig> chosen;
     if (!settings && !settingsFileExists()) {
+        showProgramPicture();
         ConnectionDialog first(ConnectionConfig{}, credentials);
         if (first.exec() != QDialog::Accepted) return 1;
         chosen = first.saved();
@@ -82,6 +122,7 @@ int runTamsaron(const std::function<ConnectionConfig()> &settings, CredentialSto
             break;
         } catch (...) {
             const QString why = currentErrorMessage(std::current_exception());
+            showProgramPicture();
             if (!Msg::ask(nullptr, why + QStringLiteral("\n\nเปิดหน้าตั้งค่าการเชื่อมต่อหรือไม่?"), Msg::Icon::Error))
                 return 1;
             ConnectionConfig fill = chosen ? *chosen : settingsToFill(credentials);

@@ -6,6 +6,7 @@
 #include "core/DBModule.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -207,6 +208,8 @@ private Q_SLOTS:
         QVERIFY(!windowShown);
         QVERIFY(!anyWindowVisible());
         QVERIFY(!DataModule1);
+        // The message came before any launcher was drawn, with the program's picture.
+        QVERIFY(!QApplication::windowIcon().isNull());
         QCOMPARE(shown.shown().size(), 1);
         QCOMPARE(shown.shown().first().icon, Msg::Icon::Error);
         QVERIFY2(shown.shown().first().text.contains(says), qPrintable(shown.shown().first().text));
@@ -219,6 +222,7 @@ private Q_SLOTS:
     {
         Msg::Recorder shown;
         bool checked = false;
+        bool pictured = false;
         QTimer::singleShot(0, this, [&] {
             TMainForm *main = nullptr;
             for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -227,7 +231,13 @@ private Q_SLOTS:
             if (main && DataModule1) {
                 checked = main->isVisible() && main->isMaximized() && DataModule1->UniConnection1->isOpen() &&
                           QApplication::applicationName() == QLatin1String("Tamsaron");
-                main->close();
+                // The program's picture comes once the launcher's first picture is drawn.
+                auto *wait = new QTimer(main);
+                connect(wait, &QTimer::timeout, main, [&, main, since = QDateTime::currentMSecsSinceEpoch()] {
+                    pictured = !main->windowIcon().isNull();
+                    if (pictured || QDateTime::currentMSecsSinceEpoch() - since > 5000) main->close();
+                });
+                wait->start(10);
             } else {
                 QApplication::quit();
             }
@@ -235,6 +245,7 @@ private Q_SLOTS:
         const int status = runTamsaron([&] { return TestDb::rootConfig(m_db); });
         QCOMPARE(status, 0);
         QVERIFY(checked);
+        QVERIFY(pictured);
         QVERIFY(!DataModule1);
         QVERIFY2(shown.shown().isEmpty(), qPrintable(shown.texts().join(QLatin1Char('\n'))));
     }
