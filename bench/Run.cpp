@@ -865,13 +865,18 @@ void stepSearch(RunState &r, int days)
             }
             counted = n;
         };
-        // Each pass starts from every row shown; clearing the search is not part of it.
+        // Each pass starts from every row shown and the word typed into the box; clearing the
+        // search and typing are not part of it.
         const auto [filter, bare] = measurePair(
-            r.runs, [&, word = word] { left = ledger.filter(word); }, loop,
-            [&] { ledger.filter(QString()); });
-        ledger.filter(QString());
+            r.runs, [&] { left = ledger.searchOnEnter(); }, loop,
+            [&, word = word] {
+                ledger.clearSearch();
+                ledger.typeSearch(word);
+            });
+        ledger.clearSearch();
         Line f;
-        f.measure = QStringLiteral("Search pass after Enter, %1 \"%2\" (%3 of %4 rows match)")
+        f.measure = QStringLiteral("Search: Enter in the search box after %1 \"%2\", until the picture is "
+                                   "complete (%3 of %4 rows match)")
                         .arg(kind, word, thousands(left), thousands(shown));
         setOurs(f, filter);
         f.peer = QStringLiteral("bare loop over the same strings");
@@ -933,8 +938,8 @@ void stepSort(RunState &r)
         const auto [fresh, freshBare] = measurePair(
             r.runs, [&] { ledger.sortedOrderFromScratch(c.field); }, peer);
         const Stats click = measure(
-            r.runs, [&] { ledger.sort(c.field); }, [&] { ledger.sort(QString()); });
-        ledger.sort(QString());
+            r.runs, [&] { ledger.clickCaption(c.field); }, [&] { ledger.resetOrder(); });
+        ledger.resetOrder();
         Line l;
         l.measure = QStringLiteral("Sort the ledger (%1 rows) %2: the order of the rows")
                         .arg(thousands(shown), c.what);
@@ -1010,7 +1015,7 @@ void stepWindowExport(RunState &r)
         csvPaths.size() > 1 ? QStringList{QStringLiteral("--merge-to=") + peerOut, exportType} << csvPaths
                             : QStringList{exportType, csvPaths.first(), peerOut};
     ledger.exportCsv(csvPaths, perSheet);
-    auto oursStep = [&] { ledger.exportTo(xlsPath); };
+    auto oursStep = [&] { ledger.exportThroughWindow(xlsPath); };
     auto csvStep = [&] { ledger.exportCsv(csvPaths, perSheet); };
     auto peerStep = [&] {
         QFile::remove(peerOut);
@@ -1019,7 +1024,8 @@ void stepWindowExport(RunState &r)
     QList<std::function<void()>> steps{oursStep, csvStep};
     if (r.haveSsconvert) steps << peerStep;
     const QVector<Stats> s = measureTurns(r.runs, steps);
-    const QString label = QStringLiteral("Window export `GridExport` of a loaded ledger, %1 rows (%2 sheets)")
+    const QString label = QStringLiteral("Export through the ledger window's export entry (the save dialog "
+                                         "answered), %1 rows (%2 sheets)")
                               .arg(thousands(shown))
                               .arg(csvPaths.size());
     Line a;
@@ -1089,11 +1095,12 @@ void stepPdf(RunState &r)
         const Report floorReport = ledger.report();
         const QString windowPath = dir.filePath(QStringLiteral("window-%1.pdf").arg(days));
         const auto [mine, bare] = measurePair(
-            qMin(r.runs, days >= 365 ? 3 : 5), [&] { ledger.savePdf(windowPath); },
+            qMin(r.runs, days >= 365 ? 3 : 5), [&] { ledger.pdfThroughWindow(windowPath); },
             [&] { writeLedgerPdfFloor(floorReport, floorPath); });
         Line w;
-        w.measure =
-            QStringLiteral("PDF through the ledger window's `report()`, %1 rows").arg(thousands(shown));
+        w.measure = QStringLiteral(
+                        "PDF through the ledger window's \"บันทึกเป็น PDF\" (the save dialog answered), %1 rows")
+                        .arg(thousands(shown));
         setOurs(w, mine);
         w.peer = l.peer;
         w.peerValue = ms(bare);
@@ -1387,20 +1394,31 @@ void stepMillion(RunState &r, Connection &admin)
     const QString word = QStringLiteral("สมชาย");
     int left = 0;
     const Stats search = measure(
-        runs, [&] { left = ledger.filter(word); }, [&] { ledger.filter(QString()); });
-    ledger.filter(QString());
-    add(QStringLiteral("search pass after Enter, \"%1\" (%2 rows match)").arg(word, thousands(left)), search);
+        runs, [&] { left = ledger.searchOnEnter(); },
+        [&] {
+            ledger.clearSearch();
+            ledger.typeSearch(word);
+        });
+    ledger.clearSearch();
+    add(QStringLiteral("search, Enter in the search box after \"%1\" until the picture is complete (%2 rows "
+                       "match)")
+            .arg(word, thousands(left)),
+        search);
     const Stats sort = measure(
-        runs, [&] { ledger.sort(QStringLiteral("receive_value")); }, [&] { ledger.sort(QString()); });
-    ledger.sort(QString());
+        runs, [&] { ledger.clickCaption(QStringLiteral("receive_value")); }, [&] { ledger.resetOrder(); });
+    ledger.resetOrder();
     add(QStringLiteral("sort by amount, a click on its caption until the picture is complete"), sort);
     const QString xls = dir.filePath(QStringLiteral("ledger.xls"));
-    const Stats exported = measure(runs, [&] { ledger.exportTo(xls); });
-    add(QStringLiteral("window export `GridExport` of the loaded ledger"), exported);
+    const Stats exported = measure(runs, [&] { ledger.exportThroughWindow(xls); });
+    add(QStringLiteral("export through the window's export entry (the save dialog answered) until the step "
+                       "has finished"),
+        exported);
     // Once: the PDF rows before have warmed its code, and one run takes minutes.
     const QString pdf = dir.filePath(QStringLiteral("ledger.pdf"));
-    const Stats saved = measureOnce([&] { ledger.savePdf(pdf); });
-    add(QStringLiteral("PDF through the ledger window's `report()` (one run)"), saved);
+    const Stats saved = measureOnce([&] { ledger.pdfThroughWindow(pdf); });
+    add(QStringLiteral("PDF through the window's \"บันทึกเป็น PDF\" (the save dialog answered) until the step "
+                       "has finished (one run)"),
+        saved);
     r.notes << QStringLiteral(
                    "%1 rows: the workbook is %2 KiB, the PDF %3 KiB; medians of %4 runs but the PDF's one.")
                    .arg(thousands(size.receipts), thousands(QFileInfo(xls).size() / 1024),

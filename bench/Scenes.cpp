@@ -1,5 +1,6 @@
 #include "Scenes.h"
 
+#include "BandedHeader.h"
 #include "Dataset.h"
 #include "Errors.h"
 #include "ExportBench.h"
@@ -9,15 +10,23 @@
 #include "Messages.h"
 #include "ProjectU.h"
 #include "ReceiveU.h"
+#include "SearchPanel.h"
 #include "TableModel.h"
 #include "core/DBModule.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QTableView>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -287,13 +296,38 @@ QString LedgerScene::footerText() const
     return footerOf(d->form.grid());
 }
 
-int LedgerScene::filter(const QString &text)
+void LedgerScene::typeSearch(const QString &text)
+{
+    QLineEdit *box = d->form.grid()->searchPanel()->edit();
+    box->setFocus();
+    // Key by key, each with its character (Qt Test's own typing knows only Latin keys).
+    for (const QChar c : text) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(box, &key);
+        }
+    }
+    QApplication::processEvents();
+    if (box->text() != text) throw AppError(QStringLiteral("the search box took \"%1\"").arg(box->text()));
+}
+
+int LedgerScene::searchOnEnter()
 {
     PaintWatch watch;
-    d->form.grid()->applySearch(text); // what Enter in the search panel does at once
-    settle(&d->form, watch, -1);       // a pass that changes nothing shown paints nothing
+    QTest::keyClick(d->form.grid()->searchPanel()->edit(), Qt::Key_Return);
+    settle(&d->form, watch, -1); // a pass that changes nothing shown paints nothing
     d->messages.check();
     return d->form.grid()->shownRowCount();
+}
+
+void LedgerScene::clearSearch()
+{
+    Grid *grid = d->form.grid();
+    grid->searchPanel()->setTextQuietly(QString());
+    PaintWatch watch;
+    grid->applySearch(QString());
+    settle(&d->form, watch, -1);
+    d->messages.check();
 }
 
 QList<QStringList> LedgerScene::shownTexts() const
@@ -315,15 +349,31 @@ Qt::CaseSensitivity LedgerScene::filterCase() const
     return Qt::CaseInsensitive;
 }
 
-int LedgerScene::sort(const QString &field, Qt::SortOrder order)
+int LedgerScene::clickCaption(const QString &field)
 {
     Grid *grid = d->form.grid();
+    const int column = grid->model()->columnOf(field);
+    if (column < 0) throw AppError(QStringLiteral("the ledger has no column %1").arg(field));
+    QTableView *view = grid->view();
+    view->scrollTo(view->model()->index(qMax(0, view->currentIndex().row()), column));
+    QApplication::processEvents();
+    QHeaderView *h = grid->header();
+    const int x = h->sectionViewportPosition(column) + h->sectionSize(column) / 2;
+    if (h->isSectionHidden(column) || x < 0 || x >= h->viewport()->width())
+        throw AppError(QStringLiteral("the caption of %1 is not in view").arg(field));
     PaintWatch watch;
-    grid->setSortKeys(field.isEmpty() ? QList<SortKey>()
-                                      : QList<SortKey>{{grid->model()->columnOf(field), order}});
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->viewport()->height() / 2));
     settle(&d->form, watch, -1);
     d->messages.check();
     return grid->shownRowCount();
+}
+
+void LedgerScene::resetOrder()
+{
+    PaintWatch watch;
+    d->form.grid()->setSortKeys({});
+    settle(&d->form, watch, -1);
+    d->messages.check();
 }
 
 int LedgerScene::sortedOrder(const QString &field) const
@@ -375,9 +425,12 @@ void LedgerScene::clearSelection()
     QApplication::processEvents();
 }
 
-void LedgerScene::exportTo(const QString &path)
+void LedgerScene::exportThroughWindow(const QString &path)
 {
-    GridExport::save(*d->form.grid(), path, d->form.sheetName());
+    QFile::remove(path);
+    throughEntry(QStringLiteral("MnExport"), path);
+    if (!QFileInfo::exists(path))
+        throw AppError(QStringLiteral("the ledger exported no workbook at %1").arg(path));
 }
 
 Report LedgerScene::report() const
@@ -385,13 +438,25 @@ Report LedgerScene::report() const
     return d->form.report();
 }
 
-void LedgerScene::savePdf(const QString &path)
+void LedgerScene::pdfThroughWindow(const QString &path)
 {
-    GridExport::setSaveDialogHook([path](QWidget *, const GridExport::SaveRequest &) { return path; });
-    d->form.ActPdfExecute();
-    GridExport::setSaveDialogHook(nullptr);
-    d->messages.check();
+    QFile::remove(path);
+    throughEntry(QStringLiteral("MnPdf"), path);
     if (!QFileInfo::exists(path)) throw AppError(QStringLiteral("the ledger saved no PDF at %1").arg(path));
+}
+
+void LedgerScene::throughEntry(const QString &entry, const QString &path)
+{
+    auto *button = d->form.findChild<QToolButton *>(entry);
+    if (!button || !button->isEnabled())
+        throw AppError(QStringLiteral("the ledger's entry %1 cannot be clicked").arg(entry));
+    // The save dialog answered as the user would, with the path.
+    GridExport::setSaveDialogHook([path](QWidget *, const GridExport::SaveRequest &) { return path; });
+    const auto unhook = qScopeGuard([] { GridExport::setSaveDialogHook(nullptr); });
+    PaintWatch watch;
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle(&d->form, watch, -1);
+    d->messages.check();
 }
 
 void LedgerScene::exportCsv(const QStringList &paths, int perFile)

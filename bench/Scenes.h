@@ -77,15 +77,23 @@ public:
     // Load_Data for the range, then the rows and footer are shown; returns the rows shown.
     int load(const QDate &from, const QDate &to);
     QString footerText() const;
-    // One filter pass of the search panel; returns the rows left.
-    int filter(const QString &text);
+    // Puts a text into the search box as the user types it (its pause's timer starts; nothing is
+    // searched yet).
+    void typeSearch(const QString &text);
+    // Enter in the search box, until the search has finished and the picture is complete; returns
+    // the rows left.
+    int searchOnEnter();
+    // The box empty and every row shown again (not timed: what comes before a search).
+    void clearSearch();
     // The texts the filter matches against, row by row (every shown column of a row).
     QList<QStringList> shownTexts() const;
     // How the filter compares.
     Qt::CaseSensitivity filterCase() const;
-    // The rows sorted by a column, as a click on its caption does (an empty field: the list's own
-    // order), until the picture is complete; returns the rows shown.
-    int sort(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
+    // A click on a column's caption, where the user clicks it (the column scrolled into view
+    // first), until the sort has finished and the picture is complete; returns the rows shown.
+    int clickCaption(const QString &field);
+    // The list's own order again (not timed: what comes before a click).
+    void resetOrder();
     // The sort's own work for a column, without showing it: the order of the rows.
     int sortedOrder(const QString &field) const;
     // The same with the column's sort keys built afresh, as the first sort by a column builds them.
@@ -98,8 +106,10 @@ public:
     // is complete; returns the status line. clearSelection() leaves the focused row alone selected.
     QString selectAll();
     void clearSelection();
-    // The window's export of its grid (the rows shown) to a workbook. Throws AppError.
-    void exportTo(const QString &path);
+    // A click on the window's export entry ("ส่งออก Excel", Ctrl+E), the save dialog answered with path:
+    // the rows go into the workbook in batches and the file is written off the window's thread,
+    // until the step has finished and the picture is complete. Throws AppError.
+    void exportThroughWindow(const QString &path);
     // The same rows and columns as UTF-8 CSV, `perFile` rows to a file (the header in each), as
     // many files as `paths` names. Throws AppError.
     void exportCsv(const QStringList &paths, int perFile);
@@ -107,11 +117,16 @@ public:
     double lastPaintMs() const;
     // The window's report of its rows, as its print and PDF take it.
     Report report() const;
-    // The window's own "บันทึกเป็น PDF", the save dialog answered with path: the report laid out
-    // and drawn off the window's thread while the window waits on its events. Throws AppError.
-    void savePdf(const QString &path);
+    // A click on the window's entry "บันทึกเป็น PDF", the save dialog answered with path: the report
+    // taken from the grid in batches, laid out and drawn off the window's thread, until the step
+    // has finished and the picture is complete. Throws AppError.
+    void pdfThroughWindow(const QString &path);
 
 private:
+    // A click on a tool panel entry whose step saves a file, the save dialog answered with path,
+    // until the step has finished and the picture is complete.
+    void throughEntry(const QString &entry, const QString &path);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
