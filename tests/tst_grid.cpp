@@ -465,6 +465,37 @@ private Q_SLOTS:
                  Money::fromUnits(9812550 - 12345000).toDecimalString());
     }
 
+    // A search's footer comes with its pass over the rows. A row deleted or changed while the list
+    // is searched, a sort, and the end of the search each leave the sums of what is shown then.
+    void footerAcrossSearchChangesAndItsEnd()
+    {
+        const auto sumOf = [this](const QList<int> &keys) {
+            MoneyTotal total;
+            for (int r = 0; r < m_ds->rowCount(); ++r)
+                if (keys.contains(m_ds->value(r, 0).toInt()))
+                    total += m_ds->value(r, m_ds->indexOf(QStringLiteral("project_value"))).value<Money>();
+            return total.toDecimalString();
+        };
+        const QList<int> all{1, 2, 3, 4, 5};
+        QCOMPARE(footer()->sum(valueColumn()).toDecimalString(), sumOf(all));
+        m_grid->applySearch(QStringLiteral("ถนน"));
+        QCOMPARE(shownKeys(), (QList<int>{4, 5}));
+        QCOMPARE(footer()->sum(valueColumn()).toDecimalString(), sumOf({4, 5}));
+        m_grid->setSortKeys({{valueColumn(), Qt::DescendingOrder}});
+        QCOMPARE(footer()->sum(valueColumn()).toDecimalString(), sumOf({4, 5}));
+        m_ds->setCurrentRow(m_ds->findKey(5));
+        m_ds->deleteCurrent();
+        QCOMPARE(shownKeys(), QList<int>{4});
+        QCOMPARE(footer()->sum(valueColumn()).toDecimalString(), sumOf({4}));
+        m_grid->applySearch(QString());
+        QCOMPARE(footer()->sum(valueColumn()).toDecimalString(), sumOf({1, 2, 3, 4}));
+        // Searched again after the change: the pass's sums, as a pass over the rows now gives them.
+        m_grid->applySearch(QStringLiteral("ถนน"));
+        QCOMPARE(footer()->sum(valueColumn()).toDecimalString(), sumOf({4}));
+        m_grid->applySearch(QString());
+        QCOMPARE(footer()->sum(valueColumn()).toDecimalString(), sumOf({1, 2, 3, 4}));
+    }
+
     void filter_data()
     {
         QTest::addColumn<QString>("search");

@@ -39,6 +39,7 @@ FooterRow::FooterRow(QTableView *view, GridFilter *filter, TableModel *model, QW
 void FooterRow::setSumColumns(const QVector<int> &columns)
 {
     m_columns = columns;
+    m_filter->setSumColumns(columns);
     m_summedAll = false;
     invalidate();
 }
@@ -64,40 +65,40 @@ void FooterRow::compute() const
     // takes only the rows added since it was last summed.
     if (m_pending && !all) return;
     m_dirty = false;
-    int from = 0;
-    if (all && m_summedAll && m_changesSeen == m_model->changesButAppends() && m_summed <= ds->rowCount() &&
-        m_sums.size() == m_columns.size())
-        from = m_summed;
-    else
+    if (!ds || m_columns.isEmpty()) {
         m_sums = QVector<MoneyTotal>(m_columns.size());
-    m_summedAll = false;
-    if (!ds || m_columns.isEmpty()) return;
+        return;
+    }
     QVector<int> fields;
     for (int c : m_columns)
         fields.append(m_model->datasetColumn(c));
-    const auto add = [&](int row) {
-        for (int i = 0; i < fields.size(); ++i) {
-            if (fields[i] < 0) continue;
-            const QVariant &v = ds->value(row, fields[i]);
-            if (v.metaType() == QMetaType::fromType<Money>())
-                m_sums[i] += *static_cast<const Money *>(v.constData());
-            else if (v.metaType() == QMetaType::fromType<MoneyTotal>())
-                m_sums[i] += v.value<MoneyTotal>();
-        }
-    };
     if (all) {
-        // Every row counts, in whatever order the grid shows them.
+        // Every row counts, in whatever order the grid shows them. These sums are kept apart from
+        // a search's, so that ending a search finds them still standing.
+        int from = 0;
+        if (m_summedAll && m_changesSeen == m_model->changesButAppends() && m_summed <= ds->rowCount() &&
+            m_allSums.size() == m_columns.size())
+            from = m_summed;
+        else
+            m_allSums = QVector<MoneyTotal>(m_columns.size());
         for (int row = from; row < ds->rowCount(); ++row)
-            add(row);
+            SearchPass::addAmounts(m_allSums, ds->row(row), fields);
         m_summed = ds->rowCount();
         m_summedAll = true;
         m_changesSeen = m_model->changesButAppends();
+        m_sums = m_allSums;
         return;
     }
+    // The search's pass summed the rows it kept as it read them.
+    if (std::optional<QVector<MoneyTotal>> kept = m_filter->keptSums(m_columns)) {
+        m_sums = std::move(*kept);
+        return;
+    }
+    m_sums = QVector<MoneyTotal>(m_columns.size());
     const int shown = m_filter->rowCount();
     for (int r = 0; r < shown; ++r) {
         const int row = m_model->datasetRow(m_filter->mapToSource(m_filter->index(r, 0)).row());
-        if (row >= 0 && row < ds->rowCount()) add(row);
+        if (row >= 0 && row < ds->rowCount()) SearchPass::addAmounts(m_sums, ds->row(row), fields);
     }
 }
 

@@ -58,9 +58,10 @@ private:
     GridFilter *m_filter;
     TableModel *m_model;
     QVector<int> m_columns;
-    mutable QVector<MoneyTotal> m_sums;
+    mutable QVector<MoneyTotal> m_sums;    // of the rows shown
+    mutable QVector<MoneyTotal> m_allSums; // of every row, as m_summed and m_changesSeen say
     mutable bool m_dirty = true;
-    // The sums hold every row of the first m_summed, as the model's rows stood after that many of
+    // m_allSums hold every row of the first m_summed, as the model's rows stood after that many of
     // its changes (a read's later steps only add rows at the end).
     mutable bool m_summedAll = false;
     mutable int m_summed = 0;

@@ -51,15 +51,35 @@ bool SearchPass::rowMatches(const Row &row, const QVector<std::pair<int, FieldTy
     return false;
 }
 
+void SearchPass::addAmounts(QVector<MoneyTotal> &sums, const Row &row, const QVector<int> &fields)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const int f = fields[i];
+        if (f < 0 || f >= row.size()) continue;
+        const QVariant &v = row[f];
+        if (v.metaType() == QMetaType::fromType<Money>())
+            sums[i] += *static_cast<const Money *>(v.constData());
+        else if (v.metaType() == QMetaType::fromType<MoneyTotal>())
+            sums[i] += *static_cast<const MoneyTotal *>(v.constData());
+    }
+}
+
 bool SearchPass::run(const std::function<bool(int done)> &progress)
 {
-    found.assign(rows.size(), 0);
-    for (qsizetype r = 0; r < rows.size(); ++r) {
+    // Read through a const view: the rows stay shared with the dataset. A detached copy would be
+    // a million rows' references taken here and given back on the window's thread at the end.
+    const QVector<Row> &all = rows;
+    found.assign(all.size(), 0);
+    sums = QVector<MoneyTotal>(sumFields.size());
+    for (qsizetype r = 0; r < all.size(); ++r) {
         if (r % RowsBetweenReports == 0 && !progress(int(r))) {
             found.clear();
+            sums.clear();
             return false;
         }
-        found[r] = rowMatches(rows[r], columns, search, cells) ? 1 : 0;
+        if (!rowMatches(all[r], columns, search, cells)) continue;
+        found[r] = 1;
+        addAmounts(sums, all[r], sumFields);
     }
     return true;
 }
@@ -152,6 +172,9 @@ SearchPass GridFilter::preparePass(const CellSearch &search, const QVector<int> 
     if (!table) return pass;
     pass.generation = table->generation();
     pass.cells = table->cellText();
+    pass.sumGridColumns = m_sumColumns;
+    for (const int c : m_sumColumns)
+        pass.sumFields.append(table->datasetColumn(c));
     // An empty search keeps every row and needs no pass.
     if (!search.isEmpty() && table->dataset()) pass.rows = table->dataset()->rows();
     return pass;
@@ -161,8 +184,27 @@ bool GridFilter::finishPass(SearchPass &&pass)
 {
     const TableModel *table = tableOf(sourceModel());
     if (table && pass.generation != table->generation()) return false;
+    // An empty search reads no rows and sums nothing: the footer has every row's sums already.
+    const bool summed = !pass.rows.isEmpty() || (table && table->rowCount() == 0);
+    m_keptSums = summed ? std::optional(std::move(pass.sums)) : std::nullopt;
+    m_keptSumColumns = std::move(pass.sumGridColumns);
+    m_keptGeneration = pass.generation;
     apply(std::move(pass.search), std::move(pass.gridColumns), std::move(pass.found));
     return true;
+}
+
+void GridFilter::setSumColumns(const QVector<int> &columns)
+{
+    m_sumColumns = columns;
+}
+
+std::optional<QVector<MoneyTotal>> GridFilter::keptSums(const QVector<int> &columns) const
+{
+    const TableModel *table = tableOf(sourceModel());
+    if (!m_keptSums || !isFiltering() || !table || columns != m_keptSumColumns ||
+        table->generation() != m_keptGeneration)
+        return std::nullopt;
+    return m_keptSums;
 }
 
 void GridFilter::apply(CellSearch search, QVector<int> columns, std::vector<std::uint8_t> found)

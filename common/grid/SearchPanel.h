@@ -3,6 +3,7 @@
 #include "CellText.h"
 #include "Fields.h"
 #include "Money.h"
+#include "MoneyTotal.h"
 
 #include <QSortFilterProxyModel>
 #include <QTimer>
@@ -18,7 +19,8 @@ class QLineEdit;
 
 // A search's pass over a list's rows, ready to run on another thread: the rows (shared with the
 // dataset, not copied), the columns searched with their types, the search and a copy of the way
-// cells are shown. Gives whether each dataset row matches.
+// cells are shown. Gives whether each dataset row matches, and the sums of the footer's amounts
+// over the rows that do (read while the row is at hand, so the window's thread need not).
 struct SearchPass
 {
     QVector<Row> rows;
@@ -27,11 +29,16 @@ struct SearchPass
     CellText cells;
     quint64 generation = 0; // of the model's rows when the pass was prepared
     QVector<int> gridColumns;
+    QVector<int> sumGridColumns;     // the grid columns summed
+    QVector<int> sumFields;          // their dataset columns (-1: none)
     std::vector<std::uint8_t> found; // the result: 1 for a dataset row that matches
+    QVector<MoneyTotal> sums;        // and the sums over those rows, one a summed column
 
     // Whether any of the columns of a row, as shown, matches the search.
     static bool rowMatches(const Row &row, const QVector<std::pair<int, FieldType>> &columns,
                            const CellSearch &search, const CellText &cells);
+    // Adds a row's amounts (Money or MoneyTotal values) of the fields to the sums, one a field.
+    static void addAmounts(QVector<MoneyTotal> &sums, const Row &row, const QVector<int> &fields);
     // False (and no result) when progress() said to stop; it hears how many rows are done.
     bool run(const std::function<bool(int done)> &progress);
 };
@@ -60,6 +67,11 @@ public:
     // match. False (and nothing changes) when the rows changed since the pass was prepared.
     SearchPass preparePass(const CellSearch &search, const QVector<int> &columns) const;
     bool finishPass(SearchPass &&pass);
+    // The grid columns whose amounts a pass sums over the rows it keeps (the footer's).
+    void setSumColumns(const QVector<int> &columns);
+    // Those sums over the rows kept now, when the last pass gave them for these columns and the
+    // rows have not changed since; nothing otherwise.
+    std::optional<QVector<MoneyTotal>> keptSums(const QVector<int> &columns) const;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
@@ -75,7 +87,12 @@ private:
     QVector<int> m_columns;                        // grid columns searched; empty: all
     QVector<std::pair<int, FieldType>> m_searched; // their dataset columns and types
     std::vector<std::uint8_t> m_found;             // by dataset row, from the last pass
-    std::vector<int> m_removing;                   // dataset rows about to be removed
+    QVector<int> m_sumColumns;
+    // The last pass's sums, for these grid columns, as the rows stood at that generation.
+    std::optional<QVector<MoneyTotal>> m_keptSums;
+    QVector<int> m_keptSumColumns;
+    quint64 m_keptGeneration = 0;
+    std::vector<int> m_removing; // dataset rows about to be removed
 };
 
 // The search box above the rows. It reports the text about a second after the user stops
