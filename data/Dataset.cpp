@@ -10,6 +10,9 @@
 
 #include <memory>
 #include <utility>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -236,6 +239,17 @@ Dataset::~Dataset()
     releaseRows();
 }
 
+#ifdef __GLIBC__
+namespace {
+// A long list's rows are freed on a worker (releaseRows). glibc gathers small freed blocks in its
+// fast bins, and a larger free then merges all of them while it holds the heap's lock, which the
+// window's thread waits for at its next allocation: a million rows freed that way held the window
+// up to 200 ms at a time. Without fast bins each free merges its own block at once. Set while the
+// program loads, before any other thread runs.
+[[maybe_unused]] const bool noFastBins = mallopt(M_MXFAST, 0) == 1;
+} // namespace
+#endif
+
 void Dataset::releaseRows()
 {
     // Freeing a million rows' cells takes the better part of a second. The rows are ours alone
@@ -294,7 +308,11 @@ void Dataset::load(bool keepCurrent)
                 }
             }
         }
-        m_rows.squeeze();
+        // The room the rows grew into goes back. For a long list that copies the whole vector in
+        // one piece on the window's thread (about 35 ms at 1,000,000 rows) to save at most a row's
+        // handle, 24 bytes, against the 850 or so of the row itself: a long list keeps its room.
+        constexpr qsizetype squeezedBelow = 1 << 18;
+        if (m_rows.size() < squeezedBelow) m_rows.squeeze();
     } catch (...) {
         // No rows; still usable for a new record when the columns are known.
         if (shown) Q_EMIT aboutToReset();
