@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "Connection.h"
 #include "Errors.h"
 
 #include <QHash>
@@ -46,6 +47,7 @@ const QList<OptionDef> &optionDefs()
         {QStringLiteral("screenshots"), Kind::Text},
         {QStringLiteral("window"), Kind::Text},
         {QStringLiteral("platform"), Kind::Text},
+        {QStringLiteral("xvfb-display"), Kind::Int},
     };
     return list;
 }
@@ -89,8 +91,8 @@ QString usageText()
         "         start,overview,ledger,search,sort,export,memory,pdf,writes,statement,million,\n"
         "         backup)\n"
         "         windows are timed on a real display: the bench's own Xvfb and openbox when\n"
-        "         DISPLAY is unset and they are installed; --platform=offscreen forces Qt's\n"
-        "         offscreen platform\n"
+        "         DISPLAY is unset and they are installed (on the first free display, or on\n"
+        "         --xvfb-display=N); --platform=offscreen forces Qt's offscreen platform\n"
         "  help   this text; --help after any command prints it too\n"
         "\n"
         "connection options (as the mariadb client takes them):\n"
@@ -176,6 +178,7 @@ BenchOptions parseOptions(const QStringList &args)
     flag("seeded", o.seeded);
     text("screenshots", o.screenshots);
     text("platform", o.platform);
+    number("xvfb-display", o.xvfbDisplay);
     if (values.contains(QStringLiteral("only"))) {
         static const QStringList known = {
             QStringLiteral("overview"),  QStringLiteral("ledger"), QStringLiteral("search"),
@@ -243,4 +246,15 @@ QStringList connectionArgs(const BenchOptions &o)
     if (!o.socket.isEmpty()) a << QStringLiteral("--socket=") + o.socket;
     if (!o.optionFile.isEmpty()) a << QStringLiteral("--option-file=") + o.optionFile;
     return a;
+}
+
+void openSession(Connection &c, const ConnectionConfig &cfg)
+{
+    c.setHost(cfg.server);
+    c.setPort(cfg.port);
+    c.setSocket(cfg.socket);
+    c.setUsername(cfg.username);
+    c.setPassword(cfg.password);
+    c.setDatabase(cfg.database);
+    c.open();
 }

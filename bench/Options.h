@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class Connection;
+
 // The bench's command line: a subcommand, connection options spelled as the `mariadb` client
 // spells them, and the subcommand's own options.
 struct BenchOptions
@@ -41,6 +43,8 @@ struct BenchOptions
     // Where windows are shown: empty for a real display when one can be had (the bench's own
     // Xvfb and openbox when DISPLAY is unset), "offscreen" for Qt's offscreen platform.
     QString platform;
+    // The display number of the run's own Xvfb (-1: the first free one).
+    int xvfbDisplay = -1;
     QString mariadbClient = QStringLiteral("mariadb");
     QString ssconvert = QStringLiteral("ssconvert");
     QString schema; // data/schema.sql unless given
@@ -69,3 +73,6 @@ QStringList mariadbClientArgs(const BenchOptions &o, const QString &database);
 
 // The same connection options again, for running the bench itself in a child process.
 QStringList connectionArgs(const BenchOptions &o);
+
+// Opens a session of the bench's own as the configuration says (its database may be empty).
+void openSession(Connection &c, const ConnectionConfig &cfg);

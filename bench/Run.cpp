@@ -518,13 +518,77 @@ QString cpuName()
 // A session without a database, to create and drop the run's own.
 void openAdmin(Connection &c, const BenchOptions &o)
 {
-    const ConnectionConfig cfg = connectionConfig(o, QString());
-    c.setHost(cfg.server);
-    c.setPort(cfg.port);
-    c.setSocket(cfg.socket);
-    c.setUsername(cfg.username);
-    c.setPassword(cfg.password);
-    c.open();
+    openSession(c, connectionConfig(o, QString()));
+}
+
+// A database of the run's own, made from the schema on the admin session and dropped again when
+// this goes (a step that fails too), unless kept.
+class OwnDatabase
+{
+public:
+    OwnDatabase(Connection &admin, QString name, const QString &schema, bool replace = true,
+                bool keep = false)
+        : m_admin(admin), m_name(std::move(name)), m_keep(keep)
+    {
+        createDatabase(admin, m_name, replace);
+        try {
+            admin.setDatabase(m_name);
+            loadSchema(admin, schema);
+            admin.setDatabase(QString());
+        } catch (...) {
+            drop();
+            throw;
+        }
+    }
+    ~OwnDatabase()
+    {
+        if (!m_keep) drop();
+    }
+    OwnDatabase(const OwnDatabase &) = delete;
+    OwnDatabase &operator=(const OwnDatabase &) = delete;
+
+    const QString &name() const { return m_name; }
+    // Generated rows of that size, through the admin session.
+    SeedPlan seed(const SeedSize &size)
+    {
+        m_admin.setDatabase(m_name);
+        const SeedPlan plan = seedDatabase(m_admin, size);
+        m_admin.setDatabase(QString());
+        return plan;
+    }
+
+private:
+    void drop()
+    {
+        try {
+            m_admin.setDatabase(QString());
+            dropDatabase(m_admin, m_name);
+        } catch (const AppError &e) {
+            std::fprintf(stderr, "tamsaron-bench: could not drop database %s: %s\n", qPrintable(m_name),
+                         e.what());
+        }
+    }
+
+    Connection &m_admin;
+    QString m_name;
+    bool m_keep;
+};
+
+// A temporary folder for a step's files, removed with them when it goes.
+std::unique_ptr<QTemporaryDir> stepFolder()
+{
+    auto dir = std::make_unique<QTemporaryDir>();
+    if (!dir->isValid()) throw AppError(QStringLiteral("cannot make a temporary folder"));
+    return dir;
+}
+
+// Our figure against a peer's, with the goal of at most `goal` times the peer's (0: no goal).
+void setAgainst(Line &l, const Stats &ours, const Stats &peer, double goal)
+{
+    l.peerValue = ms(peer);
+    l.ratio = ratioText(ours.median / peer.median);
+    l.target = goal > 0 ? QStringLiteral("≤ %1x").arg(goal) : QStringLiteral("–");
+    l.met = goal > 0 ? yesNo(ours.median <= goal * peer.median) : QString();
 }
 
 #ifdef Q_OS_LINUX // the probe's figures come from Linux's /proc
@@ -880,10 +944,7 @@ void stepSearch(RunState &r, int days)
                         .arg(kind, word, thousands(left), thousands(shown));
         setOurs(f, filter);
         f.peer = QStringLiteral("bare loop over the same strings");
-        f.peerValue = ms(bare);
-        f.ratio = ratioText(filter.median / bare.median);
-        f.target = QStringLiteral("≤ 3x");
-        f.met = yesNo(filter.median <= 3 * bare.median);
+        setAgainst(f, filter, bare, 3);
         if (counted != left)
             r.notes << QStringLiteral("The search for \"%1\" kept %2 rows, the bare loop matched %3.")
                            .arg(word)
@@ -945,19 +1006,14 @@ void stepSort(RunState &r)
                         .arg(thousands(shown), c.what);
         l.ours = ms(order);
         l.peer = QStringLiteral("`std::stable_sort` of the same values, same comparator");
-        l.peerValue = ms(bare);
-        l.ratio = ratioText(order.median / bare.median);
-        l.target = QStringLiteral("≤ 2x");
-        l.met = yesNo(order.median <= 2 * bare.median);
+        setAgainst(l, order, bare, 2);
         r.lines << l;
         Line k = l;
         k.measure =
             QStringLiteral("Sort the ledger (%1 rows) %2: the first sort by the column, its keys built")
                 .arg(thousands(shown), c.what);
         k.ours = ms(fresh);
-        k.peerValue = ms(freshBare);
-        k.ratio = ratioText(fresh.median / freshBare.median);
-        k.met = yesNo(fresh.median <= 2 * freshBare.median);
+        setAgainst(k, fresh, freshBare, 2);
         r.lines << k;
         Line w;
         w.measure = QStringLiteral(
@@ -996,16 +1052,15 @@ void stepSort(RunState &r)
 void stepWindowExport(RunState &r)
 {
     std::fprintf(stderr, "run: window export\n");
-    QTemporaryDir dir;
-    if (!dir.isValid()) throw AppError(QStringLiteral("cannot make a temporary folder"));
+    const auto dir = stepFolder();
     LedgerScene ledger(*r.module, r.plan.ledgerProject);
     const int shown = ledger.load(r.plan.from, r.rangeEnd(256));
     const int perSheet = 65535;
-    const QString xlsPath = dir.filePath(QStringLiteral("ledger.xls"));
-    QStringList csvPaths{dir.filePath(QStringLiteral("ledger-1.csv"))};
-    if (shown > perSheet) csvPaths << dir.filePath(QStringLiteral("ledger-2.csv"));
-    const QString peerOut = dir.filePath(QStringLiteral("ssconvert.xls"));
-    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString xlsPath = dir->filePath(QStringLiteral("ledger.xls"));
+    QStringList csvPaths{dir->filePath(QStringLiteral("ledger-1.csv"))};
+    if (shown > perSheet) csvPaths << dir->filePath(QStringLiteral("ledger-2.csv"));
+    const QString peerOut = dir->filePath(QStringLiteral("ssconvert.xls"));
+    const QString home = dir->filePath(QStringLiteral("home"));
     QDir().mkpath(home);
     // One workbook of as many sheets as ours: alone, ssconvert writes at most 65,536 rows to an
     // xls and drops the rest.
@@ -1047,10 +1102,7 @@ void stepWindowExport(RunState &r)
     b.measure = label;
     setOurs(b, s[0]);
     b.peer = QStringLiteral("the same rows from the grid written as CSV (floor)");
-    b.peerValue = ms(s[1]);
-    b.ratio = ratioText(s[0].median / s[1].median);
-    b.target = QStringLiteral("≤ 3x");
-    b.met = yesNo(s[0].median <= 3 * s[1].median);
+    setAgainst(b, s[0], s[1], 3);
     r.lines << b;
     qint64 csvBytes = 0;
     for (const QString &p : std::as_const(csvPaths))
@@ -1064,12 +1116,11 @@ void stepWindowExport(RunState &r)
 void stepPdf(RunState &r)
 {
     std::fprintf(stderr, "run: pdf\n");
-    QTemporaryDir dir;
-    if (!dir.isValid()) throw AppError(QStringLiteral("cannot make a temporary folder"));
+    const auto dir = stepFolder();
     const int rows = 10000 / r.scale;
     const Report report = ledgerReport(generateLedgerRows(rows));
-    const QString ourPath = dir.filePath(QStringLiteral("ledger.pdf"));
-    const QString floorPath = dir.filePath(QStringLiteral("floor.pdf"));
+    const QString ourPath = dir->filePath(QStringLiteral("ledger.pdf"));
+    const QString floorPath = dir->filePath(QStringLiteral("floor.pdf"));
     const auto [ours, floor] = measurePair(
         qMin(r.runs, 5), [&] { writeLedgerPdf(report, ourPath); },
         [&] { writeLedgerPdfFloor(report, floorPath); });
@@ -1077,10 +1128,7 @@ void stepPdf(RunState &r)
     l.measure = QStringLiteral("PDF of a ledger, %1 rows").arg(thousands(rows));
     setOurs(l, ours);
     l.peer = QStringLiteral("`drawText` of the same cells into a `QPdfWriter`, no layout (floor)");
-    l.peerValue = ms(floor);
-    l.ratio = ratioText(ours.median / floor.median);
-    l.target = QStringLiteral("≤ 2x");
-    l.met = yesNo(ours.median <= 2 * floor.median);
+    setAgainst(l, ours, floor, 2);
     r.lines << l;
     r.notes << QStringLiteral("The ledger's PDF is %1 KiB, the floor's %2 KiB.")
                    .arg(thousands(QFileInfo(ourPath).size() / 1024),
@@ -1093,7 +1141,7 @@ void stepPdf(RunState &r)
         LedgerScene ledger(*r.module, r.plan.ledgerProject);
         const int shown = ledger.load(r.plan.from, r.rangeEnd(days));
         const Report floorReport = ledger.report();
-        const QString windowPath = dir.filePath(QStringLiteral("window-%1.pdf").arg(days));
+        const QString windowPath = dir->filePath(QStringLiteral("window-%1.pdf").arg(days));
         const auto [mine, bare] = measurePair(
             qMin(r.runs, days >= 365 ? 3 : 5), [&] { ledger.pdfThroughWindow(windowPath); },
             [&] { writeLedgerPdfFloor(floorReport, floorPath); });
@@ -1103,10 +1151,7 @@ void stepPdf(RunState &r)
                         .arg(thousands(shown));
         setOurs(w, mine);
         w.peer = l.peer;
-        w.peerValue = ms(bare);
-        w.ratio = ratioText(mine.median / bare.median);
-        w.target = QStringLiteral("≤ 2x");
-        w.met = yesNo(mine.median <= 2 * bare.median);
+        setAgainst(w, mine, bare, 2);
         r.lines << w;
         if (shown > 0) perRow[sizes++] = mine.median / shown;
     }
@@ -1124,8 +1169,7 @@ void stepPdf(RunState &r)
 void stepStatement(RunState &r)
 {
     std::fprintf(stderr, "run: statement\n");
-    QTemporaryDir dir;
-    if (!dir.isValid()) throw AppError(QStringLiteral("cannot make a temporary folder"));
+    const auto dir = stepFolder();
     Connection &c = *r.module->UniConnection1;
     const auto project = ProjectStatements::readProject(c, r.plan.ledgerProject);
     if (!project) throw AppError(QStringLiteral("the ledger's project is not in the database"));
@@ -1136,8 +1180,8 @@ void stepStatement(RunState &r)
         measure(qMin(r.runs, 3), [&] { statement = ProjectStatements::read(c, *project, from, to); });
     if (!statement) throw AppError(QStringLiteral("the statement's read stopped"));
     const Report report = StatementPrint::report(*statement, std::nullopt);
-    const QString ourPath = dir.filePath(QStringLiteral("statement.pdf"));
-    const QString floorPath = dir.filePath(QStringLiteral("floor.pdf"));
+    const QString ourPath = dir->filePath(QStringLiteral("statement.pdf"));
+    const QString floorPath = dir->filePath(QStringLiteral("floor.pdf"));
     const auto [ours, floor] = measurePair(
         qMin(r.runs, 3),
         [&] {
@@ -1152,10 +1196,7 @@ void stepStatement(RunState &r)
                     .arg(thousands(statement->entries.size()));
     setOurs(l, ours);
     l.peer = QStringLiteral("`drawText` of the same cells into a `QPdfWriter`, no layout (floor)");
-    l.peerValue = ms(floor);
-    l.ratio = ratioText(ours.median / floor.median);
-    l.target = QStringLiteral("≤ 2x");
-    l.met = yesNo(ours.median <= 2 * floor.median);
+    setAgainst(l, ours, floor, 2);
     r.lines << l;
     r.notes << QStringLiteral("Project statement: the read alone %1, the PDF of the rows read %2 (%3 of the "
                               "floor); the PDF is %4 KiB, the floor's %5 KiB.")
@@ -1168,12 +1209,11 @@ void stepExportMemory(RunState &r)
 {
 #ifdef Q_OS_LINUX
     std::fprintf(stderr, "run: export memory\n");
-    QTemporaryDir dir;
-    if (!dir.isValid()) throw AppError(QStringLiteral("cannot make a temporary folder"));
+    const auto dir = stepFolder();
     const int rows = 300000 / r.scale;
     const QString out =
         programOutput(r.selfPath, {QStringLiteral("export"), QStringLiteral("--rows=%1").arg(rows),
-                                   QStringLiteral("--out=") + dir.filePath(QStringLiteral("e.xls"))});
+                                   QStringLiteral("--out=") + dir->filePath(QStringLiteral("e.xls"))});
     static const QRegularExpression re(QStringLiteral("memory: base=(\\d+) peak=(\\d+) bytes=(\\d+)"));
     const auto m = re.match(out);
     if (!m.hasMatch()) throw AppError(QStringLiteral("export said: %1").arg(out));
@@ -1238,10 +1278,7 @@ void stepWrites(RunState &r)
     const auto [mine, floor] = measurePair(
         r.runs, ours, [&] { r.floor->insertPrepared(project, saves, r.plan.to); }, removeWritten);
     setOurs(p, mine);
-    p.peerValue = ms(floor);
-    p.ratio = ratioText(mine.median / floor.median);
-    p.target = QStringLiteral("≤ 1.5x");
-    p.met = yesNo(mine.median <= 1.5 * floor.median);
+    setAgainst(p, mine, floor, 1.5);
     removeWritten();
     r.lines << p;
 }
@@ -1257,33 +1294,15 @@ void stepBackup(RunState &r, Connection &admin)
     size.receipts = 500000 / r.scale;
     size.payments = 500000 / r.scale;
     size.ledgerReceipts = 0;
-    const QString source = r.database + QStringLiteral("_backup");
-    const QString target = r.database + QStringLiteral("_restore");
-    for (const QString &db : {source, target}) {
-        createDatabase(admin, db, true);
-        admin.setDatabase(db);
-        loadSchema(admin, defaultSchemaPath());
-    }
-    admin.setDatabase(source);
-    seedDatabase(admin, size);
-    admin.setDatabase(target);
-    struct Drop
-    {
-        Connection &c;
-        QStringList names;
-        ~Drop()
-        {
-            c.setDatabase(QString());
-            for (const QString &n : names)
-                try {
-                    dropDatabase(c, n);
-                } catch (const AppError &) {
-                }
-        }
-    } drop{admin, {source, target}};
-    QTemporaryDir dir;
-    const QString ours = dir.filePath(QStringLiteral("tamsaron.sql"));
-    const QString dump = dir.filePath(QStringLiteral("dump.sql"));
+    OwnDatabase sourceDb(admin, r.database + QStringLiteral("_backup"), defaultSchemaPath());
+    OwnDatabase targetDb(admin, r.database + QStringLiteral("_restore"), defaultSchemaPath());
+    const QString &source = sourceDb.name();
+    const QString &target = targetDb.name();
+    sourceDb.seed(size);
+    admin.setDatabase(target); // where the restore's tables are emptied
+    const auto dir = stepFolder();
+    const QString ours = dir->filePath(QStringLiteral("tamsaron.sql"));
+    const QString dump = dir->filePath(QStringLiteral("dump.sql"));
     const ConnectionConfig from = connectionConfig(r.o, source);
     const ConnectionConfig into = connectionConfig(r.o, target);
     const qint64 rows = size.projects + size.receipts + size.payments;
@@ -1318,14 +1337,10 @@ void stepBackup(RunState &r, Connection &admin)
     if (haveDump && r.haveClient) {
         const auto [mine, peer] = measurePair(runs, backupOurs, backupPeer);
         b.ours = ms(mine);
-        b.peerValue = ms(peer);
-        b.ratio = ratioText(mine.median / peer.median);
-        b.met = yesNo(mine.median <= 1.5 * peer.median);
+        setAgainst(b, mine, peer, 1.5);
         const auto [mineR, peerR] = measurePair(runs, restoreOurs, restorePeer, empty);
         l.ours = ms(mineR);
-        l.peerValue = ms(peerR);
-        l.ratio = ratioText(mineR.median / peerR.median);
-        l.met = yesNo(mineR.median <= 1.5 * peerR.median);
+        setAgainst(l, mineR, peerR, 1.5);
         r.notes << QStringLiteral("Backup: the program's file is %1 KiB, the dump's %2 KiB.")
                        .arg(thousands(QFileInfo(ours).size() / 1024),
                             thousands(QFileInfo(dump).size() / 1024));
@@ -1350,28 +1365,10 @@ void stepMillion(RunState &r, Connection &admin)
     size.days = 365;
     size.ledgerReceipts = size.receipts;
     std::fprintf(stderr, "run: %s rows\n", qPrintable(thousands(size.receipts)));
-    const QString database = r.database + QStringLiteral("_million");
-    createDatabase(admin, database, true);
-    struct Drop
-    {
-        Connection &c;
-        QString name;
-        ~Drop()
-        {
-            c.setDatabase(QString());
-            try {
-                dropDatabase(c, name);
-            } catch (const AppError &) {
-            }
-        }
-    } drop{admin, database};
-    admin.setDatabase(database);
-    loadSchema(admin, defaultSchemaPath());
-    const SeedPlan plan = seedDatabase(admin, size);
-    admin.setDatabase(QString());
-    TDataModule1 module(connectionConfig(r.o, database));
-    QTemporaryDir dir;
-    if (!dir.isValid()) throw AppError(QStringLiteral("cannot make a temporary folder"));
+    OwnDatabase database(admin, r.database + QStringLiteral("_million"), defaultSchemaPath());
+    const SeedPlan plan = database.seed(size);
+    TDataModule1 module(connectionConfig(r.o, database.name()));
+    const auto dir = stepFolder();
     const int runs = std::max(1, std::min(r.runs, 3));
     const QString prefix = QStringLiteral("%1 rows:").arg(thousands(size.receipts));
     const auto add = [&](const QString &what, const Stats &s) {
@@ -1408,13 +1405,13 @@ void stepMillion(RunState &r, Connection &admin)
         runs, [&] { ledger.clickCaption(QStringLiteral("receive_value")); }, [&] { ledger.resetOrder(); });
     ledger.resetOrder();
     add(QStringLiteral("sort by amount, a click on its caption until the picture is complete"), sort);
-    const QString xls = dir.filePath(QStringLiteral("ledger.xls"));
+    const QString xls = dir->filePath(QStringLiteral("ledger.xls"));
     const Stats exported = measure(runs, [&] { ledger.exportThroughWindow(xls); });
     add(QStringLiteral("export through the window's export entry (the save dialog answered) until the step "
                        "has finished"),
         exported);
     // Once: the PDF rows before have warmed its code, and one run takes minutes.
-    const QString pdf = dir.filePath(QStringLiteral("ledger.pdf"));
+    const QString pdf = dir->filePath(QStringLiteral("ledger.pdf"));
     const Stats saved = measureOnce([&] { ledger.pdfThroughWindow(pdf); });
     add(QStringLiteral("PDF through the window's \"บันทึกเป็น PDF\" (the save dialog answered) until the step "
                        "has finished (one run)"),
@@ -1590,41 +1587,17 @@ int runCommand(const BenchOptions &o, const QString &selfPath)
             admin.exec(QStringLiteral("select version()"), {}, Connection::Kind::Read).rows;
         if (!rows.isEmpty()) serverVersion = rows.first().value(0).toString();
     }
-    struct Dropper
-    {
-        Dropper(Connection &session, QString database, bool keepIt)
-            : c(session), name(std::move(database)), keep(keepIt)
-        {
-        }
-        Connection &c;
-        QString name;
-        bool keep;
-        ~Dropper()
-        {
-            if (keep) return;
-            try {
-                dropDatabase(c, name);
-            } catch (const AppError &e) {
-                std::fprintf(stderr, "tamsaron-bench: could not drop database %s: %s\n", qPrintable(name),
-                             e.what());
-            }
-        }
-    };
-    std::optional<Dropper> dropper;
+    std::optional<OwnDatabase> database;
     double seedSeconds = -1;
     if (o.seeded) {
         checkDatabaseName(r.database);
         r.plan = seedPlan(r.size);
     } else {
-        createDatabase(admin, r.database, o.replace);
-        dropper.emplace(admin, r.database, o.keep); // in place: a temporary would drop it at once
-        admin.setDatabase(r.database);
-        loadSchema(admin, schema);
+        database.emplace(admin, r.database, schema, o.replace, o.keep); // in place: a temporary would drop it
         QElapsedTimer seedTimer;
         seedTimer.start();
-        r.plan = seedDatabase(admin, r.size);
+        r.plan = database->seed(r.size);
         seedSeconds = seedTimer.elapsed() / 1000.0;
-        admin.setDatabase(QString());
     }
 
     TDataModule1 module(connectionConfig(o, r.database));

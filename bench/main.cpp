@@ -22,6 +22,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 extern char **environ;
 #endif
 
@@ -30,15 +31,8 @@ namespace {
 int seedCommand(const BenchOptions &o)
 {
     if (o.database.isEmpty()) throw AppError(QStringLiteral("seed needs --database"));
-    const ConnectionConfig cfg = connectionConfig(o, o.database);
     Connection c;
-    c.setHost(cfg.server);
-    c.setPort(cfg.port);
-    c.setSocket(cfg.socket);
-    c.setUsername(cfg.username);
-    c.setPassword(cfg.password);
-    c.setDatabase(cfg.database);
-    c.open();
+    openSession(c, connectionConfig(o, o.database));
     SeedSize size;
     size.projects = o.projects;
     size.receipts = o.receipts;
@@ -72,15 +66,20 @@ public:
         }
     }
 
-    // Starts Xvfb on a free display (it says which), then openbox on it when installed.
-    bool start()
+    // Starts Xvfb on the given display, or on a free one when empty (it says which), then openbox
+    // on it when installed.
+    bool start(const std::string &display)
     {
         int fds[2];
         if (::pipe(fds) != 0) return false;
         const std::string fd = std::to_string(fds[1]);
-        const char *serverArgs[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
-                                    "1366x768x24", "-nolisten",  "tcp",      nullptr};
-        if (!spawnQuiet(serverArgs, fds[0], &m_server)) {
+        std::vector<const char *> serverArgs;
+        serverArgs.push_back("Xvfb");
+        if (!display.empty()) serverArgs.push_back(display.c_str());
+        for (const char *a : {"-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp"})
+            serverArgs.push_back(a);
+        serverArgs.push_back(nullptr);
+        if (!spawnQuiet(serverArgs.data(), fds[0], &m_server)) {
             ::close(fds[0]);
             ::close(fds[1]);
             return false;
@@ -130,12 +129,16 @@ private:
 };
 #endif
 
-// Whether the command line asks for `run` on Qt's offscreen platform.
-bool runOffscreen(int argc, char **argv, bool *isRun)
+// Whether the command line asks for `run` on Qt's offscreen platform; the display its own Xvfb is
+// asked to take (":N"), or empty.
+bool runOffscreen(int argc, char **argv, bool *isRun, std::string *display)
 {
     *isRun = argc > 1 && std::string(argv[1]) == "run";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        const std::string option = "--xvfb-display";
+        if (a.rfind(option + "=", 0) == 0) *display = ":" + a.substr(option.size() + 1);
+        if (a == option && i + 1 < argc) *display = std::string(":") + argv[i + 1];
         if (a == "--platform=offscreen" ||
             (a == "--platform" && i + 1 < argc && std::string(argv[i + 1]) == "offscreen"))
             return true;
@@ -148,12 +151,13 @@ bool runOffscreen(int argc, char **argv, bool *isRun)
 int main(int argc, char **argv)
 {
     bool isRun = false;
-    const bool offscreen = runOffscreen(argc, argv, &isRun);
+    std::string xvfbDisplay;
+    const bool offscreen = runOffscreen(argc, argv, &isRun, &xvfbDisplay);
     QString platform;
 #ifdef Q_OS_UNIX
     PrivateDisplay display;
     if (isRun && !offscreen && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        qEnvironmentVariableIsEmpty("DISPLAY") && display.start()) {
+        qEnvironmentVariableIsEmpty("DISPLAY") && display.start(xvfbDisplay)) {
         qputenv("QT_QPA_PLATFORM", "xcb");
         platform = display.description();
     }
