@@ -608,9 +608,10 @@ void TListForm::printShown()
 {
     // The report's texts come from the grid in batches, as a step of their own.
     m_step->begin();
-    const std::optional<Report> inSteps = reportInSteps();
+    std::optional<Report> inSteps = reportInSteps();
     m_step->end();
     if (inSteps) previewPrintout(ReportPrint::printout(*inSteps), pdfFileName());
+    GridReport::release(std::move(inSteps));
 }
 
 void TListForm::previewPrintout(const Printout &shown, const QString &pdfName,
@@ -733,8 +734,10 @@ bool TListForm::savePdfShown()
     // follows off the window's thread, on the report, which no widget shares.
     m_step->begin();
     const auto over = qScopeGuard([this] { m_step->end(); });
-    const std::optional<Report> shown = reportInSteps();
-    return shown && savePrintoutPdf(ReportPrint::printout(*shown), path);
+    std::optional<Report> shown = reportInSteps();
+    const bool saved = shown && savePrintoutPdf(ReportPrint::printout(*shown), path);
+    GridReport::release(std::move(shown));
+    return saved;
 }
 
 bool TListForm::savePrintoutPdf(const Printout &shown, const QString &path, QDialog *over)

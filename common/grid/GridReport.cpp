@@ -5,6 +5,9 @@
 #include "Grid.h"
 #include "ShownRows.h"
 
+#include <QThreadPool>
+#include <utility>
+
 namespace GridReport {
 
 Report fromGrid(const Grid &grid, const QString &title, const QStringList &headings)
@@ -68,6 +71,18 @@ std::optional<Report> fromGrid(const Grid &grid, const QString &title, const QSt
         if (pace && batch.over(r + 1) && !pace(r + 1, count)) return std::nullopt;
     }
     return report;
+}
+
+void release(std::optional<Report> &&report)
+{
+    constexpr qsizetype freedHere = 20000;
+    if (!report || report->rows.size() < freedHere) {
+        report.reset();
+        return;
+    }
+    QThreadPool::globalInstance()->start(
+        [rows = std::exchange(report->rows, QVector<QStringList>())]() mutable { rows.clear(); });
+    report.reset();
 }
 
 } // namespace GridReport

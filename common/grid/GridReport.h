@@ -17,5 +17,8 @@ Report fromGrid(const Grid &grid, const QString &title, const QStringList &headi
 // answers meanwhile. Nothing when pace stopped it.
 std::optional<Report> fromGrid(const Grid &grid, const QString &title, const QStringList &headings,
                                const StepPace &pace);
+// Lets a report go: a long one's rows are freed on a worker, as freeing a million rows' texts on
+// the window's thread holds it about 400 ms. Their texts are counted atomically.
+void release(std::optional<Report> &&report);
 
 } // namespace GridReport
