@@ -34,6 +34,20 @@ inline void retype(QWidget *input, const QString &text)
     if (!text.isEmpty()) QTest::keyClicks(input, text);
 }
 
+// A ledger window of a project as the launcher makes it: its header read, its rows read once
+// it shows. For example
+//   using ReceiptLedger = LedgerDriver::Ledger<TReceiveForm, &TReceiveForm::receive_project_id>;
+//   ReceiptLedger ledger(module, project);
+template <class L, qint32 L::*ProjectId> class Ledger : public L
+{
+public:
+    Ledger(TDataModule1 &dataModule, qint32 project) : L(dataModule)
+    {
+        this->*ProjectId = project;
+        this->openProjectHeader();
+    }
+};
+
 // Each step below fails the test when the window it acts on never came up.
 
 // Opens the ledger of a project modally, runs the step inside it, then closes it.

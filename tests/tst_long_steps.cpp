@@ -6,6 +6,7 @@
 #include "GridExport.h"
 #include "GridReport.h"
 #include "Heartbeat.h"
+#include "LedgerDriver.h"
 #include "LedgerFixture.h"
 #include "MainU.h"
 #include "MessageRecorder.h"
@@ -46,6 +47,8 @@
 #include <memory>
 
 using LedgerFixture::addProject;
+// Every test's window: the receipts of a project, as the launcher opens them.
+using ReceiptLedger = LedgerDriver::Ledger<TReceiveForm, &TReceiveForm::receive_project_id>;
 
 namespace {
 
@@ -175,9 +178,7 @@ private Q_SLOTS:
     // footer waits with "…", and every row and the total are there at the end.
     void aLongReadKeepsTheWindowAlive()
     {
-        TReceiveForm ledger(*m_module);
-        ledger.receive_project_id = m_big;
-        ledger.openProjectHeader();
+        ReceiptLedger ledger(*m_module, m_big);
         {
             // The measure sees the fault: the same read in one piece holds the thread far longer.
             Heartbeat beat;
@@ -242,9 +243,7 @@ private Q_SLOTS:
     {
         QFETCH(int, at);
         QFETCH(bool, escape);
-        TReceiveForm ledger(*m_module);
-        ledger.receive_project_id = m_project;
-        ledger.openProjectHeader();
+        ReceiptLedger ledger(*m_module, m_project);
         bool cancelled = false;
         connect(ledger.dataset(), &Dataset::rowsAppended, &ledger, [&] {
             if (cancelled || ledger.dataset()->rowCount() < at) return;
@@ -295,9 +294,7 @@ private Q_SLOTS:
     // Closing the window while the rows come in ends the read and then closes the window.
     void closingDuringTheReadCancelsIt()
     {
-        TReceiveForm ledger(*m_module);
-        ledger.receive_project_id = m_project;
-        ledger.openProjectHeader();
+        ReceiptLedger ledger(*m_module, m_project);
         bool closed = false;
         connect(ledger.dataset(), &Dataset::rowsAppended, &ledger, [&] {
             if (closed) return;
@@ -317,9 +314,7 @@ private Q_SLOTS:
     // search panel's pause still filters the rows as they come.
     void actionsAreHeldDuringTheRead()
     {
-        TReceiveForm ledger(*m_module);
-        ledger.receive_project_id = m_big;
-        ledger.openProjectHeader();
+        ReceiptLedger ledger(*m_module, m_big);
         Msg::Recorder recorder;
         bool checked = false;
         QStringList disabled;
@@ -398,9 +393,7 @@ private Q_SLOTS:
     void aPdfIsSavedOffTheWindowsThread()
     {
         QFETCH(bool, cancel);
-        TReceiveForm ledger(*m_module);
-        ledger.receive_project_id = m_pdfProject;
-        ledger.openProjectHeader();
+        ReceiptLedger ledger(*m_module, m_pdfProject);
         ledger.show();
         QCOMPARE(ledger.dataset()->rowCount(), PdfRows);
         const QString path = m_files.filePath(QStringLiteral("ledger-%1.pdf").arg(cancel));
@@ -456,9 +449,7 @@ private Q_SLOTS:
     void aPrintPreviewKeepsTheWindowAlive()
     {
         QFETCH(bool, cancel);
-        TReceiveForm ledger(*m_module);
-        ledger.receive_project_id = m_pdfProject;
-        ledger.openProjectHeader();
+        ReceiptLedger ledger(*m_module, m_pdfProject);
         ledger.show();
         QCOMPARE(ledger.dataset()->rowCount(), PdfRows);
         QStringList underList, inPreview;
@@ -543,9 +534,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, stopAt);
         QFETCH(bool, close);
-        auto ledger = std::make_unique<TReceiveForm>(*m_module);
-        ledger->receive_project_id = m_big;
-        ledger->openProjectHeader();
+        auto ledger = std::make_unique<ReceiptLedger>(*m_module, m_big);
         ledger->show();
         QCOMPARE(ledger->dataset()->rowCount(), BigLedgerRows);
         const QString tag =
@@ -614,9 +603,7 @@ private Q_SLOTS:
     // out the same.
     void aReportIsBuiltInBatches()
     {
-        TReceiveForm ledger(*m_module);
-        ledger.receive_project_id = m_big;
-        ledger.openProjectHeader();
+        ReceiptLedger ledger(*m_module, m_big);
         ledger.show();
         QCOMPARE(ledger.dataset()->rowCount(), BigLedgerRows);
         Report whole;
@@ -661,9 +648,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, print);
         QFETCH(QString, how);
-        auto ledger = std::make_unique<TReceiveForm>(*m_module);
-        ledger->receive_project_id = m_big;
-        ledger->openProjectHeader();
+        auto ledger = std::make_unique<ReceiptLedger>(*m_module, m_big);
         ledger->show();
         QCOMPARE(ledger->dataset()->rowCount(), BigLedgerRows);
         const QString name = QStringLiteral("stopped-%1-%2").arg(print).arg(how);
@@ -914,9 +899,7 @@ private Q_SLOTS:
     {
         const qint32 small = addProject(m_db, QStringLiteral("S-01"), QStringLiteral("งานเล็ก"));
         seedReceipts(m_db, small, 500);
-        TReceiveForm ledger(*m_module);
-        ledger.receive_project_id = small;
-        ledger.openProjectHeader();
+        ReceiptLedger ledger(*m_module, small);
         QSignalSpy started(ledger.dataset(), &Dataset::readStarted);
         QSignalSpy appended(ledger.dataset(), &Dataset::rowsAppended);
         ledger.show();
