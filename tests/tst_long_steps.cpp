@@ -13,6 +13,7 @@
 #include "Money.h"
 #include "MoneyChart.h"
 #include "MoneyTotal.h"
+#include "PaymentU.h"
 #include "ProjectChartU.h"
 #include "ProjectU.h"
 #include "ReceiveU.h"
@@ -49,6 +50,7 @@
 using LedgerFixture::addProject;
 // Every test's window: the receipts of a project, as the launcher opens them.
 using ReceiptLedger = LedgerDriver::Ledger<TReceiveForm, &TReceiveForm::receive_project_id>;
+using PaymentLedger = LedgerDriver::Ledger<TPaymentForm, &TPaymentForm::payment_project_id>;
 
 namespace {
 
@@ -63,6 +65,18 @@ void seedReceipts(const QString &db, qint32 project, int rows)
                  QStringLiteral("insert into receive (project_id, receive_date, receive_value, receive_user, "
                                 "receive_text) select %1, curdate(), (seq mod 997) + 0.25, 'admin', "
                                 "concat('งวดงานที่ ', seq) from seq_1_to_%2")
+                     .arg(project)
+                     .arg(rows));
+}
+
+// Payments of today for a project, each with texts of its own: whom to, what for, the request.
+void seedPayments(const QString &db, qint32 project, int rows)
+{
+    TestDb::exec(db,
+                 QStringLiteral("insert into payments (project_id, pay_to, pay_date, pay_detail, pay_value, "
+                                "pay_user, draw_ref_no) select %1, concat('ร้านวัสดุ ', seq mod 5000), "
+                                "curdate(), concat('ปูนซีเมนต์ งวดที่ ', seq), (seq mod 997) + 0.5, 'admin', "
+                                "concat('REQ-', seq) from seq_1_to_%2")
                      .arg(project)
                      .arg(rows));
 }
@@ -135,6 +149,15 @@ private:
     QStringList m_texts;
     bool m_acted = false;
 };
+
+// The dataset rows as the grid shows them.
+QVector<int> shownOrder(const Grid &grid)
+{
+    QVector<int> rows(grid.shownRowCount());
+    for (int r = 0; r < rows.size(); ++r)
+        rows[r] = grid.datasetRow(r);
+    return rows;
+}
 
 QByteArray contentsOf(const QString &path)
 {
@@ -224,6 +247,81 @@ private Q_SLOTS:
                 .toString();
         QCOMPARE(total, expected);
         ledger.close();
+    }
+
+    // A ledger of 300,000 rows read again with F5, then closed, lets go of its rows without the
+    // window's thread going away for longer than the limit: they are freed off it. Freed in one
+    // piece, a payments ledger's rows (the texts of their project with each) held it for 100 to
+    // 170 ms on the F5 or on the close; a receipts ledger's, lighter, for 50 to 110 ms. Read
+    // again, the list is whole under its progress line, in the order and under the search it had;
+    // the search's answers follow the rows as they come, so the sort at the end of the read does
+    // not search every row again in one piece (it did: 220 to 300 ms).
+    void aReloadAndACloseKeepTheWindowAlive_data()
+    {
+        QTest::addColumn<bool>("payments");
+        QTest::addColumn<bool>("sortedAndSearched");
+        QTest::newRow("receipts") << false << false;
+        QTest::newRow("receipts, sorted and searched") << false << true;
+        QTest::newRow("payments") << true << false;
+        QTest::newRow("payments, sorted and searched") << true << true;
+    }
+    void aReloadAndACloseKeepTheWindowAlive()
+    {
+        QFETCH(bool, payments);
+        QFETCH(bool, sortedAndSearched);
+        std::unique_ptr<TLedgerForm> ledger;
+        if (payments)
+            ledger = std::make_unique<PaymentLedger>(*m_module, bigPayments());
+        else
+            ledger = std::make_unique<ReceiptLedger>(*m_module, m_big);
+        ledger->show();
+        QCOMPARE(ledger->dataset()->rowCount(), BigLedgerRows);
+        // The keys reach the window's shortcuts.
+        QApplication::setActiveWindow(ledger.get());
+        QVERIFY(QTest::qWaitForWindowActive(ledger.get()));
+        Grid *grid = ledger->grid();
+        // By amount: a sort by text is slow in the sanitizer build, and the amounts' ties keep
+        // the list's order.
+        const int amountColumn =
+            grid->model()->columnOf(payments ? QStringLiteral("pay_value") : QStringLiteral("receive_value"));
+        const QList<SortKey> keys =
+            sortedAndSearched ? QList<SortKey>{{amountColumn, Qt::DescendingOrder}} : QList<SortKey>();
+        const QString search = !sortedAndSearched ? QString()
+                               : payments         ? QStringLiteral("งวดที่ 1")
+                                                  : QStringLiteral("งวดงานที่ 1");
+        if (sortedAndSearched) {
+            grid->setSortKeys(keys);
+            grid->applySearch(search);
+        }
+        QVERIFY(!grid->isStepping());
+        const QVector<int> shown = shownOrder(*grid);
+        QVERIFY(shown.size() < BigLedgerRows || !sortedAndSearched);
+        QSignalSpy reset(ledger->dataset(), &Dataset::aboutToReset);
+        qint64 reloaded = 0;
+        {
+            StepWatch watch(ledger->progressLine(), QString(), [] {});
+            Heartbeat beat;
+            QTest::keyClick(grid->view(), Qt::Key_F5);
+            reloaded = beat.worstGapMs();
+            QCOMPARE(reset.count(), 1);
+            QVERIFY2(watch.saw(QStringLiteral("กำลังอ่านข้อมูล ")), qPrintable(watch.texts().join(u'|')));
+        }
+        QCOMPARE(ledger->dataset()->rowCount(), BigLedgerRows);
+        QVERIFY(!ledger->dataset()->isPartial());
+        QVERIFY(ledger->progressLine()->isHidden());
+        QTRY_VERIFY(!grid->isStepping());
+        QCOMPARE(grid->sortKeys(), keys);
+        QCOMPARE(grid->filter()->searchText(), search);
+        QCOMPARE(shownOrder(*grid), shown);
+        Heartbeat beat;
+        QVERIFY(ledger->close());
+        ledger.reset();
+        const qint64 closed = beat.worstGapMs();
+        qInfo("longest stall of the thread's time: F5 %lld ms, closed %lld ms", reloaded, closed);
+        QVERIFY2(
+            reloaded <= StallLimitMs && closed <= StallLimitMs,
+            qPrintable(
+                QStringLiteral("the window stalled %1 ms on F5, %2 ms closed").arg(reloaded).arg(closed)));
     }
 
     // Cancelled at the first step, in the middle or near the end, by the button or by Escape:
@@ -1030,6 +1128,15 @@ private:
         }
         return *m_module;
     }
+    // A project of as many payments as the big ledger has receipts, once.
+    qint32 bigPayments()
+    {
+        if (m_bigPayments == 0) {
+            m_bigPayments = addProject(m_db, QStringLiteral("B-02"), QStringLiteral("งานอาคารจอดรถ"));
+            seedPayments(m_db, m_bigPayments, BigLedgerRows);
+        }
+        return m_bigPayments;
+    }
     int projectCount(bool runningOnly) const
     {
         return TestDb::scalar(m_db,
@@ -1045,6 +1152,7 @@ private:
     qint32 m_big = 0;
     qint32 m_project = 0;
     qint32 m_pdfProject = 0;
+    qint32 m_bigPayments = 0;
     std::unique_ptr<TDataModule1> m_module;
 };
 

@@ -107,9 +107,11 @@ void GridFilter::setSourceModel(QAbstractItemModel *model)
                 if (d >= 0 && size_t(d) < m_found.size()) m_found.erase(m_found.begin() + d);
             m_removing.clear();
         });
+        // Under a search, rows that come (a read's later steps) are answered as they come: a sort
+        // once the read has ended then only looks the answers up.
         connect(model, &QAbstractItemModel::rowsInserted, this,
                 [this](const QModelIndex &, int first, int last) {
-                    if (m_found.empty()) return;
+                    if (!isFiltering()) return;
                     std::vector<int> added;
                     for (int r = first; r <= last; ++r)
                         added.push_back(tableOf(sourceModel())->datasetRow(r));
@@ -128,6 +130,13 @@ void GridFilter::setSourceModel(QAbstractItemModel *model)
         connect(model, &QAbstractItemModel::modelReset, this, [this] {
             m_found.clear();
             m_searched = searchedColumns(tableOf(sourceModel()), m_columns);
+            if (!isFiltering()) return;
+            // The rows there are now, answered once (the proxy would ask for each anyway).
+            const TableModel *table = tableOf(sourceModel());
+            const int rows = table && table->dataset() ? table->dataset()->rowCount() : 0;
+            m_found.resize(size_t(rows));
+            for (int d = 0; d < rows; ++d)
+                m_found[size_t(d)] = matches(d) ? 1 : 0;
         });
     }
     QSortFilterProxyModel::setSourceModel(model);

@@ -86,7 +86,8 @@ private:
     CellSearch m_search;
     QVector<int> m_columns;                        // grid columns searched; empty: all
     QVector<std::pair<int, FieldType>> m_searched; // their dataset columns and types
-    std::vector<std::uint8_t> m_found;             // by dataset row, from the last pass
+    // By dataset row, from the last pass, and kept up as rows come and go.
+    std::vector<std::uint8_t> m_found;
     QVector<int> m_sumColumns;
     // The last pass's sums, for these grid columns, as the rows stood at that generation.
     std::optional<QVector<MoneyTotal>> m_keptSums;
