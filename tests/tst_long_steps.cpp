@@ -22,6 +22,7 @@
 #include "TableFacts.h"
 #include "TcpProxy.h"
 #include "TestDb.h"
+#include "Typing.h"
 #include "core/DBModule.h"
 
 #include <QAction>
@@ -694,6 +695,89 @@ private Q_SLOTS:
         QVERIFY(ledger->isVisible());
         QVERIFY(ledger->action(TListForm::ActionKind::Add)->isEnabled());
         ledger->close();
+    }
+
+    // A search and F5 while an export of 300,000 rows runs: the search waits and applies once the
+    // export has returned, F5 is refused (a reload would pull the rows from under the export), and
+    // the file holds the rows shown when the export began, in their order, as an export of them
+    // in one piece does. Typed at the first events the export lets through (the entries not yet
+    // held: F5's own check refuses it) and while the rows go in under the progress line (the
+    // entries held). The file's writing, the same step to the user, is often over before the line
+    // could be met.
+    void aSearchAndF5WaitForAnExport_data()
+    {
+        QTest::addColumn<QString>("at");
+        QTest::newRow("at the first events") << QString();
+        QTest::newRow("while the rows go in") << QStringLiteral("กำลังส่งออก ");
+    }
+    void aSearchAndF5WaitForAnExport()
+    {
+        QFETCH(QString, at);
+        ReceiptLedger ledger(*m_module, m_big);
+        ledger.show();
+        QCOMPARE(ledger.dataset()->rowCount(), BigLedgerRows);
+        QApplication::setActiveWindow(&ledger);
+        QVERIFY(QTest::qWaitForWindowActive(&ledger));
+        Grid *grid = ledger.grid();
+        grid->setSortKeys({{grid->model()->columnOf(QStringLiteral("receive_value")), Qt::DescendingOrder}});
+        QVERIFY(!grid->isStepping());
+        const QString tag = QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())));
+        const QString whole = m_files.filePath(QStringLiteral("shown-%1.xls").arg(tag));
+        GridExport::save(*grid, whole, ledger.sheetName());
+        const QString path = m_files.filePath(QStringLiteral("asked-%1.xls").arg(tag));
+        GridExport::setSaveDialogHook([&](QWidget *, const GridExport::SaveRequest &) { return path; });
+        const QString typed = QStringLiteral("งวดงานที่ 1");
+        const int matching =
+            TestDb::scalar(m_db, QStringLiteral("select count(*) from receive where project_id = %1 "
+                                                "and receive_text like '%%2%'")
+                                     .arg(m_big)
+                                     .arg(typed))
+                .toInt();
+        QSignalSpy reset(ledger.dataset(), &Dataset::aboutToReset);
+        Msg::Recorder recorder;
+        bool acted = false;
+        bool held = false;
+        int shownThen = -1;
+        QString searchedThen;
+        StepWatch watch(ledger.progressLine(), QString(), [] {});
+        QTimer act;
+        connect(&act, &QTimer::timeout, &act, [&] {
+            if (acted || !ledger.isBusy()) return;
+            if (!at.isEmpty() &&
+                (ledger.progressLine()->isHidden() || !ledger.progressLabel()->text().startsWith(at)))
+                return;
+            acted = true;
+            held = !ledger.reloadAction()->isEnabled();
+            QLineEdit *edit = grid->searchPanel()->edit();
+            edit->setFocus();
+            typeText(edit, typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTest::keyClick(grid->view(), Qt::Key_F5);
+            shownThen = grid->shownRowCount();
+            searchedThen = grid->filter()->searchText();
+        });
+        act.start(5);
+        Heartbeat beat;
+        ledger.ActExportExecute();
+        const qint64 worst = beat.worstGapMs();
+        act.stop();
+        qInfo("longest stall %lld ms of the thread's time; %s", worst, qPrintable(watch.texts().join(u'|')));
+        QVERIFY2(worst <= StallLimitMs, qPrintable(QStringLiteral("the window stalled %1 ms").arg(worst)));
+        QVERIFY2(acted, qPrintable(watch.texts().join(u'|')));
+        QCOMPARE(held, !at.isEmpty());
+        // Nothing of it ran during the export.
+        QCOMPARE(shownThen, BigLedgerRows);
+        QCOMPARE(searchedThen, QString());
+        QVERIFY(recorder.shown().isEmpty());
+        QVERIFY(contentsOf(path) == contentsOf(whole));
+        // Then the search applies; the list was not read again.
+        QTRY_VERIFY_WITH_TIMEOUT(!ledger.isBusy() && grid->filter()->searchText() == typed, 30000);
+        QCOMPARE(grid->shownRowCount(), matching);
+        QCOMPARE(grid->searchPanel()->edit()->text(), typed);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(ledger.dataset()->rowCount(), BigLedgerRows);
+        QVERIFY(ledger.reloadAction()->isEnabled());
+        ledger.close();
     }
 
     // The report of 300,000 rows for a PDF or a print takes its texts from the grid in batches
