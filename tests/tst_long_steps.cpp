@@ -250,79 +250,91 @@ private Q_SLOTS:
         ledger.close();
     }
 
-    // A ledger of 300,000 rows read again with F5, then closed, lets go of its rows without the
-    // window's thread going away for longer than the limit: they are freed off it. Freed in one
-    // piece, a payments ledger's rows (the texts of their project with each) held it for 100 to
-    // 170 ms on the F5 or on the close; a receipts ledger's, lighter, for 50 to 110 ms. Read
-    // again, the list is whole under its progress line, in the order and under the search it had;
-    // the search's answers follow the rows as they come, so the sort at the end of the read does
-    // not search every row again in one piece (it did: 220 to 300 ms).
-    void aReloadAndACloseKeepTheWindowAlive_data()
+    // A list of 300,000 rows opens, is read again with F5 and closes without the window's thread
+    // going away for longer than the limit: its rows come in steps, and the old ones are freed off
+    // the thread. Freed in one piece, a payments ledger's rows (the texts of their project with
+    // each) held it for 100 to 170 ms on the F5 or on the close; a receipts ledger's, lighter, for
+    // 50 to 110 ms. Read again, the list is whole under its progress line, in the order and under
+    // the search it had; the search's answers follow the rows as they come, so the sort at the
+    // end of the read does not search every row again in one piece (it did: 220 to 300 ms).
+    void openReloadAndCloseKeepTheWindowAlive_data()
     {
-        QTest::addColumn<bool>("payments");
-        QTest::addColumn<bool>("sortedAndSearched");
-        QTest::newRow("receipts") << false << false;
-        QTest::newRow("receipts, sorted and searched") << false << true;
-        QTest::newRow("payments") << true << false;
-        QTest::newRow("payments, sorted and searched") << true << true;
-    }
-    void aReloadAndACloseKeepTheWindowAlive()
-    {
-        QFETCH(bool, payments);
-        QFETCH(bool, sortedAndSearched);
-        std::unique_ptr<TLedgerForm> ledger;
-        if (payments)
-            ledger = std::make_unique<PaymentLedger>(*m_module, bigPayments());
-        else
-            ledger = std::make_unique<ReceiptLedger>(*m_module, m_big);
-        ledger->show();
-        QCOMPARE(ledger->dataset()->rowCount(), BigLedgerRows);
-        // The keys reach the window's shortcuts.
-        QApplication::setActiveWindow(ledger.get());
-        QVERIFY(QTest::qWaitForWindowActive(ledger.get()));
-        Grid *grid = ledger->grid();
+        QTest::addColumn<QString>("list");
         // By amount: a sort by text is slow in the sanitizer build, and the amounts' ties keep
         // the list's order.
-        const int amountColumn =
-            grid->model()->columnOf(payments ? QStringLiteral("pay_value") : QStringLiteral("receive_value"));
-        const QList<SortKey> keys =
-            sortedAndSearched ? QList<SortKey>{{amountColumn, Qt::DescendingOrder}} : QList<SortKey>();
-        const QString search = !sortedAndSearched ? QString()
-                               : payments         ? QStringLiteral("งวดที่ 1")
-                                                  : QStringLiteral("งวดงานที่ 1");
-        if (sortedAndSearched) {
-            grid->setSortKeys(keys);
-            grid->applySearch(search);
+        QTest::addColumn<QString>("sortedBy");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("receipts") << QStringLiteral("receipts") << QString() << QString();
+        QTest::newRow("receipts, sorted and searched")
+            << QStringLiteral("receipts") << QStringLiteral("receive_value") << QStringLiteral("งวดงานที่ 1");
+        QTest::newRow("payments") << QStringLiteral("payments") << QString() << QString();
+        QTest::newRow("payments, sorted and searched")
+            << QStringLiteral("payments") << QStringLiteral("pay_value") << QStringLiteral("งวดที่ 1");
+        QTest::newRow("projects, searched")
+            << QStringLiteral("projects") << QString() << QStringLiteral("งานที่ 1");
+    }
+    void openReloadAndCloseKeepTheWindowAlive()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, sortedBy);
+        QFETCH(QString, search);
+        std::unique_ptr<TListForm> window;
+        int rows = BigLedgerRows;
+        if (list == QLatin1String("payments")) {
+            window = std::make_unique<PaymentLedger>(*m_module, bigPayments());
+        } else if (list == QLatin1String("receipts")) {
+            window = std::make_unique<ReceiptLedger>(*m_module, m_big);
+        } else {
+            window = std::make_unique<TProjectForm>(chooserModule());
+            rows = projectCount(true);
         }
+        qint64 opened = 0;
+        {
+            Heartbeat beat;
+            window->show();
+            opened = beat.worstGapMs();
+        }
+        QCOMPARE(window->dataset()->rowCount(), rows);
+        // The keys reach the window's shortcuts.
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        Grid *grid = window->grid();
+        const QList<SortKey> keys =
+            sortedBy.isEmpty() ? QList<SortKey>()
+                               : QList<SortKey>{{grid->model()->columnOf(sortedBy), Qt::DescendingOrder}};
+        if (!keys.isEmpty()) grid->setSortKeys(keys);
+        if (!search.isEmpty()) grid->applySearch(search);
         QVERIFY(!grid->isStepping());
         const QVector<int> shown = shownOrder(*grid);
-        QVERIFY(shown.size() < BigLedgerRows || !sortedAndSearched);
-        QSignalSpy reset(ledger->dataset(), &Dataset::aboutToReset);
+        QVERIFY(shown.size() < rows || search.isEmpty());
+        QSignalSpy reset(window->dataset(), &Dataset::aboutToReset);
         qint64 reloaded = 0;
         {
-            StepWatch watch(ledger->progressLine(), QString(), [] {});
+            StepWatch watch(window->progressLine(), QString(), [] {});
             Heartbeat beat;
             QTest::keyClick(grid->view(), Qt::Key_F5);
             reloaded = beat.worstGapMs();
             QCOMPARE(reset.count(), 1);
             QVERIFY2(watch.saw(QStringLiteral("กำลังอ่านข้อมูล ")), qPrintable(watch.texts().join(u'|')));
         }
-        QCOMPARE(ledger->dataset()->rowCount(), BigLedgerRows);
-        QVERIFY(!ledger->dataset()->isPartial());
-        QVERIFY(ledger->progressLine()->isHidden());
+        QCOMPARE(window->dataset()->rowCount(), rows);
+        QVERIFY(!window->dataset()->isPartial());
+        QVERIFY(window->progressLine()->isHidden());
         QTRY_VERIFY(!grid->isStepping());
         QCOMPARE(grid->sortKeys(), keys);
         QCOMPARE(grid->filter()->searchText(), search);
         QCOMPARE(shownOrder(*grid), shown);
         Heartbeat beat;
-        QVERIFY(ledger->close());
-        ledger.reset();
+        QVERIFY(window->close());
+        window.reset();
         const qint64 closed = beat.worstGapMs();
-        qInfo("longest stall of the thread's time: F5 %lld ms, closed %lld ms", reloaded, closed);
-        QVERIFY2(
-            reloaded <= StallLimitMs && closed <= StallLimitMs,
-            qPrintable(
-                QStringLiteral("the window stalled %1 ms on F5, %2 ms closed").arg(reloaded).arg(closed)));
+        qInfo("longest stall of the thread's time: opened %lld ms, F5 %lld ms, closed %lld ms", opened,
+              reloaded, closed);
+        QVERIFY2(opened <= StallLimitMs && reloaded <= StallLimitMs && closed <= StallLimitMs,
+                 qPrintable(QStringLiteral("the window stalled %1 ms opening, %2 ms on F5, %3 ms closing")
+                                .arg(opened)
+                                .arg(reloaded)
+                                .arg(closed)));
     }
 
     // Cancelled at the first step, in the middle or near the end, by the button or by Escape:
