@@ -28,11 +28,10 @@ namespace clientread {
 
 namespace {
 
-// A value the way the server takes it without loss: amounts as decimal text, a date and time
-// as its calendar date (the schema holds dates only).
+// A value the way the server takes it without loss (an amount goes as its decimal text, see
+// bindParam): a date and time as its calendar date (the schema holds dates only).
 QVariant toSqlValue(const QVariant &value)
 {
-    if (value.metaType() == QMetaType::fromType<Money>()) return value.value<Money>().toDecimalString();
     // Every date of the system is a calendar date: a date and time (the shared range is one)
     // goes over as its date, so "between :d1 and :d2" takes whole days.
     if (value.metaType().id() == QMetaType::QDateTime) return QVariant(value.toDateTime().date());
@@ -194,10 +193,23 @@ struct Param
     unsigned long length = 0;
 };
 
+void bindBytes(QByteArray bytes, enum_field_types type, Param &p, MYSQL_BIND &b)
+{
+    p.bytes = std::move(bytes);
+    p.length = static_cast<unsigned long>(p.bytes.size());
+    b.buffer_type = type;
+    b.buffer = p.bytes.data();
+    b.buffer_length = p.length;
+    b.length = &p.length;
+}
+
 void bindParam(const QVariant &raw, Param &p, MYSQL_BIND &b)
 {
-    const QVariant v = toSqlValue(raw);
     std::memset(&b, 0, sizeof b);
+    // An amount, the most common value of a save, goes straight to its decimal text.
+    if (raw.metaType() == QMetaType::fromType<Money>())
+        return bindBytes(raw.value<Money>().toDecimalBytes(), MYSQL_TYPE_STRING, p, b);
+    const QVariant v = toSqlValue(raw);
     if (!v.isValid() || v.isNull()) {
         b.buffer_type = MYSQL_TYPE_NULL;
         return;
@@ -238,18 +250,10 @@ void bindParam(const QVariant &raw, Param &p, MYSQL_BIND &b)
         return;
     }
     case QMetaType::QByteArray:
-        p.bytes = v.toByteArray();
-        b.buffer_type = MYSQL_TYPE_BLOB;
-        break;
+        return bindBytes(v.toByteArray(), MYSQL_TYPE_BLOB, p, b);
     default:
-        p.bytes = v.toString().toUtf8();
-        b.buffer_type = MYSQL_TYPE_STRING;
-        break;
+        return bindBytes(v.toString().toUtf8(), MYSQL_TYPE_STRING, p, b);
     }
-    p.length = static_cast<unsigned long>(p.bytes.size());
-    b.buffer = p.bytes.data();
-    b.buffer_length = p.length;
-    b.length = &p.length;
 }
 
 // How a column of a prepared statement's result is taken from the client library: integers and
@@ -275,29 +279,93 @@ unsigned long initialRoom(const MYSQL_FIELD &f)
 
 } // namespace
 
+struct Prepared
+{
+    QString sql;       // as given, with its `:name`s
+    QStringList names; // the value each `?` takes, in order
+    MYSQL_STMT *stmt = nullptr;
+    // The columns of its last result as the server described them, and their bytes, to tell a
+    // changed description (a table altered meanwhile) from the same one.
+    QVector<ResultColumn> columns;
+    QByteArray described;
+    // Where the values bound and each row's columns are put, kept for the next run.
+    std::vector<Param> params;
+    std::vector<MYSQL_BIND> paramBinds;
+    std::vector<MYSQL_BIND> binds;
+    std::vector<Taken> taken;
+    std::vector<long long> integers;
+    std::vector<MYSQL_TIME> times;
+    std::vector<std::vector<char>> room; // a column taken as text
+    std::vector<unsigned long> lengths;
+    std::vector<my_bool> nulls, truncated;
+};
+
+namespace {
+
+// Whether described holds the description of these fields, as describedColumns writes it.
+bool sameDescription(const QByteArray &described, const MYSQL_FIELD *fields, unsigned count)
+{
+    const char *at = described.constData();
+    const char *end = at + described.size();
+    const auto same = [&](const char *bytes, unsigned length) {
+        if (qsizetype(end - at) < qsizetype(length) + 1 || std::memcmp(at, bytes, length) != 0 ||
+            at[length] != 0)
+            return false;
+        at += length + 1;
+        return true;
+    };
+    for (unsigned i = 0; i < count; ++i) {
+        const MYSQL_FIELD &f = fields[i];
+        if (at == end || *at++ != char(f.type) || !same(f.name, f.name_length) ||
+            !same(f.table, f.table_length))
+            return false;
+    }
+    return at == end;
+}
+
+// A prepared statement's columns, described again only when the server's description of them
+// changed since its last run.
+const QVector<ResultColumn> &describedColumns(Prepared &p, const MYSQL_FIELD *fields, unsigned count)
+{
+    if (p.columns.size() == qsizetype(count) && sameDescription(p.described, fields, count)) return p.columns;
+    p.described.clear();
+    for (unsigned i = 0; i < count; ++i) {
+        const MYSQL_FIELD &f = fields[i];
+        p.described.append(char(f.type));
+        p.described.append(f.name, qsizetype(f.name_length)).append('\0');
+        p.described.append(f.table, qsizetype(f.table_length)).append('\0');
+    }
+    p.columns = columnsOf(fields, count);
+    return p.columns;
+}
+
+} // namespace
+
+StatementCache::StatementCache() = default;
+
 StatementCache::~StatementCache()
 {
     clear();
 }
 
-MYSQL_STMT *StatementCache::take(const QByteArray &text)
+std::unique_ptr<Prepared> StatementCache::take(const QString &sql)
 {
     for (auto it = m_handles.begin(); it != m_handles.end(); ++it) {
-        if (it->first == text) {
-            MYSQL_STMT *stmt = it->second;
+        if ((*it)->sql == sql) {
+            std::unique_ptr<Prepared> p = std::move(*it);
             m_handles.erase(it);
-            return stmt;
+            return p;
         }
     }
     return nullptr;
 }
 
-void StatementCache::give(const QByteArray &text, MYSQL_STMT *stmt)
+void StatementCache::give(std::unique_ptr<Prepared> prepared)
 {
-    m_handles.emplace_front(text, stmt);
+    m_handles.push_front(std::move(prepared));
     while (m_handles.size() > Capacity) {
         // Closing tells the server to let go of it too; no answer is waited for.
-        mysql_stmt_close(m_handles.back().second);
+        mysql_stmt_close(m_handles.back()->stmt);
         m_handles.pop_back();
     }
 }
@@ -305,7 +373,7 @@ void StatementCache::give(const QByteArray &text, MYSQL_STMT *stmt)
 void StatementCache::clear()
 {
     for (auto &h : m_handles)
-        mysql_stmt_close(h.second);
+        mysql_stmt_close(h->stmt);
     m_handles.clear();
 }
 
@@ -321,18 +389,8 @@ struct Cursor::State
     MYSQL_RES *result = nullptr;
 
     // A prepared statement.
-    QByteArray text;
-    MYSQL_STMT *stmt = nullptr;
+    std::unique_ptr<Prepared> p;
     MYSQL_RES *meta = nullptr;
-    std::vector<Param> params;
-    std::vector<MYSQL_BIND> paramBinds;
-    std::vector<MYSQL_BIND> binds;
-    std::vector<Taken> taken;
-    std::vector<long long> integers;
-    std::vector<MYSQL_TIME> times;
-    std::vector<std::vector<char>> room; // a column taken as text
-    std::vector<unsigned long> lengths;
-    std::vector<my_bool> nulls, truncated;
 
     void freeResult()
     {
@@ -352,11 +410,11 @@ Cursor::~Cursor()
     State &s = *m_state;
     s.freeResult();
     if (s.meta) mysql_free_result(s.meta);
-    if (!s.stmt) return;
+    if (!s.p || !s.p->stmt) return;
     if (s.clean && m_done && s.cache)
-        s.cache->give(s.text, s.stmt);
+        s.cache->give(std::move(s.p));
     else
-        mysql_stmt_close(s.stmt);
+        mysql_stmt_close(s.p->stmt);
 }
 
 void Cursor::abandon()
@@ -366,8 +424,8 @@ void Cursor::abandon()
     if (s.result) s.result->handle = nullptr;
     s.freeResult();
     // The closed session has already let go of the statement; this frees it alone.
-    if (s.stmt) mysql_stmt_close(s.stmt);
-    s.stmt = nullptr;
+    if (s.p && s.p->stmt) mysql_stmt_close(s.p->stmt);
+    s.p.reset();
     s.clean = false;
     m_done = true;
 }
@@ -468,45 +526,65 @@ bool Cursor::start(const QString &sql, const Bindings &bindings, const ColumnsRe
         return true;
     }
 
-    QStringList names;
-    s.text = positional(sql, &names).toUtf8();
-    s.params.resize(size_t(names.size()));
-    s.paramBinds.resize(size_t(names.size()));
-    // By name, the first value given for it; a multi-row insert binds thousands.
-    QHash<QString, qsizetype> byName;
-    byName.reserve(bindings.size());
-    for (qsizetype b = 0; b < bindings.size(); ++b)
-        if (!byName.contains(bindings[b].first)) byName.insert(bindings[b].first, b);
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const auto found = byName.constFind(names[i]);
-        if (found == byName.cend()) throw AppError(QStringLiteral("คำสั่งฐานข้อมูลไม่มีค่าของ :%1").arg(names[i]));
-        bindParam(bindings[*found].second, s.params[size_t(i)], s.paramBinds[size_t(i)]);
+    if (s.cache) s.p = s.cache->take(sql);
+    const bool kept = s.p != nullptr;
+    QByteArray text;
+    if (!kept) {
+        s.p = std::make_unique<Prepared>();
+        s.p->sql = sql;
+        text = positional(sql, &s.p->names).toUtf8();
+    }
+    Prepared &p = *s.p;
+    const QStringList &names = p.names;
+    p.params.resize(size_t(names.size()));
+    p.paramBinds.resize(size_t(names.size()));
+    const auto bindAll = [&](const auto &indexOf) {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const qsizetype b = indexOf(names[i]);
+            if (b < 0) throw AppError(QStringLiteral("คำสั่งฐานข้อมูลไม่มีค่าของ :%1").arg(names[i]));
+            bindParam(bindings[b].second, p.params[size_t(i)], p.paramBinds[size_t(i)]);
+        }
+    };
+    // By name, the first value given for it. A save binds a few, looked for in turn; a
+    // multi-row insert binds thousands.
+    constexpr qsizetype FewValues = 16;
+    if (bindings.size() <= FewValues) {
+        bindAll([&](const QString &name) {
+            for (qsizetype b = 0; b < bindings.size(); ++b)
+                if (bindings[b].first == name) return b;
+            return qsizetype(-1);
+        });
+    } else {
+        QHash<QString, qsizetype> byName;
+        byName.reserve(bindings.size());
+        for (qsizetype b = 0; b < bindings.size(); ++b)
+            if (!byName.contains(bindings[b].first)) byName.insert(bindings[b].first, b);
+        bindAll([&](const QString &name) { return byName.value(name, -1); });
     }
 
-    s.stmt = s.cache ? s.cache->take(s.text) : nullptr;
-    if (!s.stmt) {
-        s.stmt = mysql_stmt_init(s.mysql);
-        if (!s.stmt) return failed(s.mysql, failure);
-        if (mysql_stmt_prepare(s.stmt, s.text.constData(), static_cast<unsigned long>(s.text.size())) != 0)
-            return failed(s.stmt, s.mysql, failure);
-        if (mysql_stmt_param_count(s.stmt) != static_cast<unsigned long>(names.size()))
+    if (!kept) {
+        p.stmt = mysql_stmt_init(s.mysql);
+        if (!p.stmt) return failed(s.mysql, failure);
+        if (mysql_stmt_prepare(p.stmt, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+            return failed(p.stmt, s.mysql, failure);
+        if (mysql_stmt_param_count(p.stmt) != static_cast<unsigned long>(names.size()))
             throw AppError(QStringLiteral("คำสั่งฐานข้อมูลมีจำนวนค่าไม่ตรงกับที่ให้มา"));
     }
-    if (!s.paramBinds.empty() && mysql_stmt_bind_param(s.stmt, s.paramBinds.data()) != 0)
-        return failed(s.stmt, s.mysql, failure);
+    if (!p.paramBinds.empty() && mysql_stmt_bind_param(p.stmt, p.paramBinds.data()) != 0)
+        return failed(p.stmt, s.mysql, failure);
     failure->sent = true;
     const int ran =
-        !m_waiting ? mysql_stmt_execute(s.stmt)
+        !m_waiting ? mysql_stmt_execute(p.stmt)
                    : untilDone(
-                         s.mysql, m_waiting, [&](int *ret) { return mysql_stmt_execute_start(ret, s.stmt); },
-                         [&](int *ret, int ready) { return mysql_stmt_execute_cont(ret, s.stmt, ready); });
-    if (ran != 0) return failed(s.stmt, s.mysql, failure);
+                         s.mysql, m_waiting, [&](int *ret) { return mysql_stmt_execute_start(ret, p.stmt); },
+                         [&](int *ret, int ready) { return mysql_stmt_execute_cont(ret, p.stmt, ready); });
+    if (ran != 0) return failed(p.stmt, s.mysql, failure);
 
-    s.meta = mysql_stmt_result_metadata(s.stmt);
+    s.meta = mysql_stmt_result_metadata(p.stmt);
     if (!s.meta) {
-        if (mysql_stmt_field_count(s.stmt) != 0) return failed(s.stmt, s.mysql, failure);
-        outcome->affectedRows = mysql_stmt_affected_rows(s.stmt);
-        outcome->insertId = mysql_stmt_insert_id(s.stmt);
+        if (mysql_stmt_field_count(p.stmt) != 0) return failed(p.stmt, s.mysql, failure);
+        outcome->affectedRows = mysql_stmt_affected_rows(p.stmt);
+        outcome->insertId = mysql_stmt_insert_id(p.stmt);
         columnsRead({});
         s.clean = true;
         m_done = true;
@@ -515,42 +593,42 @@ bool Cursor::start(const QString &sql, const Bindings &bindings, const ColumnsRe
     const unsigned n = mysql_num_fields(s.meta);
     s.columns = n;
     const MYSQL_FIELD *fields = mysql_fetch_fields(s.meta);
-    s.convert = std::make_unique<Converter>(columnsRead(columnsOf(fields, n)));
-    s.binds.resize(n);
-    s.taken.resize(n);
-    s.integers.assign(n, 0);
-    s.times.assign(n, MYSQL_TIME{});
-    s.room.resize(n);
-    s.lengths.assign(n, 0);
-    s.nulls.assign(n, 0);
-    s.truncated.assign(n, 0);
+    s.convert = std::make_unique<Converter>(columnsRead(describedColumns(p, fields, n)));
+    p.binds.resize(n);
+    p.taken.resize(n);
+    p.integers.assign(n, 0);
+    p.times.assign(n, MYSQL_TIME{});
+    p.room.resize(n);
+    p.lengths.assign(n, 0);
+    p.nulls.assign(n, 0);
+    p.truncated.assign(n, 0);
     for (unsigned c = 0; c < n; ++c) {
-        MYSQL_BIND &b = s.binds[c];
+        MYSQL_BIND &b = p.binds[c];
         std::memset(&b, 0, sizeof b);
-        b.length = &s.lengths[c];
-        b.is_null = &s.nulls[c];
-        b.error = &s.truncated[c];
-        s.taken[c] = takenAs(fields[c], s.convert->type(int(c)));
-        switch (s.taken[c]) {
+        b.length = &p.lengths[c];
+        b.is_null = &p.nulls[c];
+        b.error = &p.truncated[c];
+        p.taken[c] = takenAs(fields[c], s.convert->type(int(c)));
+        switch (p.taken[c]) {
         case Taken::AsInteger:
         case Taken::AsBigInt:
             b.buffer_type = MYSQL_TYPE_LONGLONG;
-            b.buffer = &s.integers[c];
+            b.buffer = &p.integers[c];
             b.is_unsigned = (fields[c].flags & UNSIGNED_FLAG) != 0;
             break;
         case Taken::AsDate:
             b.buffer_type = MYSQL_TYPE_DATETIME;
-            b.buffer = &s.times[c];
+            b.buffer = &p.times[c];
             break;
         case Taken::AsText:
-            s.room[c].resize(initialRoom(fields[c]));
+            p.room[c].resize(initialRoom(fields[c]));
             b.buffer_type = MYSQL_TYPE_STRING;
-            b.buffer = s.room[c].data();
-            b.buffer_length = static_cast<unsigned long>(s.room[c].size());
+            b.buffer = p.room[c].data();
+            b.buffer_length = static_cast<unsigned long>(p.room[c].size());
             break;
         }
     }
-    if (n > 0 && mysql_stmt_bind_result(s.stmt, s.binds.data()) != 0) return failed(s.stmt, s.mysql, failure);
+    if (n > 0 && mysql_stmt_bind_result(p.stmt, p.binds.data()) != 0) return failed(p.stmt, s.mysql, failure);
     return true;
 }
 
@@ -583,28 +661,29 @@ bool Cursor::fetch(QVector<Row> *rows, qsizetype maxRows, bool *done, Failure *f
         }
         return true;
     }
+    Prepared &p = *s.p;
     for (qsizetype i = 0; i < maxRows; ++i) {
-        const int rc = mysql_stmt_fetch(s.stmt);
+        const int rc = mysql_stmt_fetch(p.stmt);
         if (rc == MYSQL_NO_DATA) {
             s.clean = true;
             m_done = *done = true;
             return true;
         }
-        if (rc == 1) return failed(s.stmt, s.mysql, failure);
+        if (rc == 1) return failed(p.stmt, s.mysql, failure);
         Row row(static_cast<qsizetype>(n));
         bool grown = false;
         for (unsigned c = 0; c < n; ++c) {
-            if (s.nulls[c]) continue;
-            switch (s.taken[c]) {
+            if (p.nulls[c]) continue;
+            switch (p.taken[c]) {
             case Taken::AsInteger:
-                row[int(c)] = int(s.integers[c]);
+                row[int(c)] = int(p.integers[c]);
                 continue;
             case Taken::AsBigInt:
-                row[int(c)] = qlonglong(s.integers[c]);
+                row[int(c)] = qlonglong(p.integers[c]);
                 continue;
             case Taken::AsDate: {
                 // A zero or impossible date has no value.
-                const MYSQL_TIME &t = s.times[c];
+                const MYSQL_TIME &t = p.times[c];
                 const QDate d(int(t.year), int(t.month), int(t.day));
                 if (d.isValid()) row[int(c)] = d;
                 continue;
@@ -612,18 +691,18 @@ bool Cursor::fetch(QVector<Row> *rows, qsizetype maxRows, bool *done, Failure *f
             case Taken::AsText:
                 break;
             }
-            if (s.lengths[c] > s.binds[c].buffer_length) {
-                s.room[c].resize(s.lengths[c] + 1);
-                s.binds[c].buffer = s.room[c].data();
-                s.binds[c].buffer_length = static_cast<unsigned long>(s.room[c].size());
-                if (mysql_stmt_fetch_column(s.stmt, &s.binds[c], c, 0) != 0)
-                    return failed(s.stmt, s.mysql, failure);
+            if (p.lengths[c] > p.binds[c].buffer_length) {
+                p.room[c].resize(p.lengths[c] + 1);
+                p.binds[c].buffer = p.room[c].data();
+                p.binds[c].buffer_length = static_cast<unsigned long>(p.room[c].size());
+                if (mysql_stmt_fetch_column(p.stmt, &p.binds[c], c, 0) != 0)
+                    return failed(p.stmt, s.mysql, failure);
                 grown = true;
             }
-            row[int(c)] = convert.value(int(c), s.room[c].data(), s.lengths[c]);
+            row[int(c)] = convert.value(int(c), p.room[c].data(), p.lengths[c]);
         }
-        if (grown && mysql_stmt_bind_result(s.stmt, s.binds.data()) != 0)
-            return failed(s.stmt, s.mysql, failure);
+        if (grown && mysql_stmt_bind_result(p.stmt, p.binds.data()) != 0)
+            return failed(p.stmt, s.mysql, failure);
         rows->append(std::move(row));
     }
     return true;

@@ -27,6 +27,10 @@ struct Failure
     bool sent = false; // the statement went to the server to run, not only to be prepared
 };
 
+// A statement prepared on the session: its handle, with what running it again needs and would
+// otherwise work out anew each time.
+struct Prepared;
+
 // Prepared statements kept on a session for reuse, by their text: a statement run again (a
 // save, its read-back) is only executed, not prepared and closed each time. A handle is taken
 // out while it runs and given back once its result was read to the end, so a failed or
@@ -37,18 +41,19 @@ class StatementCache
 public:
     static constexpr size_t Capacity = 32;
 
-    StatementCache() = default;
+    StatementCache();
     ~StatementCache();
     StatementCache(const StatementCache &) = delete;
     StatementCache &operator=(const StatementCache &) = delete;
 
-    MYSQL_STMT *take(const QByteArray &text);
-    void give(const QByteArray &text, MYSQL_STMT *stmt);
+    // The statement of that text, taken out; null when none is kept.
+    std::unique_ptr<Prepared> take(const QString &sql);
+    void give(std::unique_ptr<Prepared> prepared);
     void clear();
     size_t size() const { return m_handles.size(); }
 
 private:
-    std::list<std::pair<QByteArray, MYSQL_STMT *>> m_handles; // the most recently used first
+    std::list<std::unique_ptr<Prepared>> m_handles; // the most recently used first
 };
 
 // One statement on a session, its rows read in as many steps as the caller wants. A statement

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 
+#include <errmsg.h>
 #include <mysql.h>
 
 #ifdef _WIN32
@@ -34,6 +35,13 @@ QString codeOf(const Failure &f)
 bool isLost(const Failure &f)
 {
     return DbError::isConnectionLostCode(codeOf(f));
+}
+
+// A statement kept prepared whose table was altered since it was prepared: the server ran it,
+// but its result no longer fits the handle and is left unread on the session.
+bool isReshaped(const Failure &f)
+{
+    return f.code == CR_NEW_STMT_METADATA;
 }
 
 // The server's words with its code, for the line under a message of ours.
@@ -470,6 +478,19 @@ void Connection::checkBeforeWrite()
 bool Connection::recover(const Failure &failure, Kind kind, const QElapsedTimer &waited, int attempt)
 {
     m_doubtful = true;
+    if (isReshaped(failure) && attempt == 0) {
+        // The session goes, as a lost one does: a read runs again on a new one, where the
+        // statement is prepared anew; a write was applied and is never sent again.
+        m_broken = true;
+        if (kind == Kind::Write)
+            throw DbError(QStringLiteral("โครงสร้างตารางในฐานข้อมูลเพิ่งเปลี่ยนไประหว่างทำรายการ "
+                                         "ไม่ทราบว่าฐานข้อมูลได้บันทึกหรือลบรายการแล้วหรือไม่ "
+                                         "โปรดเปิดรายการใหม่เพื่อตรวจสอบก่อนทำซ้ำ") +
+                              detailOf(failure),
+                          codeOf(failure), DbError::Applied::Unknown);
+        open();
+        return true;
+    }
     if (!isLost(failure))
         throw errorOf(failure, kind == Kind::Write ? ErrorTable::Stage::Write : ErrorTable::Stage::Read);
     m_broken = true;

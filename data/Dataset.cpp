@@ -162,6 +162,9 @@ void Dataset::setSql(const QString &sql)
     m_table = t.table;
     m_alias = t.alias;
     m_key = primaryKeyOf(m_table);
+    m_insertColumns.clear();
+    m_insertSql.clear();
+    m_insertReturningSql.clear();
 }
 
 void Dataset::setFields(const QList<FieldDef> &fields)
@@ -191,6 +194,10 @@ void Dataset::setColumnsFrom(const QVector<ResultColumn> &columns)
     m_index.clear();
     m_own.clear();
     m_sourceNames.clear();
+    m_writtenAs.clear();
+    m_insertColumns.clear();
+    m_insertSql.clear();
+    m_insertReturningSql.clear();
     // The server names each column's table (its alias in the statement; nothing for a computed
     // column). Should it name none at all, every column is taken as the first table's.
     bool tablesKnown = false;
@@ -218,6 +225,8 @@ void Dataset::setColumnsFrom(const QVector<ResultColumn> &columns)
                 break;
             }
         }
+        const QString value = QStringLiteral("p%1").arg(m_columns.size());
+        m_writtenAs.append({quoted(c.name), value, QLatin1Char(':') + value});
         m_index.insert(c.name, int(m_columns.size()));
         m_columns.append(c);
         m_own.append(own);
@@ -608,15 +617,15 @@ void Dataset::post()
 Dataset::Written Dataset::writtenFields() const
 {
     Written w;
+    w.columns.reserve(columnCount());
+    w.bindings.reserve(columnCount());
     for (int c = 0; c < columnCount(); ++c) {
         const Column &col = m_columns[c];
         if (!col.declared || col.readOnly || col.name == m_key) continue;
         // A new row writes only the columns that have a value, so column defaults apply.
         if (m_state == State::Insert && m_pending[c].isNull()) continue;
-        const QString p = QStringLiteral("p%1").arg(c);
-        w.names << quoted(col.name);
-        w.marks << QLatin1Char(':') + p;
-        w.bindings.append({p, m_pending[c]});
+        w.columns << c;
+        w.bindings.append({m_writtenAs[c].value, m_pending[c]});
     }
     return w;
 }
@@ -624,16 +633,33 @@ Dataset::Written Dataset::writtenFields() const
 void Dataset::insertPending()
 {
     const Written w = writtenFields();
-    const QString sql =
-        QStringLiteral("insert into %1 (%2) values (%3)")
-            .arg(quoted(m_table), w.names.join(QStringLiteral(", ")), w.marks.join(QStringLiteral(", ")));
+    if (m_insertSql.isEmpty() || w.columns != m_insertColumns) {
+        QStringList names, marks;
+        for (const int c : w.columns) {
+            names << m_writtenAs[c].quoted;
+            marks << m_writtenAs[c].mark;
+        }
+        m_insertSql =
+            QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(quoted(m_table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        // The table's own columns by name, not `*`: a column added to the table meanwhile
+        // leaves the answer's shape, which the session's prepared statement holds, as it was.
+        QStringList stored;
+        for (int c = 0; c < columnCount(); ++c) {
+            if (m_own.value(c)) stored << quoted(m_sourceNames[c]);
+        }
+        m_insertReturningSql = m_insertSql + QStringLiteral(" returning ") +
+                               (stored.isEmpty() ? QStringLiteral("*") : stored.join(QStringLiteral(", ")));
+        m_insertColumns = w.columns;
+    }
+    const QString &sql = m_insertSql;
     const int k = indexOf(m_key);
     if (k >= 0 && m_connection->insertReturnsRow()) {
         // The stored row, column defaults and the server's forms of the values included, comes
         // back in the insert's own answer: one round trip for the save and its read-back.
         QVector<int> target;
         const StatementResult stored =
-            m_connection->write(sql + QStringLiteral(" returning *"), w.bindings, storedColumns(target));
+            m_connection->write(m_insertReturningSql, w.bindings, storedColumns(target));
         // The row is in the table now: nothing below may report the save as failed.
         Row r = m_pending;
         if (!stored.rows.isEmpty()) takeStored(target, stored.rows.first(), r);
@@ -672,8 +698,8 @@ void Dataset::updatePending()
     if (key.isNull()) throw AppError(QStringLiteral("บันทึกรายการนี้ไม่ได้: ไม่พบรหัสของรายการ"));
     Written w = writtenFields();
     QStringList sets;
-    for (int i = 0; i < w.names.size(); ++i)
-        sets << w.names[i] + QStringLiteral(" = ") + w.marks[i];
+    for (const int c : w.columns)
+        sets << m_writtenAs[c].quoted + QStringLiteral(" = ") + m_writtenAs[c].mark;
     w.bindings.append({QStringLiteral("key"), key});
     if (sets.isEmpty()) {
         // Nothing declared to write: still make sure the row exists.

@@ -156,8 +156,7 @@ private:
     // The declared, writable fields a post writes, with a parameter each.
     struct Written
     {
-        QStringList names;
-        QStringList marks;
+        QVector<int> columns;
         Bindings bindings;
     };
     Written writtenFields() const;
@@ -186,6 +185,19 @@ private:
     QVector<Column> m_columns;
     QVector<bool> m_own;            // the column is the first table's own, not a joined one's
     QVector<QString> m_sourceNames; // the name the statement gave, before "_1" was added
+    // Each column in a statement that writes it: its quoted name, and the value's name and mark.
+    struct WrittenAs
+    {
+        QString quoted;
+        QString value;
+        QString mark;
+    };
+    QVector<WrittenAs> m_writtenAs;
+    // The last insert's statement, for the columns it wrote: the next save of the same columns
+    // runs the same text, which the session keeps prepared.
+    QVector<int> m_insertColumns;
+    QString m_insertSql;
+    QString m_insertReturningSql; // the same, answering the stored row
     QHash<QString, int> m_index;
     QVector<Row> m_rows;
     int m_current = -1;

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QVarLengthArray>
 
+#include <charconv>
+
 namespace {
 
 // Divides rounding half away from zero; den > 0.
@@ -140,14 +142,27 @@ Money::Fault Money::check(const QString &text, const QLocale &locale, int maxDec
     return why;
 }
 
-QString Money::toDecimalString() const
+QByteArray Money::toDecimalBytes() const
 {
     const bool negative = m_units < 0;
     const std::uint64_t mag = negative ? std::uint64_t(-(m_units + 1)) + 1 : std::uint64_t(m_units);
-    return QStringLiteral("%1%2.%3")
-        .arg(negative ? QStringLiteral("-") : QString())
-        .arg(mag / Scale)
-        .arg(mag % Scale, Decimals, 10, QLatin1Char('0'));
+    char text[32];
+    char *end = text;
+    if (negative) *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, mag / Scale).ptr;
+    *end++ = '.';
+    std::uint64_t fraction = mag % Scale;
+    for (int i = Decimals - 1; i >= 0; --i) {
+        end[i] = char('0' + fraction % 10);
+        fraction /= 10;
+    }
+    end += Decimals;
+    return QByteArray(text, qsizetype(end - text));
+}
+
+QString Money::toDecimalString() const
+{
+    return QString::fromLatin1(toDecimalBytes());
 }
 
 QString Money::toDisplayString() const

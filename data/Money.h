@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLatin1StringView>
 #include <QMetaType>
 #include <QString>
@@ -58,6 +59,7 @@ public:
 
     // "1234.5600": the text the database takes without loss.
     QString toDecimalString() const;
+    QByteArray toDecimalBytes() const;
     // Thousands separators, exactly two decimals, leading minus (",0.00;-,0.00").
     QString toDisplayString() const;
     QString toDisplayString(const QLocale &locale) const;

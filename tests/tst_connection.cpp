@@ -400,6 +400,57 @@ private Q_SLOTS:
         }
     }
 
+    // A statement kept prepared on the session runs again with new values, and is described
+    // again when its table was altered in between: the next read has the table's new columns,
+    // on a new session, and a write is applied once.
+    void aKeptStatementSeesItsTableAltered()
+    {
+        TestDb::exec(m_db, QStringLiteral("create table altered (id int primary key, a varchar(10))"));
+        TestDb::exec(m_db, QStringLiteral("insert into altered values (1, '7'), (2, '8')"));
+        Connection c;
+        TestDb::configure(c, m_db);
+        const QString sql = QStringLiteral("select * from altered where id = :id");
+        QVector<ResultColumn> columns;
+        QVector<Row> rows = selectAll(c, sql, {{QStringLiteral("id"), 1}}, &columns);
+        QCOMPARE(columns.size(), 2);
+        QCOMPARE(rows, (QVector<Row>{{1, QStringLiteral("7")}}));
+        rows = selectAll(c, sql, {{QStringLiteral("id"), 2}}, &columns);
+        QCOMPARE(rows, (QVector<Row>{{2, QStringLiteral("8")}}));
+        QCOMPARE(c.preparedCount(), 1);
+
+        TestDb::exec(m_db, QStringLiteral("alter table altered add column b date default '2024-01-02', "
+                                          "modify a int"));
+        rows = selectAll(c, sql, {{QStringLiteral("id"), 1}}, &columns);
+        QCOMPARE(columns.size(), 3);
+        QCOMPARE(columns[1].name, QStringLiteral("a"));
+        QCOMPARE(int(columns[1].type), int(FieldType::Integer));
+        QCOMPARE(columns[2].name, QStringLiteral("b"));
+        QCOMPARE(int(columns[2].type), int(FieldType::Date));
+        QCOMPARE(rows, (QVector<Row>{{1, 7, QDate(2024, 1, 2)}}));
+
+        // A write whose answer changed shape was applied all the same: it is reported as of
+        // unknown outcome and never sent again.
+        const QString insert = QStringLiteral("insert into altered (id, a) values (:id, 9) returning *");
+        QCOMPARE(c.write(insert, {{QStringLiteral("id"), 3}},
+                         [](const QVector<ResultColumn> &cols) {
+                             return QVector<FieldType>(cols.size(), FieldType::Text);
+                         })
+                     .rows.size(),
+                 1);
+        TestDb::exec(m_db, QStringLiteral("alter table altered drop column b"));
+        try {
+            c.write(insert, {{QStringLiteral("id"), 4}}, [](const QVector<ResultColumn> &cols) {
+                return QVector<FieldType>(cols.size(), FieldType::Text);
+            });
+            QFAIL("the write's changed answer was not reported");
+        } catch (const DbError &e) {
+            QVERIFY(e.isOutcomeUnknown());
+        }
+        QCOMPARE(TestDb::rows(m_db, QStringLiteral("select id, a from altered order by id")),
+                 (QStringList{"1|7", "2|8", "3|9", "4|9"}));
+        QCOMPARE(selectAll(c, sql, {{QStringLiteral("id"), 4}}), (QVector<Row>{{4, 9}}));
+    }
+
     // Values of every form bound by name, a name standing twice, and texts of very different
     // lengths one after another in one column.
     void selectBindsValuesByName()

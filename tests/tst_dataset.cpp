@@ -343,6 +343,51 @@ private Q_SLOTS:
             QStringList{QStringLiteral("42|สญ.001/2567|1000.5000|2024-01-31|150.0750|0")});
     }
 
+    // Saves one after another on one dataset, each writing the fields that have a value: a save
+    // that leaves some out runs a statement of its own, the next full one the first again, and
+    // each new row holds what was stored, the column defaults included, also once the table has
+    // gained a column meanwhile.
+    void savesOneAfterAnother()
+    {
+        insertProjectRow(m_db, 1, QStringLiteral("a"));
+        Dataset ds(m_conn.get());
+        ds.setSql(QStringLiteral("select * from receive\n&condition"));
+        ds.setFields(TableFacts::fieldDefs(TableFacts::receive));
+        ds.openEmpty();
+        const QList<QStringList> saved = {
+            {"1", "2026-01-05", "100.2500", "สมชาย", "ค่างวดที่ 1"},
+            {"1", "2026-01-06", "200.0000", "", ""},
+            {"1", "2026-01-07", "-0.0100", "สมหญิง", "ค่างวดที่ 3"},
+            {"1", "", "", "", "ไม่มีวันที่"},
+        };
+        for (const QStringList &values : saved) {
+            // A column added by someone else between two saves changes nothing for the next.
+            if (&values == &saved[2])
+                TestDb::exec(m_db, QStringLiteral("alter table receive add column added int default 5"));
+            ds.append();
+            const QStringList names{"project_id", "receive_date", "receive_value", "receive_user",
+                                    "receive_text"};
+            for (int i = 0; i < names.size(); ++i) {
+                if (!values[i].isEmpty()) ds.setFieldValue(names[i], values[i]);
+            }
+            ds.post();
+        }
+        QCOMPARE(
+            TestDb::rows(m_db, QStringLiteral("select receive_id, project_id, receive_date, receive_value, "
+                                              "receive_user, receive_text from receive order by receive_id")),
+            (QStringList{QStringLiteral("1|1|2026-01-05|100.2500|สมชาย|ค่างวดที่ 1"),
+                         QStringLiteral("2|1|2026-01-06|200.0000|NULL|NULL"),
+                         QStringLiteral("3|1|2026-01-07|-0.0100|สมหญิง|ค่างวดที่ 3"),
+                         QStringLiteral("4|1|NULL|NULL|NULL|ไม่มีวันที่")}));
+        QCOMPARE(ds.rowCount(), 4);
+        for (int r = 0; r < 4; ++r) {
+            QCOMPARE(ds.value(r, ds.indexOf(QStringLiteral("receive_id"))), QVariant(r + 1));
+            QCOMPARE(ds.value(r, ds.indexOf(QStringLiteral("receive_text"))).toString(), saved[r][4]);
+        }
+        QCOMPARE(ds.value(2, ds.indexOf(QStringLiteral("receive_value"))).value<Money>(), money("-0.01"));
+        QVERIFY(ds.value(3, ds.indexOf(QStringLiteral("receive_date"))).isNull());
+    }
+
     // For a new record the columns may come from the table alone, without reading its rows.
     void insertFromMetadata()
     {
