@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -690,6 +691,14 @@ bool TListForm::runOffThreadIn(QDialog &dialog, const std::function<bool(const S
 
 bool TListForm::paintOffThread(QDialog &preview, const Printout &shown, QPrinter &target)
 {
+    // Qt's preview frees the pages it shows as soon as they are drawn again, and lays out the new
+    // ones only once the drawing has returned: meanwhile its view must not paint.
+    QGraphicsView *view = preview.isVisible() ? preview.findChild<QGraphicsView *>() : nullptr;
+    const bool hidden = view && view->isVisible();
+    if (hidden) view->hide();
+    const auto showAgain = qScopeGuard([&] {
+        if (hidden) view->show();
+    });
     // Qt's preview asks for every page at once; they are drawn on a thread of their own (a
     // printer may be painted from any thread) while the window and the preview go on answering.
     return runOffThreadIn(preview, [&shown, &target](const StepProgress::Report &progress) {

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -231,8 +232,9 @@ private Q_SLOTS:
     }
 
     // The vouchers of hundreds of rows: read between the window's events, then laid out and drawn
-    // off its thread, the progress line under the list and then in the preview; the window
-    // answers throughout (the same pages drawn in one piece hold it far longer). Cancelled while
+    // off its thread, the progress line under the list and, when they are drawn again for the
+    // other orientation, in the preview; the window answers throughout (the same pages drawn in
+    // one piece hold it far longer). Cancelled while
     // they are read, or while the pages are drawn ("ยกเลิก" or Escape), no preview stays, and the
     // window and the session go on working. Receipts and payments alike.
     void vouchersKeepTheWindowAlive_data()
@@ -282,10 +284,30 @@ private Q_SLOTS:
         }
         Msg::Recorder recorder;
         bool previewWhenStopped = false;
+        bool turned = false, redrawn = false, viewShownMeanwhile = false, viewShownAfter = false;
         StepWatch watch(*ledger, [&](StepWatch &w) {
             QPrintPreviewDialog *preview = w.preview();
             if (stop.isEmpty()) {
-                if (!preview || ledger->isBusy() || w.pages() == 0) return false;
+                if (!preview) return false;
+                auto *view = preview->findChild<QGraphicsView *>();
+                if (ledger->isBusy()) {
+                    if (turned) {
+                        redrawn = true;
+                        viewShownMeanwhile = viewShownMeanwhile || view->isVisible();
+                    }
+                    return false;
+                }
+                if (w.pages() == 0) return false;
+                if (!turned) {
+                    // Drawn again in the other orientation, from a timer of its own, so this one
+                    // goes on watching while the pages are drawn.
+                    turned = true;
+                    auto *pages = preview->findChild<QPrintPreviewWidget *>();
+                    QTimer::singleShot(0, pages, [pages] { pages->setLandscapeOrientation(); });
+                    return false;
+                }
+                if (!redrawn) return false;
+                viewShownAfter = view->isVisible();
                 preview->reject();
                 return true;
             }
@@ -312,6 +334,11 @@ private Q_SLOTS:
             QVERIFY(watch.previewed());
             QCOMPARE(watch.pages(), VoucherRows);
             QVERIFY2(watch.saw(QStringLiteral("กำลังจัดหน้าพิมพ์ หน้า ")), qPrintable(watch.texts().join(u'|')));
+            // Qt's preview frees the pages it shows when they are drawn again: its view does not
+            // paint them meanwhile.
+            QVERIFY(redrawn);
+            QVERIFY(!viewShownMeanwhile);
+            QVERIFY(viewShownAfter);
         } else if (read) {
             QVERIFY2(watch.last().endsWith(
                          QStringLiteral(" / %1 รายการ\u2026").arg(Grid::groupedCount(ManyVouchers))),
