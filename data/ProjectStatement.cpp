@@ -99,11 +99,19 @@ std::optional<ProjectStatement> read(Connection &connection, const ProjectStatem
             [](const QVector<ResultColumn> &) { return QVector<FieldType>{FieldType::Money}; });
         if (!forward.isEmpty()) s.broughtForward = totalOf(forward.first().value(0));
 
-        const auto stream = connection.stream(SqlEntries, range, [](const QVector<ResultColumn> &) {
-            return QVector<FieldType>{FieldType::Date, FieldType::Integer, FieldType::Integer,
-                                      FieldType::Text, FieldType::Text,    FieldType::Text,
-                                      FieldType::Money};
-        });
+        // The server sorts every entry before it answers: meanwhile the pacer is asked, as between
+        // steps (a cancel is taken after the first step).
+        const auto waiting = [&pacer, &s] {
+            if (pacer) pacer(int(s.entries.size()));
+        };
+        const auto stream = connection.stream(
+            SqlEntries, range,
+            [](const QVector<ResultColumn> &) {
+                return QVector<FieldType>{FieldType::Date, FieldType::Integer, FieldType::Integer,
+                                          FieldType::Text, FieldType::Text,    FieldType::Text,
+                                          FieldType::Money};
+            },
+            waiting);
         QVector<Row> rows;
         MoneyTotal balance = s.broughtForward;
         for (bool more = true; more;) {

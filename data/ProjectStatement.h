@@ -73,7 +73,8 @@ extern const QString SqlCategories;
 // The project, or nothing when it is not (or no longer) in the database. Throws DbError.
 std::optional<ProjectStatement::Project> readProject(Connection &connection, qint32 projectId);
 
-// Called between steps of the read with the rows read so far; answering false stops it.
+// Called between steps of the read with the rows read so far, and while the server works on
+// the entries before its first answer (with none); answering false stops it.
 using ReadPacer = std::function<bool(int rowsSoFar)>;
 
 // The statement of the project over from..to; nothing when the pacer stopped it. A save by

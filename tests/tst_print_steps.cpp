@@ -487,10 +487,10 @@ private Q_SLOTS:
     }
 
     // A project's statement of 150,000 entries: read under the list's progress line between the
-    // window's events, its report made off the window's thread, then laid out and drawn for the
-    // preview; the window answers throughout (the read and the report in one piece hold it far
-    // longer). "ยกเลิก", Escape or the close box stop it at each of those points: no preview,
-    // the session usable, the window going on (or closing).
+    // window's events (while the server sorts them too), its report made off the window's thread, then laid
+    // out and drawn for the preview; the window answers throughout (the read and the report in one piece hold
+    // it far longer). "ยกเลิก", Escape or the close box stop it at each of those points: no preview, the
+    // session usable, the window going on (or closing).
     void theStatementKeepsTheWindowAlive_data()
     {
         QTest::addColumn<QString>("at");
@@ -521,6 +521,14 @@ private Q_SLOTS:
             qInfo("in one piece: read %lld ms, report %lld ms", readMs, reportMs);
             QVERIFY2(readMs > FaultMs && reportMs > FaultMs,
                      qPrintable(QString::number(qMin(readMs, reportMs))));
+            // While the server sorts the entries, before its first answer, the read is paced too.
+            int waiting = 0;
+            QVERIFY(ProjectStatements::read(connection, *project, from, to, [&](int rows) {
+                waiting += rows == 0 ? 1 : 0;
+                return true;
+            }));
+            qInfo("paced %d times before the first entries came", waiting);
+            QVERIFY(waiting > 0);
         }
         auto ledger = openLedger<TReceiveForm>(&TReceiveForm::receive_project_id, m_vouchers);
         Msg::Recorder recorder;

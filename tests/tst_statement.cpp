@@ -448,7 +448,8 @@ private Q_SLOTS:
         const auto project = ProjectStatements::readProject(connection(), m_project);
         int asked = 0;
         QVERIFY(!ProjectStatements::read(connection(), *project, From, To, [&](int rows) {
-            ++asked;
+            // Not counting the calls while the server works on its answer.
+            if (rows > 0) ++asked;
             return rows < 2000;
         }));
         QCOMPARE(asked, 1);
