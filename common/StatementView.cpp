@@ -53,8 +53,9 @@ void run(TListForm &list, TDataModule1 &dataModule, qint32 projectId)
     // A contract that starts after today is shown from its start to its start.
     dialog.useOwnRange(start, std::max(start, today));
     if (dialog.exec() != QDialog::Accepted) return;
-    const auto statement = read(list, dataModule, *project, dialog.chosenFrom(), dialog.chosenTo());
+    auto statement = read(list, dataModule, *project, dialog.chosenFrom(), dialog.chosenTo());
     if (!statement) return;
+    const auto freed = qScopeGuard([&statement] { StepProgress::freeOffThread(std::move(statement)); });
     preview(list, *statement, Company::read(connection));
 }
 
@@ -76,13 +77,15 @@ void preview(TListForm &list, const ProjectStatement &statement, const std::opti
     // Tens of thousands of entries take a while to turn into texts: off the window's thread, on
     // the statement, which no widget shares.
     Report shown;
+    const auto freed = qScopeGuard([&shown] { StepProgress::freeOffThread(std::move(shown)); });
     const bool made = list.progressLine()->runOffThread([&](const StepProgress::Report &progress) {
         if (!progress(QStringLiteral("กำลังเตรียมรายงาน\u2026"))) return false;
         shown = StatementPrint::report(statement, company);
         return progress(QStringLiteral("กำลังเตรียมรายงาน\u2026"));
     });
     if (!made) return;
-    const Printout printout = ReportPrint::printout(shown);
+    Printout printout = ReportPrint::printout(shown);
+    const auto printoutFreed = qScopeGuard([&printout] { StepProgress::freeOffThread(std::move(printout)); });
     list.previewPrintout(printout, proposed(statement, ".pdf"), [&](QPrintPreviewDialog &dialog) {
         dialog.setObjectName(QStringLiteral("StatementPreview"));
         dialog.setWindowTitle(QStringLiteral("%1 - %2").arg(shown.title, statement.project.code));

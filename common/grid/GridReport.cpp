@@ -4,8 +4,8 @@
 #include "FooterRow.h"
 #include "Grid.h"
 #include "ShownRows.h"
+#include "StepProgress.h"
 
-#include <QThreadPool>
 #include <utility>
 
 namespace GridReport {
@@ -80,8 +80,7 @@ void release(std::optional<Report> &&report)
         report.reset();
         return;
     }
-    QThreadPool::globalInstance()->start(
-        [rows = std::exchange(report->rows, QVector<QStringList>())]() mutable { rows.clear(); });
+    StepProgress::freeOffThread(std::exchange(report->rows, QVector<QStringList>()));
     report.reset();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <functional>
@@ -100,6 +101,16 @@ public:
     // window at once and its first rows as they come in. Qt's offscreen platform maps nothing;
     // there (the tests) the read runs at once.
     static void startWhenShown(QWidget *window, const std::function<void()> &start);
+
+    // Frees what is moved in (a long report, a statement) on a thread of Qt's global pool, as a
+    // list's old rows are: hundreds of thousands of texts take a while to free. Nothing else may
+    // use its data after.
+    template <class T> static void freeOffThread(T &&value)
+    {
+        QThreadPool::globalInstance()->start([held = std::forward<T>(value)]() mutable {
+            [[maybe_unused]] const auto gone = std::move(held);
+        });
+    }
 
     // The banner that says a cancelled read's list is incomplete (Grid::partialText()), hidden.
     static QLabel *partialBanner(QWidget *parent);
