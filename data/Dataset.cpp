@@ -1,12 +1,12 @@
 #include "Dataset.h"
 
 #include "Errors.h"
+#include "FreeOffThread.h"
 #include "Money.h"
 #include "SqlText.h"
 
 #include <QDate>
 #include <QElapsedTimer>
-#include <QThreadPool>
 
 #include <memory>
 #include <utility>
@@ -268,8 +268,7 @@ void Dataset::releaseRows()
         m_rows.clear();
         return;
     }
-    QThreadPool::globalInstance()->start(
-        [rows = std::exchange(m_rows, QVector<Row>())]() mutable { rows.clear(); });
+    freeSlicedOffThread(std::exchange(m_rows, QVector<Row>()));
 }
 
 void Dataset::load(bool keepCurrent)

@@ -2,6 +2,7 @@
 
 #include "BandedHeader.h"
 #include "FooterRow.h"
+#include "FreeOffThread.h"
 #include "Grid.h"
 #include "ShownRows.h"
 #include "StepProgress.h"
@@ -80,7 +81,8 @@ void release(std::optional<Report> &&report)
         report.reset();
         return;
     }
-    StepProgress::freeOffThread(std::exchange(report->rows, QVector<QStringList>()));
+    // The rows are the bulk of it; freed in slices, they leave the heap to the window meanwhile.
+    freeSlicedOffThread(std::exchange(report->rows, QVector<QStringList>()));
     report.reset();
 }
 
