@@ -16,6 +16,7 @@
 #include <memory>
 #include <mysql.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -112,6 +113,7 @@ QVariant dateOf(const char *data, unsigned long length)
 
 // Converts values into their columns' types. Consecutive equal texts or amounts of a column
 // share one value, and are read once: the joined columns of a ledger repeat on every row.
+// Texts met again a few rows later are shared too (see recentText).
 class Converter
 {
 public:
@@ -140,17 +142,47 @@ public:
         std::string &last = m_lastBytes[c];
         if (m_hasLast[c] && last.size() == length && std::memcmp(last.data(), data, length) == 0)
             return m_last[column];
+        const bool changed = m_hasLast[c];
         // Until the new value is read, nothing stands for the column.
         m_hasLast[c] = false;
-        m_last[column] = type(column) == FieldType::Money
-                             ? amountOf(data, length)
-                             : QVariant(QString::fromUtf8(data, qsizetype(length)));
+        if (type(column) == FieldType::Money)
+            m_last[column] = amountOf(data, length);
+        else
+            m_last[column] = changed ? QVariant(recentText(column, data, length))
+                                     : QVariant(QString::fromUtf8(data, qsizetype(length)));
         last.assign(data, length);
         m_hasLast[c] = true;
         return m_last[column];
     }
 
 private:
+    // A text the column had some rows before (a ledger's clerks and its usual descriptions,
+    // which take turns), decoded once and shared by the rows that hold it. Kept only once a
+    // column's value has changed: a result of one row never needs it.
+    const QString &recentText(int column, const char *data, unsigned long length)
+    {
+        constexpr size_t Kept = 128;
+        if (m_recent.empty()) m_recent.resize(Kept);
+        const std::string_view bytes(data, length);
+        const size_t slot =
+            (std::hash<std::string_view>{}(bytes) + size_t(column) * 0x9e3779b97f4a7c15ULL) % Kept;
+        Recent &r = m_recent[slot];
+        if (r.column != column || r.bytes != bytes) {
+            r.column = -1;
+            r.text = QString::fromUtf8(data, qsizetype(length));
+            r.bytes.assign(data, length);
+            r.column = column;
+        }
+        return r.text;
+    }
+
+    struct Recent
+    {
+        int column = -1;
+        std::string bytes;
+        QString text;
+    };
+
     static QVariant amountOf(const char *data, unsigned long length)
     {
         const QLatin1StringView text(data, qsizetype(length));
@@ -165,6 +197,7 @@ private:
     std::vector<std::string> m_lastBytes;
     QVector<QVariant> m_last;
     std::vector<bool> m_hasLast;
+    std::vector<Recent> m_recent;
 };
 
 bool failed(MYSQL *mysql, Failure *failure)

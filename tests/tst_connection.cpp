@@ -328,8 +328,8 @@ private Q_SLOTS:
     }
 
     // A column read as the type a window declares for it, which need not be the server's own:
-    // integers and dates come in their binary form only when read as such, and an amount that
-    // repeats row after row is read again exactly when it changes.
+    // integers and dates come in their binary form only when read as such, and an amount or a
+    // text that repeats is read again exactly when it changes.
     void valuesReadAsDeclared_data()
     {
         QTest::addColumn<QString>("expr");
@@ -358,6 +358,9 @@ private Q_SLOTS:
             QTest::addRow("zero date %s", how)
                 << "if(project_id = 2, date'0000-00-00', end_date)" << bound << int(FieldType::Date)
                 << QVariantList{QDate(2024, 3, 1), none, QDate(2024, 3, 3)};
+            QTest::addRow("texts taking turns %s", how)
+                << "if(project_id = 2, 'ขอนแก่น', 'กรุงเทพ')" << bound << int(FieldType::Text)
+                << QVariantList{"กรุงเทพ", "ขอนแก่น", "กรุงเทพ"};
             QTest::addRow("repeated amounts %s", how)
                 << "project_value" << bound << int(FieldType::Money)
                 << QVariantList{money("12345678901234.5678"), money("12345678901234.5678"), money("-0.0001")};
