@@ -682,7 +682,10 @@ private Q_SLOTS:
         });
         act.start(5);
         Heartbeat beat;
+        QElapsedTimer took;
+        took.start();
         ledger->ActExportExecute();
+        const qint64 tookMs = took.elapsed();
         const qint64 worst = beat.worstGapMs();
         qInfo("longest stall %lld ms of the thread's time", worst);
         QVERIFY2(worst <= StallLimitMs, qPrintable(QStringLiteral("the window stalled %1 ms").arg(worst)));
@@ -690,8 +693,10 @@ private Q_SLOTS:
         QVERIFY(!ledger->isBusy());
         QVERIFY(ledger->progressLine()->isHidden());
         if (stopAt.isEmpty()) {
-            QVERIFY2(watch.saw(QStringLiteral("กำลังส่งออก ")) || watch.saw(QStringLiteral("กำลังบันทึกไฟล์ ")),
-                     qPrintable(watch.texts().join(u'|')));
+            // The line shows once the step has run its time; a fast machine may export sooner.
+            if (tookMs > TListForm::ShowProgressMs + 100)
+                QVERIFY2(watch.saw(QStringLiteral("กำลังส่งออก ")) || watch.saw(QStringLiteral("กำลังบันทึกไฟล์ ")),
+                         qPrintable(watch.texts().join(u'|')));
             QVERIFY(contentsOf(path) == contentsOf(whole));
         } else {
             QVERIFY(acted);
@@ -713,18 +718,16 @@ private Q_SLOTS:
     // export has returned, F5 is refused (a reload would pull the rows from under the export), and
     // the file holds the rows shown when the export began, in their order, as an export of them
     // in one piece does. Typed at the first events the export lets through (the entries not yet
-    // held: F5's own check refuses it) and while the rows go in under the progress line (the
-    // entries held). The file's writing, the same step to the user, is often over before the line
-    // could be met.
+    // held: F5's own check refuses it) and once the progress line shows (the entries held).
     void aSearchAndF5WaitForAnExport_data()
     {
-        QTest::addColumn<QString>("at");
-        QTest::newRow("at the first events") << QString();
-        QTest::newRow("while the rows go in") << QStringLiteral("กำลังส่งออก ");
+        QTest::addColumn<bool>("underTheLine");
+        QTest::newRow("at the first events") << false;
+        QTest::newRow("under the progress line") << true;
     }
     void aSearchAndF5WaitForAnExport()
     {
-        QFETCH(QString, at);
+        QFETCH(bool, underTheLine);
         ReceiptLedger ledger(*m_module, m_big);
         ledger.show();
         QCOMPARE(ledger.dataset()->rowCount(), BigLedgerRows);
@@ -755,9 +758,7 @@ private Q_SLOTS:
         QTimer act;
         connect(&act, &QTimer::timeout, &act, [&] {
             if (acted || !ledger.isBusy()) return;
-            if (!at.isEmpty() &&
-                (ledger.progressLine()->isHidden() || !ledger.progressLabel()->text().startsWith(at)))
-                return;
+            if (underTheLine && ledger.progressLine()->isHidden()) return;
             acted = true;
             held = !ledger.reloadAction()->isEnabled();
             QLineEdit *edit = grid->searchPanel()->edit();
@@ -776,7 +777,7 @@ private Q_SLOTS:
         qInfo("longest stall %lld ms of the thread's time; %s", worst, qPrintable(watch.texts().join(u'|')));
         QVERIFY2(worst <= StallLimitMs, qPrintable(QStringLiteral("the window stalled %1 ms").arg(worst)));
         QVERIFY2(acted, qPrintable(watch.texts().join(u'|')));
-        QCOMPARE(held, !at.isEmpty());
+        QCOMPARE(held, underTheLine);
         // Nothing of it ran during the export.
         QCOMPARE(shownThen, BigLedgerRows);
         QCOMPARE(searchedThen, QString());
