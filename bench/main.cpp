@@ -137,7 +137,11 @@ bool runOffscreen(int argc, char **argv, bool *isRun, std::string *display)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const std::string option = "--xvfb-display";
-        if (a.rfind(option + "=", 0) == 0) *display = ":" + a.substr(option.size() + 1);
+        if (a.rfind(option + "=", 0) == 0) {
+            // Built by appending: GCC 12 at -O3 takes ":" + std::string for an overlapping copy.
+            display->assign(1, ':');
+            display->append(a, option.size() + 1);
+        }
         if (a == option && i + 1 < argc) *display = std::string(":") + argv[i + 1];
         if (a == "--platform=offscreen" ||
             (a == "--platform" && i + 1 < argc && std::string(argv[i + 1]) == "offscreen"))
