@@ -771,11 +771,18 @@ private Q_SLOTS:
         });
         act.start(5);
         Heartbeat beat;
+        QElapsedTimer took;
+        took.start();
         ledger.ActExportExecute();
+        const qint64 tookMs = took.elapsed();
         const qint64 worst = beat.worstGapMs();
         act.stop();
         qInfo("longest stall %lld ms of the thread's time; %s", worst, qPrintable(watch.texts().join(u'|')));
         QVERIFY2(worst <= StallLimitMs, qPrintable(QStringLiteral("the window stalled %1 ms").arg(worst)));
+        // The line shows once the step has run its time; a fast machine may export sooner, and
+        // then there is no moment with the entries held to type in.
+        if (!acted && underTheLine && tookMs <= TListForm::ShowProgressMs + 100)
+            QSKIP("the export ended before its progress line was due");
         QVERIFY2(acted, qPrintable(watch.texts().join(u'|')));
         QCOMPARE(held, underTheLine);
         // Nothing of it ran during the export.
